@@ -1,0 +1,34 @@
+#include "console/clock.h"
+
+#include <cstdio>
+#include <ctime>
+
+ClockState Clock;
+
+static std::string ArgumentText;
+
+std::string DateText() {
+    if (!Clock.FixedDate.empty()) return Clock.FixedDate;
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+    return buf;
+}
+
+void SetCommandLine(int argc, char** argv) {
+    ArgumentText.clear();
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) ArgumentText += ' ';
+        ArgumentText += argv[i];
+    }
+}
+
+std::string CommandText() {
+    size_t start = ArgumentText.find_first_not_of(' ');
+    std::string text = start == std::string::npos ? std::string() : ArgumentText.substr(start);
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+    return text;
+}

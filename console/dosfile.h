@@ -1,0 +1,54 @@
+// The DOS path layer: every file the program touches goes through here.
+//
+// A DOS path uses "\" or "/" between components and may start with a drive
+// letter ("C:"). A drive letter maps to a host directory given by the
+// environment variable RAVLET_DRIVE_<letter> (for example RAVLET_DRIVE_C=/srv/dos/c);
+// a drive with no mapping fails with error 68. A path that starts with a
+// separator starts at the host root; any other path is relative to the
+// current directory (of its drive, when it names one). Each component is
+// matched against what exists case-insensitively, the exact spelling first;
+// a new file gets the spelling given.
+//
+// Failing operations report a BASIC error code to ERRTRAP and return false.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Maps dosPath to a host path. With mustExist the whole path must exist;
+// otherwise only its directory must (the last component keeps its spelling
+// when nothing matches it). Returns 0 or a BASIC error code; reports nothing.
+int DosToHost(const std::string& dosPath, bool mustExist, std::string& hostPath);
+
+// A capture file open for reading, line by line.
+constexpr size_t DosLineKeep = 4096;  // bytes of a line kept; the rest is skipped
+struct DosFile {
+    int Fd = -1;
+    std::vector<char> Buffer;
+    size_t Pos = 0, Len = 0;
+    bool SourceDone = false;   // read() has returned 0
+    bool LastWasCR = false;    // a CR ended the last line: a LF right after it belongs to it
+    bool LineTruncated = false;
+};
+
+bool DosOpenRead(const std::string& dosPath, DosFile& file);
+// One line without its end (CR LF, LF or CR). A line longer than DosLineKeep
+// keeps its first DosLineKeep bytes and LineTruncated is set. False at end of file.
+bool DosReadLine(DosFile& file, std::string& line);
+// True once the last line has been read.
+bool DosAtEnd(DosFile& file);
+void DosClose(DosFile& file);
+
+// Opens dosPath for appending (creating it), writes bytes with one write,
+// closes it. A short write is reported as disk full.
+bool DosAppend(const std::string& dosPath, const std::string& bytes);
+
+// Does a file (not a directory) of this name exist? Reports nothing.
+bool DosFileExists(const std::string& dosPath);
+
+// Names (as stored) of the files in the pattern's directory that match its
+// last component, a DOS wildcard; sorted by name. Reports 53 when none match.
+bool DosListMatches(const std::string& dosPattern, std::vector<std::string>& names);
+
+// Closes every file the layer holds open (directory handles kept for speed).
+void DosCloseAll();

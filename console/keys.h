@@ -1,0 +1,21 @@
+// The key queue. Keys come from the terminal, from standard input when there
+// is no terminal, or from a test that pushes them.
+#pragma once
+#include <deque>
+#include <string>
+
+struct KeyState {
+    std::deque<std::string> Queue;  // each entry one key code: 1 char, or char 0 + scan code
+    bool EndOfInput = false;        // no more keys will come: Escape from now on
+};
+
+extern KeyState Keys;
+
+// "" when no key is waiting, else one key code.
+std::string PollKey();
+
+// Helpers that fill the queue: an ordinary key, an extended key by scan code,
+// and every byte of a text as its own key.
+void PushKey(const std::string& key);
+void PushExtendedKey(int scanCode);
+void PushKeys(const std::string& text);

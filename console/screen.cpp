@@ -1,0 +1,145 @@
+#include "console/screen.h"
+
+#include <unistd.h>
+
+#include "console/cp437.h"
+#include "console/view.h"
+
+ScreenState Screen;
+
+static void MarkRow(int row) { Screen.RowDirty[row - 1] = true; }
+
+void ResetScreen() {
+    bool keep = Screen.KeepScrolled;
+    int fd = Screen.TranscriptFd;
+    Screen = ScreenState{};
+    Screen.KeepScrolled = keep;
+    Screen.TranscriptFd = fd;
+    for (int r = 1; r <= ScreenRows; ++r) MarkRow(r);
+}
+
+static void BlankRow(int row) {
+    for (auto& c : Screen.Cells[row - 1]) c = ScreenCell{' ', (unsigned char)Screen.Fg, (unsigned char)Screen.Bg, false};
+    MarkRow(row);
+}
+
+std::string ScreenRowText(int row) {
+    std::string s(ScreenCols, ' ');
+    for (int c = 0; c < ScreenCols; ++c) s[c] = (char)Screen.Cells[row - 1][c].Char;
+    return s;
+}
+
+std::string ScreenRowUtf8(int row) {
+    std::string s = ScreenRowText(row);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return Cp437ToUtf8(s);
+}
+
+const ScreenCell& CellAt(int row, int col) { return Screen.Cells[row - 1][col - 1]; }
+
+// The top row of the window leaves the screen; the transcript keeps it.
+static void RecordScrolledRow(int row) {
+    if (!Screen.KeepScrolled && Screen.TranscriptFd < 0) return;
+    std::string line = ScreenRowUtf8(row);
+    if (Screen.TranscriptFd >= 0) {
+        line += '\n';
+        ViewTranscriptWrite(line);
+    } else {
+        Screen.ScrolledOut.push_back(line);
+    }
+}
+
+static void ScrollWindow() {
+    RecordScrolledRow(Screen.WinTop);
+    for (int r = Screen.WinTop; r < Screen.WinBottom; ++r) {
+        for (int c = 0; c < ScreenCols; ++c) Screen.Cells[r - 1][c] = Screen.Cells[r][c];
+        MarkRow(r);
+    }
+    BlankRow(Screen.WinBottom);
+}
+
+// Column 1 of the next row; on the window's last row the window scrolls.
+static void NewLine() {
+    Screen.Col = 1;
+    if (Screen.Row == Screen.WinBottom) {
+        ScrollWindow();
+    } else if (Screen.Row < ScreenRows) {
+        ++Screen.Row;
+    }
+}
+
+void ClearScreen() {
+    for (int r = Screen.WinTop; r <= Screen.WinBottom; ++r) BlankRow(r);
+    Screen.Row = Screen.WinTop;
+    Screen.Col = 1;
+    ViewAfterOutput();
+}
+
+void Locate(int row, int col) {
+    if (row < 1) row = 1;
+    if (row > ScreenRows) row = ScreenRows;
+    if (col < 1) col = 1;
+    if (col > ScreenCols) col = ScreenCols;
+    Screen.Row = row;
+    Screen.Col = col;
+}
+
+void SetColor(int fg, int bg) {
+    SetColor(fg);
+    Screen.Bg = bg & 15;
+}
+
+void SetColor(int fg) {
+    Screen.Blink = (fg & 16) != 0;
+    Screen.Fg = fg & 15;
+}
+
+// Writing into column 80 wraps at once, as the PC's BIOS teletype does.
+// Returns true when the last character written wrapped the cursor.
+static bool WriteText(const std::string& text) {
+    bool wrapped = false;
+    for (unsigned char ch : text) {
+        ScreenCell& cell = Screen.Cells[Screen.Row - 1][Screen.Col - 1];
+        cell.Char = ch;
+        cell.Fg = (unsigned char)Screen.Fg;
+        cell.Bg = (unsigned char)Screen.Bg;
+        cell.Blink = Screen.Blink;
+        MarkRow(Screen.Row);
+        wrapped = false;
+        if (++Screen.Col > ScreenCols) {
+            NewLine();
+            wrapped = true;
+        }
+    }
+    return wrapped;
+}
+
+void PutText(const std::string& text) {
+    WriteText(text);
+    ViewAfterOutput();
+}
+
+// A line that exactly filled its last row has already moved to the next one,
+// so no blank row follows it.
+void PutLine(const std::string& text) {
+    if (!WriteText(text)) NewLine();
+    ViewAfterOutput();
+}
+
+void SetTextWindow(int top, int bottom) {
+    if (top < 1) top = 1;
+    if (bottom > ScreenRows) bottom = ScreenRows;
+    if (bottom < top) bottom = top;
+    Screen.WinTop = top;
+    Screen.WinBottom = bottom;
+    // The cursor is kept when it already stands inside the new window.
+    if (Screen.Row < top || Screen.Row > bottom) {
+        Screen.Row = top;
+        Screen.Col = 1;
+    }
+}
+
+void SetTextWindow() { SetTextWindow(1, ScreenRows); }
+
+int CursorRow() { return Screen.Row; }
+int CursorCol() { return Screen.Col; }

@@ -1,0 +1,53 @@
+// The in-memory 25x80 text screen. It is the one truth: every operation
+// writes here first, and the terminal view (view.h) only shows it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int ScreenRows = 25;
+constexpr int ScreenCols = 80;
+
+struct ScreenCell {
+    unsigned char Char = ' ';  // code page 437
+    unsigned char Fg = 7;      // 0..15
+    unsigned char Bg = 0;      // 0..15 (callers pass 0..7 and 15)
+    bool Blink = false;
+};
+
+struct ScreenState {
+    ScreenCell Cells[ScreenRows][ScreenCols];  // [row-1][col-1]
+    int Row = 1, Col = 1;                      // cursor, from 1
+    int Fg = 7, Bg = 0;                        // colours in force
+    bool Blink = false;
+    int WinTop = 1, WinBottom = ScreenRows;    // text window
+    bool RowDirty[ScreenRows] = {};            // changed since the view last drew
+    // Rows that scroll out of the top of a text window, for the transcript of
+    // a run without a terminal. Kept only while KeepScrolled is set; with
+    // TranscriptFd >= 0 they go straight to that descriptor instead, so a long
+    // run never holds them in memory.
+    bool KeepScrolled = false;
+    int TranscriptFd = -1;
+    std::vector<std::string> ScrolledOut;      // UTF-8, trailing blanks trimmed
+};
+
+extern ScreenState Screen;
+
+// Back to the power-on state: blank 7-on-0 screen, cursor home, full window.
+void ResetScreen();
+
+void ClearScreen();
+void Locate(int row, int col);
+void SetColor(int fg, int bg);
+void SetColor(int fg);
+void PutText(const std::string& text);
+void PutLine(const std::string& text);
+void SetTextWindow(int top, int bottom);
+void SetTextWindow();
+int CursorRow();
+int CursorCol();
+
+// Test and transcript helpers.
+std::string ScreenRowText(int row);             // CP437 bytes of one row, 80 long
+std::string ScreenRowUtf8(int row);             // the same as UTF-8, trailing blanks trimmed
+const ScreenCell& CellAt(int row, int col);

@@ -1,0 +1,24 @@
+// The program-wide error trap. Every failing operation reports its
+// BASIC-style error code here; the failed step has no further effect and the
+// caller goes on with its next step.
+#pragma once
+
+// BASIC error codes used by the program.
+constexpr int ErrBadFileName = 64;      // also: name too long, bad characters
+constexpr int ErrFileNotFound = 53;
+constexpr int ErrPathNotFound = 76;
+constexpr int ErrPermissionDenied = 70;
+constexpr int ErrDiskFull = 61;
+constexpr int ErrDeviceUnavailable = 68; // drive letter with no mapping
+constexpr int ErrPathFileAccess = 75;    // e.g. a directory opened as a file
+constexpr int ErrDeviceIO = 57;
+constexpr int ErrTooManyFiles = 67;
+constexpr int ErrIllegalFunctionCall = 5;
+
+// Stage marks kept in ErrorStage.
+constexpr int StageStartup = 0;
+constexpr int StageMain = 1;
+constexpr int StagePrompt = 3;
+constexpr int StageConvert = 5;
+
+void ERRTRAP(const int& code);
