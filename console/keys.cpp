@@ -10,6 +10,7 @@ std::string PollKey() {
         Keys.Queue.pop_front();
         return key;
     }
+    if (View.Terminal) return ViewPollKey();
     // Nothing more can come: every later wait ends as if Escape was pressed.
     return std::string(1, '\x1b');
 }

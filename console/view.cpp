@@ -4,9 +4,15 @@
 
 #include "console/screen.h"
 
-void ViewAfterOutput() {}
+ViewState View;
 
+bool ViewStart() { return false; }
+void ViewStop() {}
+void ViewAfterOutput() {}
 void ViewFlush() {}
+std::string ViewPollKey() { return ""; }
+void ViewSuspend() {}
+void ViewResume() {}
 
 void ViewTranscriptWrite(const std::string& text) {
     if (Screen.TranscriptFd < 0) return;

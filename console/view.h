@@ -3,11 +3,28 @@
 #pragma once
 #include <string>
 
+struct ViewState {
+    bool Terminal = false;  // a curses terminal shows the screen
+};
+
+extern ViewState View;
+
+// Takes over the terminal (curses). False when it cannot; the program then
+// runs without a terminal.
+bool ViewStart();
+// Ends the terminal view, leaving the last screen visible.
+void ViewStop();
 // Called by the screen after each output operation; the view may redraw,
 // at a bounded rate.
 void ViewAfterOutput();
 // Brings the terminal up to date with the screen now (before a wait, a tone,
 // the end).
 void ViewFlush();
+// One key code from the terminal, "" when none is waiting (after a short wait).
+std::string ViewPollKey();
+// Hands the terminal back in a sane state before another program replaces
+// this one; ViewResume takes it again when that start failed.
+void ViewSuspend();
+void ViewResume();
 // Appends text to the transcript of a run without a terminal.
 void ViewTranscriptWrite(const std::string& text);
