@@ -1,8 +1,31 @@
 #include "console/keys.h"
 
+#include <cerrno>
+
+#include <unistd.h>
+
 #include "console/view.h"
 
 KeyState Keys;
+
+// One key from the input descriptor; false at its end.
+static bool ReadInputKey(std::string& key) {
+    for (;;) {
+        if (Keys.BufPos == Keys.BufLen) {
+            ssize_t n = read(Keys.InputFd, Keys.Buffer, sizeof Keys.Buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            Keys.BufPos = 0;
+            Keys.BufLen = (int)n;
+        }
+        char c = Keys.Buffer[Keys.BufPos++];
+        bool wasCR = Keys.LastWasCR;
+        Keys.LastWasCR = c == '\r';
+        if (c == '\n' && wasCR) continue;  // CR LF is one Enter
+        key.assign(1, c == '\n' ? '\r' : c);
+        return true;
+    }
+}
 
 std::string PollKey() {
     if (!Keys.Queue.empty()) {
@@ -11,6 +34,11 @@ std::string PollKey() {
         return key;
     }
     if (View.Terminal) return ViewPollKey();
+    if (Keys.InputFd >= 0 && !Keys.EndOfInput) {
+        std::string key;
+        if (ReadInputKey(key)) return key;
+        Keys.EndOfInput = true;
+    }
     // Nothing more can come: every later wait ends as if Escape was pressed.
     return std::string(1, '\x1b');
 }

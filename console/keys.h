@@ -7,6 +7,10 @@
 struct KeyState {
     std::deque<std::string> Queue;  // each entry one key code: 1 char, or char 0 + scan code
     bool EndOfInput = false;        // no more keys will come: Escape from now on
+    int InputFd = -1;               // keys read from here when no terminal is in use
+    char Buffer[4096];
+    int BufPos = 0, BufLen = 0;
+    bool LastWasCR = false;
 };
 
 extern KeyState Keys;

@@ -1,1 +1,46 @@
-int main() { return 0; }
+// The program's entry: a terminal run when standard input and output are a
+// terminal, otherwise the same steps on the in-memory screen with keys from
+// standard input and the report on standard output.
+#include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
+
+#include "console/clock.h"
+#include "console/transcript.h"
+#include "console/view.h"
+#include "conversion/convert.h"
+#include "main/mainloop.h"
+#include "main/startup.h"
+#include "main/usage.h"
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        PrintUsage();
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        PrintVersion();
+        return 0;
+    }
+    SetCommandLine(argc, argv);
+
+    bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    if (terminal) {
+        if (!ViewStart()) {
+            std::fprintf(stderr, "ravlet: this terminal cannot show the screen (check TERM)\n");
+            return 2;
+        }
+    } else {
+        TranscriptStart(STDIN_FILENO, STDOUT_FILENO);
+    }
+
+    STARTUP();
+    MAINLOOP();
+
+    if (View.Terminal)
+        ViewStop();
+    else
+        TranscriptScreen();
+    return ConvertStats.RecordsLost > 0 ? 1 : 0;
+}

@@ -1,0 +1,141 @@
+#include "main/mainloop.h"
+
+#include "console/dosfile.h"
+#include "console/listfiles.h"
+#include "console/program.h"
+#include "console/screen.h"
+#include "console/tone.h"
+#include "conversion/convert.h"
+#include "main/complete.h"
+#include "main/drawhead.h"
+#include "main/errtrap.h"
+#include "main/globals.h"
+#include "toolkit/drawwin.h"
+#include "toolkit/getkey.h"
+#include "toolkit/getkeys.h"
+
+std::string OpenFailureText(int code) {
+    switch (code) {
+        case ErrFileNotFound: return "not found";
+        case ErrPathNotFound: return "not found: no such directory";
+        case ErrPermissionDenied: return "cannot be read: permission denied";
+        case ErrPathFileAccess: return "cannot be read: not a file";
+        case ErrBadFileName: return "cannot be opened: bad file name";
+        case ErrDeviceUnavailable: return "cannot be opened: drive not mapped";
+        case ErrTooManyFiles: return "cannot be opened: too many open files";
+        default: return "cannot be opened: error " + std::to_string(code);
+    }
+}
+
+static void StartScreen() {
+    Locate(9, 1);
+    SetColor(Palette[14], Palette[3]);
+    PutLine(std::string(17, ' ') + "Ravlet, the CompuServe CIM converter, will translate");
+    SetColor(Palette[14], Palette[3]);
+    PutLine(std::string(17, ' ') + "(to KvelDriN format) stock data files captured using");
+    SetColor(Palette[14], Palette[3]);
+    PutLine(std::string(22, ' ') + "CompuServe's Information Manager software.");
+    SetColor(Palette[1], Palette[3]);
+    PutLine(std::string(12, ' ') + std::string(57, '\xCD'));
+}
+
+static void ShowListing() {
+    SelectedFile = DataPath + SelectedFile;
+    SetColor(Palette[14], Palette[0]);
+    ClearScreen();
+    Locate(11, 3);
+    PutLine("");
+    ListFiles(SelectedFile);
+    SetColor(Palette[4] + 16, Palette[0]);
+    Tone(15000, 1);
+    Locate(CursorRow(), 25);
+    PutText("Press any key to continue.....");
+    int16_t pollLimit = 0, keyLength = 0;
+    std::string keyText;
+    GETKEY(pollLimit, keyText, keyLength);
+    SetColor(Palette[15], Palette[3]);
+    ClearScreen();
+    SelectedFile.clear();
+}
+
+// The window over the prompt when the capture file cannot be opened.
+static void OpenFailedWindow(int code) {
+    LastErrorCode = 0;
+    Tone(500, 2 * BeepTicks);
+    float explode = 15, shadow = 1;
+    DRAWWIN(15, 10, 17, 70, 1, 15, 4, explode, shadow, "ERROR");
+    Locate(16, 27);
+    SetColor(15, 4);
+    PutText("File ");
+    PutText(SelectedFile);
+    PutLine(" " + OpenFailureText(code) + "!     ");
+    SelectedFile.clear();
+}
+
+void MAINLOOP() {
+    for (;;) {
+        // Loop test.
+        ErrorStage = StageMain;
+        SetColor(Palette[15], Palette[3]);
+        Tone(4000, BeepTicks);
+        if (Finished) {
+            COMPLETE();
+            return;
+        }
+
+        // Cycle top.
+        HeaderTitle = "Current path = " + DataPath;
+        StatusText = "Convert [path\\]FILE.EXT (or <ENTER>, $, ?) > ";
+        if (!SelectedFile.empty()) {
+            Finished = true;
+            StatusText = "File " + SelectedFile + " selected.";
+        } else {
+            Finished = false;
+        }
+        StartScreen();
+
+        // Prompt step, entered again after the "ERROR" window.
+        for (;;) {
+            ErrorStage = StagePrompt;
+            DRAWHEAD();
+            if (SelectedFile.empty()) {
+                SetColor(Palette[15], Palette[1]);
+                GETKEYS(PromptLength, SelectedFile);
+                if (SelectedFile == "\x1b") {
+                    Finished = true;
+                    break;
+                }
+            }
+            // When the charting program cannot be started, the text goes on
+            // through the steps below like any other.
+            if (SelectedFile.find('$') != std::string::npos) RunProgram("KVELDRIN");
+            if (SelectedFile.empty()) {
+                Finished = true;
+                break;
+            }
+            if (SelectedFile.find_first_of("?/") != std::string::npos) SelectedFile = "*.*";
+            if (SelectedFile.find('*') != std::string::npos) {
+                ShowListing();
+                break;
+            }
+
+            // Open step.
+            ErrorStage = StageConvert;
+            if (SelectedFile.find_first_of(":\\") == std::string::npos) SelectedFile = DataPath + SelectedFile;
+            DosFile probe;
+            if (!DosOpenRead(SelectedFile, probe)) {
+                OpenFailedWindow(LastErrorCode);
+                continue;
+            }
+            DosClose(probe);
+
+            Finished = true;
+            DosCloseAll();
+            StatusText = std::string(12, ' ') + "CompuServe Information Manager data converter";
+            DRAWHEAD();
+            CONVERT(SelectedFile, DataPath, EchoCapture, VolumeFactor);
+            SelectedFile.clear();
+            break;
+        }
+    }
+}

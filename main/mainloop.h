@@ -1,0 +1,11 @@
+// The main prompt loop: start screen, the capture file from "/F" or the
+// prompt, the special inputs, the file listing, the "ERROR" window and the
+// conversion. It returns when the run is over (the completion screen has
+// been shown), unless the charting program has replaced this one.
+#pragma once
+#include <string>
+
+void MAINLOOP();
+
+// A short reason for a failed open, by BASIC error code ("not found", ...).
+std::string OpenFailureText(int code);

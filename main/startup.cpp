@@ -1,0 +1,94 @@
+#include "main/startup.h"
+
+#include <cmath>
+
+#include "console/dosfile.h"
+#include "console/screen.h"
+#include "conversion/numval.h"
+#include "main/cmdline.h"
+#include "main/errtrap.h"
+#include "main/globals.h"
+#include "toolkit/setcolor.h"
+
+namespace {
+
+// Fields are read the way BASIC's INPUT # reads them: blanks and line ends
+// before a field are skipped; a quoted field runs to its closing quote (or
+// the end of its line) and whatever follows up to the next comma is dropped;
+// any other field runs to the next comma or line end, trailing blanks off.
+struct FieldReader {
+    DosFile& File;
+    std::string Line;
+    size_t Pos = 0;
+    bool HaveLine = false;
+
+    bool Next(std::string& value) {
+        for (;;) {
+            if (HaveLine) {
+                while (Pos < Line.size() && Line[Pos] == ' ') ++Pos;
+                if (Pos < Line.size()) break;
+            }
+            if (!DosReadLine(File, Line)) return false;
+            HaveLine = true;
+            Pos = 0;
+        }
+        size_t comma;
+        if (Line[Pos] == '"') {
+            size_t close = Line.find('"', Pos + 1);
+            size_t end = close == std::string::npos ? Line.size() : close;
+            value = Line.substr(Pos + 1, end - Pos - 1);
+            comma = Line.find(',', end);
+        } else {
+            comma = Line.find(',', Pos);
+            value = Line.substr(Pos, comma == std::string::npos ? std::string::npos : comma - Pos);
+            while (!value.empty() && value.back() == ' ') value.pop_back();
+        }
+        Pos = comma == std::string::npos ? Line.size() : comma + 1;
+        return true;
+    }
+};
+
+}  // namespace
+
+bool READDEF(const std::string& fileName) {
+    DosFile file;
+    if (!DosOpenRead(fileName, file)) return false;
+    FieldReader reader{file};
+    std::string field;
+    do {
+        if (!reader.Next(field)) break;
+        DataPath = field;
+        if (!reader.Next(field)) break;
+        double ticks = std::nearbyint(NumericValue(field));
+        if (!(ticks >= -32768 && ticks <= 32767)) {
+            ERRTRAP(6);  // overflow: the reading stops here
+            break;
+        }
+        BeepTicks = (int16_t)ticks;
+        bool complete = true;
+        for (int i = 3; i <= 6 && complete; ++i) complete = reader.Next(field);
+        if (!complete || !reader.Next(field)) break;
+        DisplayMode = field;
+    } while (false);
+    DosClose(file);
+    return true;
+}
+
+void STARTUP() {
+    ErrorStage = StageStartup;
+    SelectedFile.clear();
+    Finished = false;
+    CMDLINE(SelectedFile, EchoCapture, RunChartOnExit, VolumeFactor);
+
+    ErrorStage = StageMain;
+    TrapFileName = "KVELDRIN.DEF";
+    if (!READDEF(TrapFileName)) {
+        DataPath.clear();
+        BeepTicks = 1;
+        DisplayMode = "COLOR";
+    }
+    if (DataPath.size() > 1 && DataPath.back() != '\\') DataPath += '\\';
+    SETCOLOR(DisplayMode == "MONO" ? "MONO" : "COLOR");
+    SetColor(Palette[15], Palette[3]);
+    ClearScreen();
+}

@@ -1,0 +1,12 @@
+// The entry sequence: options, settings file, colour table, cleared screen.
+#pragma once
+#include <string>
+
+// Reads the seven fields of a settings file into DataPath, BeepTicks and
+// DisplayMode. False when the file cannot be opened (reported to ERRTRAP);
+// a field that cannot be read stops the reading, leaving it and the later
+// fields at their start values.
+bool READDEF(const std::string& fileName);
+
+// Everything before the first loop test.
+void STARTUP();

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds build/ravlet and converts the sample
+# capture in a fresh folder, so the records it writes can be looked at.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+scripts/deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$(nproc)" --target ravlet
+work=$(mktemp -d /tmp/ravlet-example-XXXXXX)
+cp examples/QUOTES.TXT examples/KVELDRIN.DEF "$work"/
+mkdir "$work/DATA"
+status=0
+(cd "$work" && "$repo/build/ravlet" /FQUOTES.TXT) || status=$?
+echo
+echo "Records written in $work/DATA:"
+for f in "$work"/DATA/*.STK; do
+  echo "--- $(basename "$f")"
+  cat "$f"
+done
+exit $status

@@ -1,0 +1,166 @@
+// Runs build/ravlet as a script or cron job would: no terminal, keys on
+// standard input, the report on standard output.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+struct RunResult {
+    int Status = -1;
+    std::string Out;
+};
+
+// A capture line in the columns the converter reads.
+std::string Quote(const std::string& sym, const std::string& vol, const std::string& p1, const std::string& p2,
+                  const std::string& p3, const std::string& date) {
+    std::string line(67, ' ');
+    auto put = [&](size_t col, const std::string& text) { line.replace(col - 1, text.size(), text); };
+    put(1, sym);
+    put(18 - vol.size(), vol);
+    put(27 - p1.size(), p1);
+    put(37 - p2.size(), p2);
+    put(47 - p3.size(), p3);
+    put(63, date);
+    return line;
+}
+
+class HeadlessRun : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/ravlet-e2e-XXXXXX";
+        dir = mkdtemp(tmpl);
+        mkdir((dir + "/DATA").c_str(), 0755);
+        WriteFile(dir + "/KVELDRIN.DEF", "DATA,0,A,B,C,D,COLOR\r\n");
+    }
+    void TearDown() override { std::system(("chmod -R u+w " + dir + "; rm -rf " + dir).c_str()); }
+
+    // Runs the program in dir at a fixed date, keys from `keys`.
+    RunResult Run(const std::vector<std::string>& args, const std::string& keys,
+                  const std::vector<std::string>& env = {}) {
+        WriteFile(dir + "/.keys", keys);
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            int in = open(".keys", O_RDONLY);
+            int out = open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(in, 0);
+            dup2(out, 1);
+            for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+            std::vector<char*> argv{const_cast<char*>("faketime"), const_cast<char*>("1992-05-14 12:00:00"),
+                                    const_cast<char*>(RAVLET_BINARY)};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execvp("faketime", argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        RunResult r;
+        r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.Out = ReadFile(dir + "/.out");
+        return r;
+    }
+};
+
+const std::string Banner = "                   \xe2\x96\x92 KvelDriN data conversion completed \xe2\x96\x92";
+
+TEST_F(HeadlessRun, ConvertsTheFileNamedWithF) {
+    WriteFile(dir + "/Q.TXT", "header line\r\n" + Quote("XYZ", "12345", "45.250", "44.125", "44.875", "05/14") +
+                                  "\r\n" + Quote("ABC D", "1234", "9.875", "9.500", "10.125", "15:42") + "\r\n" +
+                                  Quote("XYZ", "100", "46.000", "45.000", "45.500", "05/15") + "\r\n");
+    RunResult r = Run({"/FQ.TXT", "/X100", "/NE"}, "");
+    EXPECT_EQ(r.Status, 0) << r.Out;
+    EXPECT_EQ(ReadFile(dir + "/DATA/XYZ.STK"),
+              "\"1992-05-14\",45.250,44.125,44.875,1234500\r\n"
+              "\"1992-05-15\",46.000,45.000,45.500,10000\r\n");
+    EXPECT_EQ(ReadFile(dir + "/DATA/ABC_D.STK"), "\"1992-05-14\",9.875,9.500,%10.125,123400\r\n");
+    EXPECT_NE(r.Out.find("...END OF DATA"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find(Banner), std::string::npos) << r.Out;
+}
+
+TEST_F(HeadlessRun, MissingFileShowsTheErrorWindowAndTheNextLoopTestEnds) {
+    // Escape at the prompt after the window: the run ends although no file
+    // was converted, since "/F" set Finished.
+    RunResult r = Run({"/FNOPE.TXT"}, "\x1b");
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_NE(r.Out.find("File DATA\\NOPE.TXT not found!"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("ERROR"), std::string::npos);
+    EXPECT_NE(r.Out.find("File NOPE.TXT selected."), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find(Banner), std::string::npos) << r.Out;
+}
+
+TEST_F(HeadlessRun, EscapeAndEmptyInputEndWithTheBanner) {
+    for (const std::string keys : {"\x1b", "\r", ""}) {
+        RunResult r = Run({}, keys);
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_NE(r.Out.find(Banner), std::string::npos) << r.Out;
+        EXPECT_NE(r.Out.find("Ravlet, the CompuServe CIM converter, will translate"), std::string::npos);
+    }
+}
+
+TEST_F(HeadlessRun, ListsFilesAndPauses) {
+    WriteFile(dir + "/DATA/ONE.TXT", "");
+    WriteFile(dir + "/DATA/two.txt", "");
+    WriteFile(dir + "/DATA/THREE.STK", "");
+    RunResult all = Run({}, "?\rx");
+    EXPECT_NE(all.Out.find("ONE.TXT"), std::string::npos) << all.Out;
+    EXPECT_NE(all.Out.find("THREE.STK"), std::string::npos);
+    EXPECT_NE(all.Out.find("Press any key to continue....."), std::string::npos);
+    RunResult txt = Run({}, "*.TXT\rx");
+    EXPECT_NE(txt.Out.find("ONE.TXT"), std::string::npos) << txt.Out;
+    EXPECT_NE(txt.Out.find("two.txt"), std::string::npos);
+    EXPECT_EQ(txt.Out.find("THREE.STK"), std::string::npos);
+}
+
+TEST_F(HeadlessRun, DollarStartsTheChartingProgramInPlace) {
+    WriteFile(dir + "/KVELDRIN.EXE", "#!/bin/sh\necho \"chart started $$\"\n");
+    chmod((dir + "/KVELDRIN.EXE").c_str(), 0755);
+    RunResult r = Run({}, "Q$\r");
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_NE(r.Out.find("chart started"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("conversion completed"), std::string::npos) << r.Out;
+    // The screen so far comes first.
+    EXPECT_LT(r.Out.find("Convert [path\\]FILE.EXT"), r.Out.find("chart started"));
+}
+
+TEST_F(HeadlessRun, FailingTargetGivesStatusOne) {
+    WriteFile(dir + "/Q.TXT", Quote("GOOD", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n" +
+                                  Quote("BAD", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n");
+    mkdir((dir + "/DATA/BAD.STK").c_str(), 0755);  // a directory where the file should be
+    RunResult r = Run({"/FQ.TXT", "/NE"}, "");
+    EXPECT_EQ(r.Status, 1) << r.Out;
+    EXPECT_EQ(ReadFile(dir + "/DATA/GOOD.STK"), "\"1992-05-14\",1.000,1.000,1.000,1\r\n");
+}
+
+TEST_F(HeadlessRun, HelpAndVersionNeedNoScreen) {
+    RunResult help = Run({"--help"}, "");
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_NE(help.Out.find("/NE"), std::string::npos);
+    RunResult version = Run({"--version"}, "");
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_EQ(version.Out.rfind("ravlet ", 0), 0u) << version.Out;
+}
+
+}  // namespace
