@@ -22,7 +22,13 @@ int DosToHost(const std::string& dosPath, bool mustExist, std::string& hostPath)
 
 // A capture file open for reading, line by line.
 constexpr size_t DosLineKeep = 4096;  // bytes of a line kept; the rest is skipped
+// Open files are known to the layer, so that DosCloseAll can close them; a
+// DosFile is closed when it goes away and is never copied.
 struct DosFile {
+    DosFile() = default;
+    DosFile(const DosFile&) = delete;
+    DosFile& operator=(const DosFile&) = delete;
+    ~DosFile();
     int Fd = -1;
     std::vector<char> Buffer;
     size_t Pos = 0, Len = 0;
@@ -46,9 +52,18 @@ bool DosAppend(const std::string& dosPath, const std::string& bytes);
 // Does a file (not a directory) of this name exist? Reports nothing.
 bool DosFileExists(const std::string& dosPath);
 
+// Does a name match a DOS wildcard ("*", "?")? Name and extension (after the
+// last ".") are compared as two fields, letter case ignored; "*" matches the
+// rest of its field, "?" one character or the field's end.
+bool DosWildMatch(const std::string& pattern, const std::string& name);
+
 // Names (as stored) of the files in the pattern's directory that match its
 // last component, a DOS wildcard; sorted by name. Reports 53 when none match.
 bool DosListMatches(const std::string& dosPattern, std::vector<std::string>& names);
+
+// Finds name in a host directory, the exact spelling first, then any spelling
+// that differs only in letter case. Returns 0 or a BASIC error code.
+int DosFindInHostDir(const std::string& hostDir, const std::string& name, std::string& hostPath);
 
 // Closes every file the layer holds open (directory handles kept for speed).
 void DosCloseAll();
