@@ -1,0 +1,180 @@
+#include "conversion/convert.h"
+
+#include "console/clock.h"
+#include "console/dosfile.h"
+#include "console/screen.h"
+#include "console/tone.h"
+#include "conversion/fixdate.h"
+#include "conversion/numval.h"
+#include "conversion/recfmt.h"
+#include "main/errtrap.h"
+#include "main/globals.h"
+
+ConvertStatsState ConvertStats;
+
+namespace {
+
+// Characters start..start+len-1, counted from 1; empty beyond the end.
+std::string Mid(const std::string& s, size_t start, size_t len) {
+    if (start > s.size()) return "";
+    return s.substr(start - 1, len);
+}
+
+bool IsQuoteLine(const std::string& line) { return line.find('.') == 22; }
+
+// A symbol names a file in the data directory and nothing else: no path
+// separator, drive, wildcard or other character DOS forbids in a name.
+bool SymbolIsFileName(const std::string& symbol) {
+    if (symbol.empty() || symbol == "." || symbol == "..") return false;
+    for (unsigned char c : symbol) {
+        if (c < 32) return false;
+        for (char bad : {'\\', '/', ':', '*', '?', '"', '<', '>', '|'})
+            if (c == (unsigned char)bad) return false;
+    }
+    return true;
+}
+
+std::string ErrorReason(int code) {
+    switch (code) {
+    case ErrFileNotFound: return "file not found";
+    case ErrPathNotFound: return "path not found";
+    case ErrPermissionDenied: return "permission denied";
+    case ErrDiskFull: return "disk full";
+    case ErrBadFileName: return "bad file name";
+    case ErrDeviceUnavailable: return "drive not available";
+    case ErrPathFileAccess: return "path/file access error";
+    case ErrDeviceIO: return "device I/O error";
+    case ErrTooManyFiles: return "too many files";
+    default: return "error " + std::to_string(code);
+    }
+}
+
+// Failures stand out against the report in this logical colour.
+constexpr int LostColour = 4;
+
+}  // namespace
+
+void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const float& EchoCapture,
+             const float& VolumeFactor) {
+    ConvertStats = ConvertStatsState{};
+    const bool echo = EchoCapture != 0;
+    std::string CaptureLine, QuoteText, Symbol, TargetFile, QuoteDate, RecordTemplate;
+    float Volume = 0, Price1 = 0, Price2 = 0, Price3 = 0;
+
+    SetTextWindow(8, 24);
+    SetColor(Palette[15], Palette[3]);
+    ClearScreen();
+
+    DosFile capture;
+    if (!DosOpenRead(SelectedFile, capture)) {
+        // Gone since the caller found it: say so and end, nothing was read.
+        ConvertStats.CaptureUnreadable = true;
+        SetColor(Palette[LostColour]);
+        PutLine("CANNOT READ " + SelectedFile + ": " + ErrorReason(LastErrorCode));
+        SetColor(Palette[15]);
+        DosCloseAll();
+        SetTextWindow();
+        return;
+    }
+
+    bool inputLeft = true;  // false once a read found nothing more
+    for (;;) {
+        // Pass over the lines that are not quote lines, showing them.
+        while (!IsQuoteLine(CaptureLine) && inputLeft && !DosAtEnd(capture)) {
+            if (!DosReadLine(capture, CaptureLine)) {
+                CaptureLine.clear();
+                inputLeft = false;
+                break;
+            }
+            if (echo) PutLine(CaptureLine);
+        }
+        // The last line of the file is converted too when it is a quote line.
+        if (!IsQuoteLine(CaptureLine)) break;
+
+        size_t firstNonBlank = CaptureLine.find_first_not_of(' ');
+        QuoteText = CaptureLine.substr(firstNonBlank);
+
+        SetColor(Palette[0]);
+        Symbol = Mid(QuoteText, 1, 7);
+        Symbol.erase(Symbol.find_last_not_of(' ') + 1);
+        size_t blank = Symbol.find(' ');
+        if (blank != std::string::npos) Symbol[blank] = '_';
+        TargetFile = DataPath + Symbol + ".STK";
+
+        Volume = ToSingle((double)VolumeFactor * NumericValue(Mid(QuoteText, 10, 8)));
+        Price1 = ToSingle(NumericValue(Mid(QuoteText, 19, 8)));
+        Price2 = ToSingle(NumericValue(Mid(QuoteText, 29, 8)));
+        Price3 = ToSingle(NumericValue(Mid(QuoteText, 39, 8)));
+
+        // A quote stamped with a time of day is dated today.
+        std::string today = DateText();
+        if (Mid(QuoteText, 65, 1) == ":") {
+            QuoteDate = today;
+        } else {
+            QuoteDate = Mid(QuoteText, 63, 5) + "/" + (today.size() <= 2 ? today : today.substr(today.size() - 2));
+        }
+        FIXDATE(QuoteDate);
+
+        RECFMT(Price1, Volume, RecordTemplate);
+        std::string record = FormatRecord(RecordTemplate, QuoteDate, Price1, Price2, Price3, Volume);
+
+        // One write of the whole record; the file is open only for it.
+        bool stored = false;
+        std::string reason;
+        if (!SymbolIsFileName(Symbol)) {
+            ERRTRAP(ErrBadFileName);
+            reason = "symbol is not a file name";
+        } else if (DosAppend(TargetFile, record + "\r\n")) {
+            stored = true;
+        } else {
+            reason = ErrorReason(LastErrorCode);
+        }
+
+        if (stored) {
+            ++ConvertStats.RecordsStored;
+            if (echo) {
+                PutText("Updating file " + TargetFile + ":  ");
+                PutLine(QuoteText);
+                SetColor(Palette[15]);
+                PutText(std::string(8, ' '));
+                PutLine(record);
+                PutLine(" \xC4\xC4\xC4\xC4\xC4> " + TargetFile);
+                SetColor(Palette[0]);
+            } else {
+                PutText(".");
+            }
+            Tone(16000, BeepTicks);
+        } else {
+            // A lost record never looks like a stored one, on screen or by ear.
+            ++ConvertStats.RecordsLost;
+            SetColor(Palette[LostColour]);
+            if (echo) {
+                PutLine("NOT STORED " + TargetFile + ": " + reason);
+                PutText(std::string(8, ' '));
+                PutLine(QuoteText);
+            } else {
+                PutText("!");
+            }
+            SetColor(Palette[0]);
+            Tone(500, BeepTicks);
+        }
+
+        // The line after a record is read without being shown.
+        CaptureLine.clear();
+        if (inputLeft && !DosAtEnd(capture) && !DosReadLine(capture, CaptureLine)) {
+            CaptureLine.clear();
+            inputLeft = false;
+        }
+    }
+
+    DosClose(capture);
+    DosCloseAll();
+    PutLine("END OF DATA");
+    if (ConvertStats.RecordsLost > 0) {
+        long lost = ConvertStats.RecordsLost;
+        SetColor(Palette[LostColour]);
+        PutLine(std::to_string(lost) + (lost == 1 ? " record" : " records") + " could not be stored");
+        SetColor(Palette[0]);
+    }
+    SetTextWindow();
+}

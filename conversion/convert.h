@@ -1,0 +1,17 @@
+// The conversion run: one pass over a capture file. Every quote line (its
+// first "." in column 23) becomes one record appended to SYMBOL.STK in the
+// data directory; progress is reported in the text window of rows 8 to 24.
+#pragma once
+#include <string>
+
+// What the last run did, for the completion and the exit status.
+struct ConvertStatsState {
+    long RecordsStored = 0;
+    long RecordsLost = 0;           // quote lines that gave no record: not written, or a symbol no file can have
+    bool CaptureUnreadable = false;  // the capture file could not be opened
+};
+
+extern ConvertStatsState ConvertStats;
+
+void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const float& EchoCapture,
+             const float& VolumeFactor);

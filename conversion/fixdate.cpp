@@ -1,0 +1,101 @@
+#include "conversion/fixdate.h"
+
+#include "conversion/numval.h"
+#include "main/errtrap.h"
+
+namespace {
+
+// The last n characters; the whole text when it is shorter.
+std::string Right(const std::string& s, size_t n) { return s.size() <= n ? s : s.substr(s.size() - n); }
+
+bool AllDigits(const std::string& s) {
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return !s.empty();
+}
+
+// A month or day below 10 gets its leading "0"; an empty part becomes "0".
+void PadPart(std::string& part) {
+    if (NumericValue(part) < 10) part = std::string("0").append(Right(part, 1));
+}
+
+}  // namespace
+
+void FIXDATE(std::string& date) {
+    std::string t = date;
+    size_t first = t.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        t.clear();
+    } else {
+        t = t.substr(first, t.find_last_not_of(' ') - first + 1);
+    }
+
+    // A month and a year alone: the day is the last day of that month.
+    if (t.size() == 5 && t[2] == '/') {
+        std::string month = t.substr(0, 2);
+        std::string day = "31/";
+        if (month == "02") {
+            day = "28/";
+        } else if (month == "04" || month == "06" || month == "09" || month == "11") {
+            day = "30/";
+        }
+        t = t.substr(0, 3) + day + t.substr(3);
+    }
+
+    for (char sep : {'/', '.', ','})
+        for (char& c : t)
+            if (c == sep) c = '-';
+
+    // Six digits are year, month and day; "4-5-93" is an ordinary date.
+    if (t.size() == 6 && AllDigits(t)) t = t.substr(2, 2) + "-" + t.substr(4, 2) + "-" + t.substr(0, 2);
+
+    size_t len = t.size();
+    size_t p1 = t.find('-') + 1;                  // 0 when there is none
+    size_t p2 = Right(t, len - p1).find('-') + 1;  // how far the second "-" lies behind the first
+
+    // Year first with a one-digit month or day: complete it.
+    if (p1 == 5 && p2 > 0) {
+        std::string year = t.substr(0, 4);
+        std::string month = t.substr(p1, p2 - 1);
+        std::string day = t.substr(p1 + p2);
+        if (AllDigits(year) && AllDigits(month) && AllDigits(day) && month.size() <= 2 && day.size() <= 2 &&
+            (month.size() == 1 || day.size() == 1)) {
+            if (month.size() == 1) month = "0" + month;
+            if (day.size() == 1) day = "0" + day;
+            date = year + "-" + month + "-" + day;
+            return;
+        }
+    }
+
+    // Already in the stored form.
+    if (p1 == 5 && p2 == 3) {
+        date = t;
+        return;
+    }
+
+    std::string month, day, year;
+    if (p1 > 0) {
+        month = t.substr(0, p1 - 1);
+    } else {
+        ERRTRAP(ErrIllegalFunctionCall);
+    }
+    if (p2 > 0) {
+        day = t.substr(p1, p2 - 1);
+        // A four-digit year at the end keeps its century.
+        std::string rest = t.substr(p1 + p2);
+        year = rest.size() == 4 && AllDigits(rest) ? rest : Right(t, 2);
+    } else {
+        ERRTRAP(ErrIllegalFunctionCall);
+        year = Right(t, 2);
+    }
+
+    if (NumericValue(day) > 31) std::swap(day, year);
+    if (NumericValue(month) > 12) std::swap(month, day);
+    PadPart(month);
+    PadPart(day);
+    if (NumericValue(year) < 10) year = "200" + Right(year, 1);
+    if (NumericValue(year) < 50) year = "20" + Right(year, 2);
+    if (NumericValue(year) < 100) year = "19" + Right(year, 2);
+
+    date = year + "-" + month + "-" + day;
+}

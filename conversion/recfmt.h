@@ -1,0 +1,22 @@
+// The price-history record: its template, built from the first price and
+// the volume, and the record text that fills the template.
+#pragma once
+#include <string>
+
+// The text of a 32-bit float as the console prints it: a blank or "-", then
+// at most 7 significant digits. Fixed form while that needs no more than 7
+// digits (45 gives " 45", 0.5 gives " .5"), scientific otherwise
+// (12345678 gives " 1.234568E+07", 1e-8 gives " 1E-08"). Not-a-number and
+// the infinities give " NAN", " INF" and "-INF".
+std::string NumberText(float x);
+
+// Replaces RecordTemplate with the template for these two values: the date
+// field, three price fields sized by the whole part of Price1, and the
+// volume field sized by Volume.
+void RECFMT(const float& Price1, const float& Volume, std::string& RecordTemplate);
+
+// The record text (without its line end): the template with each field mark
+// replaced, left to right, by the date, the three prices and the volume.
+std::string FormatRecord(const std::string& RecordTemplate, const std::string& QuoteDate,
+                         const float& Price1, const float& Price2, const float& Price3,
+                         const float& Volume);

@@ -1,0 +1,460 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "console/clock.h"
+#include "console/cp437.h"
+#include "console/screen.h"
+#include "console/tone.h"
+#include "conversion/convert.h"
+#include "main/errtrap.h"
+#include "main/globals.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Places text in a line at a column (from 1), right-aligned in width
+// when width is given, left-aligned otherwise.
+void Place(std::string& line, size_t col, const std::string& text, size_t width = 0) {
+    size_t start = col - 1 + (width > text.size() ? width - text.size() : 0);
+    if (line.size() < start + text.size()) line.resize(start + text.size(), ' ');
+    line.replace(start, text.size(), text);
+}
+
+// Places a price so that its point stands in pointCol.
+void PlacePrice(std::string& line, size_t pointCol, const std::string& price) {
+    Place(line, pointCol - price.find('.'), price);
+}
+
+// A capture quote line: symbol in 1-7, volume right-aligned in 10-17,
+// prices with their points in 23, 33 and 43, date or time in 63-67.
+std::string Quote(const std::string& symbol, const std::string& volume, const std::string& p1,
+                  const std::string& p2, const std::string& p3, const std::string& when = "") {
+    std::string line;
+    Place(line, 1, symbol);
+    Place(line, 10, volume, 8);
+    PlacePrice(line, 23, p1);
+    PlacePrice(line, 33, p2);
+    PlacePrice(line, 43, p3);
+    if (!when.empty()) Place(line, 63, when);
+    return line;
+}
+
+const std::string Arrow = " \xC4\xC4\xC4\xC4\xC4> ";
+const std::string Eight(8, ' ');
+
+struct ConvertTest : ::testing::Test {
+    std::string Dir;   // host directory, also the data directory
+    std::string Data;  // Dir with its trailing separator
+
+    void SetUp() override {
+        ResetScreen();
+        ResetGlobals();
+        for (int i = 0; i < 32; ++i) Palette[i] = (int16_t)i;
+        ErrorStage = StageConvert;
+        BeepTicks = 2;
+        Tones.Record = true;
+        Tones.Log.clear();
+        Clock.FixedDate = "05-14-1992";
+        Screen.KeepScrolled = true;
+        char pattern[] = "/tmp/rvcXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Dir = pattern;
+        Data = Dir + "/";
+    }
+    void TearDown() override {
+        Clock.FixedDate.clear();
+        Tones.Record = false;
+        Screen.KeepScrolled = false;
+        Screen.ScrolledOut.clear();
+        std::error_code ec;
+        for (auto& e : fs::recursive_directory_iterator(Dir, ec))
+            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(Dir, ec);
+    }
+
+    std::string Capture(const std::string& bytes) {
+        std::string path = Dir + "/CAPTURE.TXT";
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    void Run(const std::string& bytes, float echo = -1, float factor = 1) {
+        CONVERT(Capture(bytes), Data, echo, factor);
+    }
+    std::string Stk(const std::string& name) {
+        std::ifstream in(Dir + "/" + name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Names in the data directory other than the capture.
+    std::vector<std::string> Written() {
+        std::vector<std::string> names;
+        for (auto& e : fs::directory_iterator(Dir))
+            if (e.path().filename() != "CAPTURE.TXT") names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// The rows a sequence of PutLine texts fills from column 1: a text takes as
+// many rows as it needs, 80 columns each; trailing blanks trimmed.
+std::vector<std::string> Rows(const std::vector<std::string>& lines) {
+    std::vector<std::string> rows;
+    for (const auto& line : lines) {
+        size_t at = 0;
+        do {
+            std::string row = line.substr(at, 80);
+            row.erase(row.find_last_not_of(' ') + 1);
+            rows.push_back(Cp437ToUtf8(row));
+            at += 80;
+        } while (at < line.size());
+    }
+    return rows;
+}
+
+// What the text window has shown, scrolled-out rows first, up to its last
+// non-blank row.
+std::vector<std::string> Shown() {
+    std::vector<std::string> rows = Screen.ScrolledOut;
+    for (int r = 8; r <= 24; ++r) rows.push_back(ScreenRowUtf8(r));
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
+TEST_F(ConvertTest, WorkedExamplesGiveTheirRecordsByteForByte) {
+    Run("\r\n" + Quote("XYZ", "12345", "45.250", "44.125", "44.875", "05/14") + "\r\n");
+    EXPECT_EQ(Stk("XYZ.STK"), "\"1992-05-14\",45.250,44.125,44.875,12345\r\n");
+
+    Run("\r\n" + Quote("ABC D", "1234", "9.875", "9.500", "10.125", "15:42") + "\r\n", -1, 100);
+    EXPECT_EQ(Stk("ABC_D.STK"), "\"1992-05-14\",9.875,9.500,%10.125,123400\r\n");
+    EXPECT_EQ(Written(), (std::vector<std::string>{"ABC_D.STK", "XYZ.STK"}));
+    EXPECT_EQ(ConvertStats.RecordsStored, 1);
+    EXPECT_EQ(ConvertStats.RecordsLost, 0);
+}
+
+TEST_F(ConvertTest, EchoShowsTheCaptureAndEachRecordInItsColours) {
+    std::string q1 = Quote("XYZ", "12345", "45.250", "44.125", "44.875", "05/14");
+    std::string q2 = Quote("XYZ", "100", "46.000", "45.500", "45.750", "05/15");
+    Run("CIM capture\r\n" + q1 + "\r\n" + q2 + "\r\nskipped after a record\r\nshown\r\n");
+
+    std::string target = Data + "XYZ.STK";
+    std::string r1 = "\"1992-05-14\",45.250,44.125,44.875,12345";
+    std::string r2 = "\"1992-05-15\",46.000,45.500,45.750,100";
+    EXPECT_EQ(Stk("XYZ.STK"), r1 + "\r\n" + r2 + "\r\n");
+    EXPECT_EQ(Shown(), Rows({"CIM capture", q1, "Updating file " + target + ":  " + q1, Eight + r1,
+                             Arrow + target, "Updating file " + target + ":  " + q2, Eight + r2,
+                             Arrow + target, "shown", "END OF DATA"}));
+
+    // Colours by row: before the first record 15, the report 0 with its
+    // record text and arrow 15, lines after a record 0; background 3.
+    std::vector<int> fg;
+    int rowsOfUpdate = (int)Rows({"Updating file " + target + ":  " + q1}).size();
+    fg.push_back(15);                                   // CIM capture
+    fg.push_back(15);                                   // q1 as read
+    for (int i = 0; i < rowsOfUpdate; ++i) fg.push_back(0);
+    fg.push_back(15);                                   // record
+    fg.push_back(15);                                   // arrow
+    for (int i = 0; i < rowsOfUpdate; ++i) fg.push_back(0);
+    fg.push_back(15);
+    fg.push_back(15);
+    fg.push_back(0);                                    // shown
+    fg.push_back(0);                                    // END OF DATA
+    ASSERT_TRUE(Screen.ScrolledOut.empty());
+    for (size_t i = 0; i < fg.size(); ++i) {
+        EXPECT_EQ(CellAt(8 + (int)i, 1).Fg, fg[i]) << "row " << 8 + i;
+        EXPECT_EQ(CellAt(8 + (int)i, 1).Bg, 3) << "row " << 8 + i;
+    }
+    EXPECT_EQ(CellAt(24, 80).Bg, 3);  // the whole window was cleared in 3
+    EXPECT_EQ(CellAt(10, 1 + 14).Fg, 0);  // the target file name
+    EXPECT_EQ(Screen.Fg, 0);
+    EXPECT_EQ(Screen.WinTop, 1);
+    EXPECT_EQ(Screen.WinBottom, 25);
+    EXPECT_EQ(Tones.Log.size(), 2u);
+    for (auto& t : Tones.Log) {
+        EXPECT_EQ(t.Freq, 16000);
+        EXPECT_EQ(t.Ticks, 2);
+    }
+}
+
+TEST_F(ConvertTest, EchoOffShowsOneDotPerRecordThenTheEnd) {
+    std::string q = Quote("XYZ", "1", "1.000", "1.000", "1.000", "05/14");
+    Run("noise\r\n" + q + "\r\n" + q + "\r\nmore noise\r\n" + q + "\r\n", 0);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"...END OF DATA"}));
+    for (int c = 1; c <= 3; ++c) EXPECT_EQ(CellAt(8, c).Fg, 0);
+    EXPECT_EQ(CellAt(8, 4).Fg, 0);
+    EXPECT_EQ(ConvertStats.RecordsStored, 3);
+    EXPECT_EQ(Tones.Log.size(), 3u);
+}
+
+TEST_F(ConvertTest, NothingToConvert) {
+    Run("");
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"END OF DATA"}));
+    EXPECT_EQ(CellAt(8, 1).Fg, 15);
+    EXPECT_EQ(CursorRow(), 9);
+
+    ResetScreen();
+    Screen.KeepScrolled = true;
+    Run("first line\r\n\r\nA.B   12 45.250\r\nlast\r\n");
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"first line", "", "A.B   12 45.250", "last", "END OF DATA"}));
+    for (int r = 8; r <= 12; ++r) EXPECT_EQ(CellAt(r, 1).Fg, 15) << r;
+    EXPECT_EQ(Screen.Fg, 15);
+    EXPECT_TRUE(Written().empty());
+    EXPECT_TRUE(Tones.Log.empty());
+}
+
+TEST_F(ConvertTest, LeadingBlanksAreCountedForTheTestAndRemovedForTheFields) {
+    // The quote text has the point of its first price in column 20; three
+    // blanks before it bring that point to column 23 of the line as read.
+    std::string text;
+    Place(text, 1, "ABC");
+    Place(text, 10, "1234", 8);
+    PlacePrice(text, 20, "1.500");
+    PlacePrice(text, 30, "2.250");
+    PlacePrice(text, 40, "3.000");
+    Place(text, 63, "05/14");
+    std::string line = "   " + text;
+    ASSERT_EQ(line.find('.'), 22u);
+    Run(text + "\r\n" + line + "\r\n");
+
+    std::string record = "\"1992-05-14\",1.500,2.250,3.000,1234";
+    EXPECT_EQ(Stk("ABC.STK"), record + "\r\n");
+    EXPECT_EQ(Shown(), Rows({text, line, "Updating file " + Data + "ABC.STK:  " + text, Eight + record,
+                             Arrow + Data + "ABC.STK", "END OF DATA"}));
+}
+
+TEST_F(ConvertTest, TheFirstPointDecidesWhateverElseTheLineHolds) {
+    std::string dotInSymbol = Quote("X.Y", "1", "1.000", "1.000", "1.000", "05/14");
+    std::string odd = std::string(22, '-') + ".x";  // first point in 23, nothing else of a quote
+    Run(dotInSymbol + "\r\n" + odd + "\r\n", 0);
+    EXPECT_EQ(Written(), (std::vector<std::string>{"-------.STK"}));
+    // Ending before column 63, it passes only "/" and the year to the date.
+    EXPECT_EQ(Stk("-------.STK"), "\"1992-0-0  \",0.000,0.000,0.000,0\r\n");
+}
+
+struct DateCase {
+    const char* When;
+    const char* Today;
+    const char* Date;
+};
+
+TEST_F(ConvertTest, DatesComeFromTheLineOrFromTodayForATimeOfDay) {
+    const DateCase cases[] = {
+        {"05/14", "05-14-1992", "1992-05-14"},
+        {"15:42", "05-14-1992", "1992-05-14"},
+        {"09:30", "01-02-2003", "2003-01-02"},
+        {"12/31", "01-02-2003", "2003-12-31"},
+        {"5/14", "05-14-1992", "1992-05-14"},
+        {"", "05-14-1992", "1992-0-0  "},
+    };
+    for (const auto& c : cases) {
+        Clock.FixedDate = c.Today;
+        fs::remove(Dir + "/D.STK");
+        Run(Quote("D", "1", "1.000", "1.000", "1.000", c.When) + "\r\n", 0);
+        EXPECT_EQ(Stk("D.STK"), std::string("\"") + c.Date + "\",1.000,1.000,1.000,1\r\n") << c.When;
+    }
+}
+
+TEST_F(ConvertTest, AShortLineGivesZeroForWhatItLacksAndTheFactorScalesTheVolume) {
+    std::string line = Quote("SHORT", "1234", "2.500", "1.000", "1.000").substr(0, 26);
+    Run(line + "\r\n", 0, 100);
+    EXPECT_EQ(Stk("SHORT.STK"), "\"1992-0-0  \",2.500,0.000,0.000,123400\r\n");
+}
+
+TEST_F(ConvertTest, TheLastLineIsConvertedWithOrWithoutItsLineEnd) {
+    std::string q1 = Quote("XYZ", "1", "1.000", "1.000", "1.000", "05/14");
+    std::string q2 = Quote("XYZ", "2", "2.000", "2.000", "2.000", "05/15");
+    std::string r1 = "\"1992-05-14\",1.000,1.000,1.000,1", r2 = "\"1992-05-15\",2.000,2.000,2.000,2";
+    std::string target = Data + "XYZ.STK";
+    for (const char* end : {"", "\r\n", "\n", "\r"}) {
+        fs::remove(Dir + "/XYZ.STK");
+        ResetScreen();
+        Screen.ScrolledOut.clear();
+        Run(q1 + "\r\n" + q2 + end);
+        EXPECT_EQ(Stk("XYZ.STK"), r1 + "\r\n" + r2 + "\r\n") << "end " << (int)std::string(end).size();
+        // The second quote line comes straight after a record: read there,
+        // shown only in its report.
+        EXPECT_EQ(Shown(), Rows({q1, "Updating file " + target + ":  " + q1, Eight + r1, Arrow + target,
+                                 "Updating file " + target + ":  " + q2, Eight + r2, Arrow + target,
+                                 "END OF DATA"}));
+    }
+    // Alone in the file.
+    fs::remove(Dir + "/XYZ.STK");
+    Run(q1, 0);
+    EXPECT_EQ(Stk("XYZ.STK"), r1 + "\r\n");
+}
+
+TEST_F(ConvertTest, LineEndsOfAnyKindGiveTheSameRun) {
+    std::string q1 = Quote("XYZ", "12345", "45.250", "44.125", "44.875", "05/14");
+    std::string q2 = Quote("ABC D", "1234", "9.875", "9.500", "10.125", "15:42");
+    std::vector<std::string> lines = {"header", "", q1, "between", "", q2, "after", ""};
+    std::string firstStk, firstAbc;
+    std::vector<std::string> firstShown;
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        std::string bytes;
+        for (auto& l : lines) bytes += l + end;
+        fs::remove(Dir + "/XYZ.STK");
+        fs::remove(Dir + "/ABC_D.STK");
+        ResetScreen();
+        Screen.ScrolledOut.clear();
+        Run(bytes);
+        EXPECT_EQ(Stk("XYZ.STK"), "\"1992-05-14\",45.250,44.125,44.875,12345\r\n");
+        EXPECT_EQ(Stk("ABC_D.STK"), "\"1992-05-14\",9.875,9.500,%10.125,1234\r\n");
+        if (firstShown.empty()) {
+            firstShown = Shown();
+        } else {
+            EXPECT_EQ(Shown(), firstShown) << "end " << (int)std::string(end)[0];
+        }
+    }
+    // "between" comes straight after a record and is not shown; the empty
+    // line after it is.
+    std::string t1 = Data + "XYZ.STK", t2 = Data + "ABC_D.STK";
+    EXPECT_EQ(firstShown, Rows({"header", "", q1, "Updating file " + t1 + ":  " + q1,
+                                Eight + "\"1992-05-14\",45.250,44.125,44.875,12345", Arrow + t1, "", q2,
+                                "Updating file " + t2 + ":  " + q2,
+                                Eight + "\"1992-05-14\",9.875,9.500,%10.125,1234", Arrow + t2, "",
+                                "END OF DATA"}));
+}
+
+TEST_F(ConvertTest, ConvertingTwiceAppendsTwice) {
+    std::string bytes = Quote("XYZ", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n";
+    Run(bytes, 0);
+    Run(bytes, 0);
+    EXPECT_EQ(Stk("XYZ.STK"), "\"1992-05-14\",1.000,1.000,1.000,1\r\n\"1992-05-14\",1.000,1.000,1.000,1\r\n");
+    EXPECT_EQ(ConvertStats.RecordsStored, 1);  // counts the last run only
+}
+
+struct SymbolCase {
+    std::string Line;    // the quote line
+    std::string File;    // the file it goes to, empty when rejected
+};
+
+std::string Tail() { return Quote("", "1", "1.000", "1.000", "1.000", "05/14").substr(7); }
+
+TEST_F(ConvertTest, SymbolsStayInsideTheDataDirectory) {
+    const SymbolCase cases[] = {
+        {"ABC D  " + Tail(), "ABC_D.STK"},
+        {"A B C  " + Tail(), "A_B C.STK"},
+        {"abc    " + Tail(), "abc.STK"},
+        {"A-1$   " + Tail(), "A-1$.STK"},
+        {"A\\B    " + Tail(), ""},
+        {"A/B    " + Tail(), ""},
+        {"C:X    " + Tail(), ""},
+        {"A*     " + Tail(), ""},
+        {"A?     " + Tail(), ""},
+        {"A\"B    " + Tail(), ""},
+        {"A<B    " + Tail(), ""},
+        {"A>B    " + Tail(), ""},
+        {"A|B    " + Tail(), ""},
+        {"A\x01" "B    " + Tail(), ""},
+        {"A\tB    " + Tail(), ""},
+        {std::string(22, ' ') + ".", ""},
+        {std::string(22, ' ') + "..", ""},
+        {std::string(22, ' ') + "../RVQZ", ""},
+    };
+    std::string bytes, marks;
+    std::vector<std::string> files;
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.Line.find('.'), 22u) << c.Line;
+        bytes += c.Line + "\r\n";
+        marks += c.File.empty() ? "!" : ".";
+        if (!c.File.empty()) files.push_back(c.File);
+    }
+    std::sort(files.begin(), files.end());
+    Run(bytes, 0);
+    EXPECT_EQ(Written(), files);
+    EXPECT_FALSE(fs::exists("/tmp/RVQZ.STK"));
+    EXPECT_EQ(Shown(), (std::vector<std::string>{marks + "END OF DATA", "14 records could not be stored"}));
+    for (size_t i = 0; i < marks.size(); ++i)
+        EXPECT_EQ(CellAt(8, 1 + (int)i).Fg, marks[i] == '!' ? 4 : 0) << i;
+    EXPECT_EQ(CellAt(9, 1).Fg, 4);
+    EXPECT_EQ(Screen.Fg, 0);
+    EXPECT_EQ(ConvertStats.RecordsStored, 4);
+    EXPECT_EQ(ConvertStats.RecordsLost, 14);
+    EXPECT_EQ(LastErrorCode, ErrBadFileName);
+    EXPECT_EQ(LastErrorStage, StageConvert);
+}
+
+TEST_F(ConvertTest, ARejectedSymbolIsReportedWithItsLine) {
+    std::string line = "A|B    " + Tail();
+    Run(line + "\r\n");
+    EXPECT_EQ(Shown(), Rows({line, "NOT STORED " + Data + "A|B.STK: symbol is not a file name", Eight + line,
+                             "END OF DATA", "1 record could not be stored"}));
+    EXPECT_EQ(CellAt(9, 1).Fg, 4);
+    EXPECT_EQ(CellAt(9 + (int)Rows({line}).size(), 1).Fg, 4);
+    EXPECT_TRUE(Written().empty());
+    ASSERT_EQ(Tones.Log.size(), 1u);
+    EXPECT_EQ(Tones.Log[0].Freq, 500);
+}
+
+TEST_F(ConvertTest, ARecordThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
+    std::string q1 = Quote("XYZ", "1", "1.000", "1.000", "1.000", "05/14");
+    std::string q2 = Quote("OK", "2", "2.000", "2.000", "2.000", "05/14");
+    // XYZ.STK is a directory: it cannot be opened for appending.
+    fs::create_directory(Dir + "/XYZ.STK");
+    Run(q1 + "\r\n" + q2 + "\r\n" + q1 + "\r\n", 0);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"!.!END OF DATA", "2 records could not be stored"}));
+    EXPECT_EQ(Stk("OK.STK"), "\"1992-05-14\",2.000,2.000,2.000,2\r\n");
+    EXPECT_TRUE(fs::is_empty(Dir + "/XYZ.STK"));
+    EXPECT_EQ(ConvertStats.RecordsStored, 1);
+    EXPECT_EQ(ConvertStats.RecordsLost, 2);
+    EXPECT_NE(LastErrorCode, 0);
+    EXPECT_EQ(LastErrorStage, StageConvert);
+    ASSERT_EQ(Tones.Log.size(), 3u);
+    EXPECT_EQ(Tones.Log[0].Freq, 500);
+    EXPECT_EQ(Tones.Log[1].Freq, 16000);
+    EXPECT_EQ(Tones.Log[2].Freq, 500);
+}
+
+TEST_F(ConvertTest, AMissingDataDirectoryLosesEveryRecordVisibly) {
+    std::string q = Quote("XYZ", "1", "1.000", "1.000", "1.000", "05/14");
+    std::string missing = Data + "NODIR/";
+    CONVERT(Capture("x\r\n" + q + "\r\n"), missing, -1, 1);
+    EXPECT_EQ(LastErrorCode, ErrPathNotFound);
+    EXPECT_EQ(Shown(), Rows({"x", q, "NOT STORED " + missing + "XYZ.STK: path not found", Eight + q, "END OF DATA",
+                             "1 record could not be stored"}));
+    EXPECT_FALSE(fs::exists(Dir + "/NODIR"));
+    EXPECT_EQ(ConvertStats.RecordsLost, 1);
+}
+
+TEST_F(ConvertTest, AReadOnlyFileKeepsWhatItHeld) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+    std::ofstream(Dir + "/RO.STK", std::ios::binary) << "old\r\n";
+    fs::permissions(Dir + "/RO.STK", fs::perms::owner_read);
+    Run(Quote("RO", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n", 0);
+    EXPECT_EQ(Stk("RO.STK"), "old\r\n");
+    EXPECT_EQ(ConvertStats.RecordsLost, 1);
+    EXPECT_EQ(LastErrorCode, ErrPermissionDenied);
+}
+
+TEST_F(ConvertTest, ALongLineIsShownAndCutByItsKeptPart) {
+    std::string q = Quote("LONG", "5", "1.000", "1.000", "1.000", "05/14");
+    std::string line = q + std::string(10000, 'x');
+    std::string kept = line.substr(0, 4096);
+    Run("x\r\n" + line + "\r\nafter\r\nend\r\n");
+    EXPECT_EQ(Stk("LONG.STK"), "\"1992-05-14\",1.000,1.000,1.000,5\r\n");
+    std::string target = Data + "LONG.STK";
+    EXPECT_EQ(Shown(), Rows({"x", kept, "Updating file " + target + ":  " + kept,
+                             Eight + "\"1992-05-14\",1.000,1.000,1.000,5", Arrow + target, "end", "END OF DATA"}));
+}
+
+TEST_F(ConvertTest, ACaptureThatCannotBeOpenedEndsTheRunWithAMessage) {
+    std::string gone = Dir + "/GONE.TXT";
+    CONVERT(gone, Data, -1, 1);
+    EXPECT_EQ(Shown(), Rows({"CANNOT READ " + gone + ": file not found"}));
+    EXPECT_EQ(CellAt(8, 1).Fg, 4);
+    EXPECT_TRUE(ConvertStats.CaptureUnreadable);
+    EXPECT_EQ(ConvertStats.RecordsStored, 0);
+    EXPECT_EQ(Screen.WinTop, 1);
+    EXPECT_EQ(Screen.WinBottom, 25);
+    EXPECT_TRUE(Written().empty());
+}
+}  // namespace

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "conversion/fixdate.h"
+#include "console/screen.h"
+#include "main/errtrap.h"
+#include "main/globals.h"
+
+namespace {
+
+struct FixdateTest : ::testing::Test {
+    void SetUp() override {
+        ResetScreen();
+        ResetGlobals();
+        ErrorStage = StageConvert;
+    }
+};
+
+struct DateCase {
+    const char* Given;
+    const char* Back;
+};
+
+// Every form the conversion can meet, and those it can not check.
+TEST_F(FixdateTest, NormalisesEveryAcceptedForm) {
+    const DateCase cases[] = {
+        {"04/15/93", "1993-04-15"},    {" 4/15/93 ", "1993-04-15"},   {"04-15-1993", "1993-04-15"},
+        {"01-05-2003", "2003-01-05"},  {"1/2/1993", "1993-01-02"},    {"06/30/00", "2000-06-30"},
+        {"12/31/49", "2049-12-31"},    {"01/02/50", "1950-01-02"},    {"04/15/5", "2005-04-15"},
+        {"02/93", "1993-02-28"},       {"02/96", "1996-02-28"},       {"11/93", "1993-11-30"},
+        {"12/93", "1993-12-31"},       {"13/93", "1993-31-13"},       {"930415", "1993-04-15"},
+        {"030415", "2003-04-15"},      {"15.04.93", "1993-04-15"},    {"04,15,93", "1993-04-15"},
+        {"04-93-15", "1993-04-15"},    {"04-1993-15", "1993-04-15"},  {"1993-04-15", "1993-04-15"},
+        {"1993/04/15", "1993-04-15"},  {"04/31/93", "1993-04-31"},    {"04/45/93", "2045-04-93"},
+        {"05/14/92", "1992-05-14"},    {"05-14-1992", "1992-05-14"},  {"   05/14/92", "1992-05-14"},
+    };
+    for (const auto& c : cases) {
+        std::string date = c.Given;
+        FIXDATE(date);
+        EXPECT_EQ(date, c.Back) << '"' << c.Given << '"';
+    }
+    EXPECT_EQ(LastErrorCode, 0);
+}
+
+// A year first, a four-digit year at the end, and a one-digit month and day
+// with separators all come back in the stored form.
+TEST_F(FixdateTest, YearFirstShortPartsFourDigitYearsAndShortSixCharacterDates) {
+    const DateCase cases[] = {
+        {"4/5/93", "1993-04-05"},      {"1993-4-15", "1993-04-15"},   {"1993-04-5", "1993-04-05"},
+        {"1993-4-5", "1993-04-05"},    {"1993/4/5", "1993-04-05"},    {"04/15/1903", "1903-04-15"},
+        {"04/15/2093", "2093-04-15"},  {"4.5.93", "1993-04-05"},      {"12/31/1999", "1999-12-31"},
+    };
+    for (const auto& c : cases) {
+        std::string date = c.Given;
+        FIXDATE(date);
+        EXPECT_EQ(date, c.Back) << '"' << c.Given << '"';
+    }
+    EXPECT_EQ(LastErrorCode, 0);
+}
+
+// A part that cannot be cut stays empty; the failed cut goes to the trap,
+// which shows nothing under the conversion's stage mark.
+TEST_F(FixdateTest, UncutPartsAreEmptyAndGoToTheTrap) {
+    const DateCase cases[] = {
+        {"04.93", "1993-04-0"},   {"04-93", "1993-04-0"},  {"2/93", "1993-02-0"},
+        {"19930415", "2015-0-0"}, {"", "200-0-0"},         {"   ", "200-0-0"},
+        {"TODAY", "200Y-0-0"},
+    };
+    for (const auto& c : cases) {
+        std::string date = c.Given;
+        LastErrorCode = 0;
+        LastErrorStage = 0;
+        FIXDATE(date);
+        EXPECT_EQ(date, c.Back) << '"' << c.Given << '"';
+        EXPECT_EQ(LastErrorCode, ErrIllegalFunctionCall) << '"' << c.Given << '"';
+        EXPECT_EQ(LastErrorStage, StageConvert);
+    }
+    for (int row = 1; row <= ScreenRows; ++row) EXPECT_EQ(ScreenRowText(row), std::string(80, ' '));
+}
+
+TEST_F(FixdateTest, GarbageNeverBreaksItAndIsBounded) {
+    for (const char* given : {"-", "--", "---", "a-b-c", "////", "1993--", "-12-", "99-99-99", "1993-"}) {
+        std::string date = given;
+        FIXDATE(date);
+        EXPECT_LE(date.size(), std::string(given).size() + 10) << given;
+    }
+}
+
+}  // namespace

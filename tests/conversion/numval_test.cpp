@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "conversion/numval.h"
+
+namespace {
+
+struct NumCase {
+    const char* Text;
+    double Value;
+};
+
+TEST(NumericValue, ReadsTheLeadingNumber) {
+    const NumCase cases[] = {
+        {"04", 4},          {"-5", -5},          {"1-", 1},            {"", 0},
+        {"   45.250", 45.25}, {"+7", 7},         {".5", 0.5},          {"-.5", -0.5},
+        {"12.", 12},        {"1E3", 1000},       {"1e3", 1000},        {"2D2", 200},
+        {"1.5E-2", 0.015},  {"1E", 1},           {"1E+", 1},           {"3E-x", 3},
+        {"12 34", 12},      {"1,234", 1},        {"abc", 0},           {"-", 0},
+        {".", 0},           {"- 5", 0},          {"\t5", 0},           {"   ", 0},
+        {"1.2.3", 1.2},     {"00012345", 12345}, {"-0", 0},            {"1E-400", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NumericValue(c.Text), c.Value) << '"' << c.Text << '"';
+}
+
+TEST(NumericValue, HugeExponentsGiveInfinityNeverNaN) {
+    EXPECT_EQ(NumericValue("1E400"), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(NumericValue("-9E99999999999"), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(NumericValue("0E99999"), 0);
+    EXPECT_FALSE(std::signbit(NumericValue("-0.000")));
+    std::string manyDigits(5000, '9');
+    EXPECT_TRUE(std::isinf(NumericValue(manyDigits)));
+    EXPECT_EQ(NumericValue("0." + std::string(5000, '0') + "1"), 0);
+}
+
+TEST(NumericValue, IsExactInDoublePrecision) {
+    // Read in double, not in single precision.
+    EXPECT_EQ(NumericValue("0.1"), 0.1);
+    EXPECT_EQ(NumericValue("16777217"), 16777217.0);
+}
+
+TEST(ToSingle, RoundsToNearestAndSaturatesToInfinity) {
+    EXPECT_EQ(ToSingle(1234.4), 1234.4f);
+    EXPECT_EQ(ToSingle(1e39), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(ToSingle(-1e39), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(ToSingle(3.4028234e38), std::numeric_limits<float>::max());
+    EXPECT_TRUE(std::isnan(ToSingle(std::nan(""))));
+}
+
+}  // namespace
