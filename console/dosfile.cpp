@@ -22,8 +22,12 @@ constexpr size_t DosReadBuffer = 64 * 1024;
 // What the last component of a path must be.
 enum LastRule { LastMustExist, LastMayBeNew, LastIsDir };
 
-// Files open for reading, for DosCloseAll.
-std::vector<DosFile*> OpenFiles;
+// Files open for reading, for DosCloseAll. Never destroyed, so that a
+// DosFile that goes away at the program's exit can still leave it.
+std::vector<DosFile*>& OpenFiles() {
+    static auto* files = new std::vector<DosFile*>;
+    return *files;
+}
 
 // The directory of the last append, held open so that a record costs one
 // openat, one write and one close. A directory relative to the current one
@@ -468,7 +472,7 @@ bool DosOpenRead(const std::string& dosPath, DosFile& file) {
         return false;
     }
     file.Fd = fd;
-    OpenFiles.push_back(&file);
+    OpenFiles().push_back(&file);
     return true;
 }
 
@@ -502,7 +506,8 @@ bool DosAtEnd(DosFile& file) { return !MoreBytes(file); }
 
 void DosClose(DosFile& file) {
     if (file.Fd >= 0) close(file.Fd);
-    OpenFiles.erase(std::remove(OpenFiles.begin(), OpenFiles.end(), &file), OpenFiles.end());
+    std::vector<DosFile*>& files = OpenFiles();
+    files.erase(std::remove(files.begin(), files.end(), &file), files.end());
     file.Fd = -1;
     std::vector<char>().swap(file.Buffer);
     file.Pos = file.Len = 0;
@@ -645,5 +650,5 @@ int DosFindInHostDir(const std::string& hostDir, const std::string& name, std::s
 }
 
 void DosCloseAll() {
-    while (!OpenFiles.empty()) DosClose(*OpenFiles.back());
+    while (!OpenFiles().empty()) DosClose(*OpenFiles().back());
 }
