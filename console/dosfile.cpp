@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -21,8 +22,12 @@ constexpr size_t DosReadBuffer = 64 * 1024;
 // What the last component of a path must be.
 enum LastRule { LastMustExist, LastMayBeNew, LastIsDir };
 
-// Files open for reading, for DosCloseAll.
-std::vector<DosFile*> OpenFiles;
+// Files open for reading, for DosCloseAll. Never destroyed, so that a
+// DosFile that goes away at the program's exit can still leave it.
+std::vector<DosFile*>& OpenFiles() {
+    static auto* files = new std::vector<DosFile*>;
+    return *files;
+}
 
 // The directory of the last append, held open so that a record costs one
 // openat, one write and one close. A directory relative to the current one
@@ -33,7 +38,12 @@ struct AppendDirState {
     std::string Mapping;   // drive mapping in force when it was resolved
     std::string HostDir;
     int Fd = -1;           // O_PATH handle, -1 for a relative directory
-    bool Scanned = false;
+    // Names holds what the directory held at its change time ScanTime. It
+    // tells that a name is new without reading the directory again only
+    // while Trusted: a scan made in the same clock tick as a change that
+    // came before it could miss one that comes just after.
+    bool Trusted = false;
+    struct timespec ScanTime = {};
     std::unordered_map<std::string, std::string> Names;  // upper case -> stored spelling
 };
 AppendDirState AppendDir;
@@ -244,8 +254,7 @@ int AppendDirReady(const std::string& dosDir) {
     std::string host;
     int code = ResolvePath(dosDir, LastIsDir, host);
     if (code != 0) return code;
-    bool relative = mapping.empty() && (dosDir.empty() || !IsSep(dosDir[0]));
-    if (relative) {
+    if (host[0] != '/') {
         struct stat st;
         if (stat(host.c_str(), &st) != 0) return ErrnoCode(errno, ErrPathNotFound);
         if (!S_ISDIR(st.st_mode)) return ErrPathNotFound;
@@ -269,13 +278,41 @@ int OpenInAppendDir(const std::string& name, int flags) {
     }
 }
 
+// The append directory's last change (entries made, removed or renamed).
+bool AppendDirTime(struct timespec& when) {
+    struct stat st;
+    int r = AppendDir.Fd >= 0 ? fstat(AppendDir.Fd, &st) : stat(AppendDir.HostDir.c_str(), &st);
+    if (r != 0) return false;
+    when = st.st_mtim;
+    return true;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// True when the names of the last scan still tell what the directory holds.
+bool AppendNamesCurrent() {
+    struct timespec now;
+    return AppendDir.Trusted && AppendDirTime(now) && SameTime(now, AppendDir.ScanTime);
+}
+
 // Reads the append directory afresh into AppendDir.Names.
 void ScanAppendDir() {
     AppendDir.Names.clear();
-    AppendDir.Scanned = true;
+    // The change time is taken first, so that a change while reading shows.
+    AppendDir.Trusted = AppendDirTime(AppendDir.ScanTime);
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    long long ageMs = (long long)(now.tv_sec - AppendDir.ScanTime.tv_sec) * 1000 +
+                      (now.tv_nsec - AppendDir.ScanTime.tv_nsec) / 1000000;
+    if (ageMs < 20) AppendDir.Trusted = false;
     int fd = AppendDir.Fd >= 0 ? openat(AppendDir.Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                                : open(AppendDir.HostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+        AppendDir.Trusted = false;
+        return;
+    }
     DIR* d = fdopendir(fd);
     if (d == nullptr) {
         close(fd);
@@ -301,31 +338,34 @@ int OpenForAppend(const std::string& name, int& code, bool& retryDir) {
         code = ErrnoCode(errno, ErrFileNotFound);
         return -1;
     }
-    // The names of the last scan first, then a fresh scan, since files may
-    // have come or gone since.
+    // Another spelling, or a new file. The names of the last scan hold while
+    // the directory has not changed since, so a big directory is not read
+    // again for every new file.
     std::string key = FoldText(name);
     bool fresh = false;
-    if (!AppendDir.Scanned) {
+    if (!AppendNamesCurrent()) {
         ScanAppendDir();
         fresh = true;
     }
     for (;;) {
         auto it = AppendDir.Names.find(key);
-        if (it != AppendDir.Names.end() && it->second != name) {
-            fd = OpenInAppendDir(it->second, 0);
-            if (fd >= 0) return fd;
-            if (errno != ENOENT) {
-                code = ErrnoCode(errno, ErrFileNotFound);
-                return -1;
-            }
+        if (it == AppendDir.Names.end() || it->second == name) break;  // a new file
+        fd = OpenInAppendDir(it->second, 0);
+        if (fd >= 0) return fd;
+        if (errno != ENOENT) {
+            code = ErrnoCode(errno, ErrFileNotFound);
+            return -1;
         }
         if (fresh) break;
-        ScanAppendDir();
+        ScanAppendDir();  // that spelling has gone since: read afresh, once
         fresh = true;
     }
     fd = OpenInAppendDir(name, O_CREAT | O_EXCL);
     if (fd >= 0) {
+        // The names stay current: the one change is this file. Only a
+        // change by another process in the same instant could go unseen.
         AppendDir.Names[key] = name;
+        AppendDir.Trusted = AppendDirTime(AppendDir.ScanTime);
         return fd;
     }
     if (errno == EEXIST) {
@@ -432,7 +472,7 @@ bool DosOpenRead(const std::string& dosPath, DosFile& file) {
         return false;
     }
     file.Fd = fd;
-    OpenFiles.push_back(&file);
+    OpenFiles().push_back(&file);
     return true;
 }
 
@@ -466,7 +506,8 @@ bool DosAtEnd(DosFile& file) { return !MoreBytes(file); }
 
 void DosClose(DosFile& file) {
     if (file.Fd >= 0) close(file.Fd);
-    OpenFiles.erase(std::remove(OpenFiles.begin(), OpenFiles.end(), &file), OpenFiles.end());
+    std::vector<DosFile*>& files = OpenFiles();
+    files.erase(std::remove(files.begin(), files.end(), &file), files.end());
     file.Fd = -1;
     std::vector<char>().swap(file.Buffer);
     file.Pos = file.Len = 0;
@@ -609,5 +650,5 @@ int DosFindInHostDir(const std::string& hostDir, const std::string& name, std::s
 }
 
 void DosCloseAll() {
-    while (!OpenFiles.empty()) DosClose(*OpenFiles.back());
+    while (!OpenFiles().empty()) DosClose(*OpenFiles().back());
 }

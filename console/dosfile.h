@@ -6,8 +6,11 @@
 // a drive with no mapping fails with error 68. A path that starts with a
 // separator starts at the host root; any other path is relative to the
 // current directory (of its drive, when it names one). Each component is
-// matched against what exists case-insensitively, the exact spelling first;
-// a new file gets the spelling given.
+// matched against what exists case-insensitively, the exact spelling first
+// (among several other spellings, the first in byte order); a new file gets
+// the spelling given. "." and ".." are taken by name; ".." never climbs above
+// a drive's directory or the host root. Names are used literally, byte for
+// byte; a ":" after the drive is a bad file name (64).
 //
 // Failing operations report a BASIC error code to ERRTRAP and return false.
 #pragma once
@@ -46,7 +49,10 @@ bool DosAtEnd(DosFile& file);
 void DosClose(DosFile& file);
 
 // Opens dosPath for appending (creating it), writes bytes with one write,
-// closes it. A short write is reported as disk full.
+// closes it. A short write is reported as disk full, and the file is cut
+// back to its old length so that no half record stays. The directory of the
+// last append is held open (or, for one relative to the current directory,
+// its host path is kept), so that a record costs one open, write and close.
 bool DosAppend(const std::string& dosPath, const std::string& bytes);
 
 // Does a file (not a directory) of this name exist? Reports nothing.
@@ -58,7 +64,10 @@ bool DosFileExists(const std::string& dosPath);
 bool DosWildMatch(const std::string& pattern, const std::string& name);
 
 // Names (as stored) of the files in the pattern's directory that match its
-// last component, a DOS wildcard; sorted by name. Reports 53 when none match.
+// last component, a DOS wildcard (none: every file); regular files only,
+// sorted by name with letter case ignored. Names starting with "." show only
+// for a pattern that starts with one. Reports 53 when none match, or the
+// code of a directory that is not there.
 bool DosListMatches(const std::string& dosPattern, std::vector<std::string>& names);
 
 // Finds name in a host directory, the exact spelling first, then any spelling

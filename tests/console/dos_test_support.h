@@ -56,6 +56,7 @@ inline bool Exists(const std::string& path) {
 inline std::string InChild(const std::function<std::string()>& fn) {
     int fds[2];
     if (pipe(fds) != 0) return "pipe failed";
+    fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);

@@ -297,6 +297,16 @@ TEST_F(DosPathTest, AppendFindsTheStoredSpelling) {
     EXPECT_FALSE(Exists(T / "c/DATA/late.stk"));
 }
 
+TEST_F(DosPathTest, AppendSeesAFileMadeBySomeoneElseAfterItsOwn) {
+    EXPECT_TRUE(DosAppend("C:\\DATA\\A1.STK", "a"));
+    EXPECT_TRUE(DosAppend("C:\\DATA\\A2.STK", "a"));
+    usleep(30000);  // a later clock tick than the appender's own change
+    WriteFile(T / "c/DATA/b1.stk", "");
+    EXPECT_TRUE(DosAppend("C:\\DATA\\B1.STK", "b"));
+    EXPECT_EQ(ReadFile(T / "c/DATA/b1.stk"), "b");
+    EXPECT_FALSE(Exists(T / "c/DATA/B1.STK"));
+}
+
 TEST_F(DosPathTest, AppendPrefersTheExactSpelling) {
     EXPECT_TRUE(DosAppend("C:\\both\\Abc.TXT", "+"));
     EXPECT_TRUE(DosAppend("C:\\both\\abc.txt", "+"));

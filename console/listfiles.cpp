@@ -1,0 +1,29 @@
+#include "console/listfiles.h"
+
+#include <vector>
+
+#include "console/dosfile.h"
+#include "console/screen.h"
+
+void ListFiles(const std::string& pattern) {
+    std::vector<std::string> names;
+    if (!DosListMatches(pattern, names)) return;
+    for (const std::string& name : names) {
+        // A name keeps at least one blank after it; a long one takes as many
+        // columns as it needs, and one too long for a row is cut.
+        std::string shown = name.substr(0, ScreenCols - 1);
+        int width = ((int)shown.size() / ListColumnWidth + 1) * ListColumnWidth;
+        if (width > ScreenCols) width = ScreenCols;
+        int col = CursorCol();
+        int start = ((col - 1 + ListColumnWidth - 1) / ListColumnWidth) * ListColumnWidth + 1;
+        if (start + width - 1 > ScreenCols) {
+            PutLine("");
+            start = 1;
+            col = 1;
+        }
+        PutText(std::string(start - col, ' '));
+        shown.resize(width, ' ');
+        PutText(shown);
+    }
+    if (CursorCol() != 1) PutLine("");
+}

@@ -1,0 +1,90 @@
+#include "console/listfiles.h"
+
+#include <gtest/gtest.h>
+
+#include "console/screen.h"
+#include "dos_test_support.h"
+#include "main/errtrap.h"
+#include "main/globals.h"
+
+namespace {
+
+struct ListFilesTest : ::testing::Test {
+    TempDir T;
+    void SetUp() override {
+        ResetScreen();
+        ResetGlobals();
+        ASSERT_FALSE(T.Path.empty());
+        setenv("RAVLET_DRIVE_D", T.Path.c_str(), 1);
+    }
+    void TearDown() override { unsetenv("RAVLET_DRIVE_D"); }
+    // The text of a row from a column, trailing blanks removed.
+    static std::string RowFrom(int row, int col) {
+        std::string s = ScreenRowText(row).substr(col - 1);
+        s.erase(s.find_last_not_of(' ') + 1);
+        return s;
+    }
+};
+
+TEST_F(ListFilesTest, NamesInColumnsOfSixteen) {
+    for (const char* n : {"F1.TXT", "f2.txt", "F3.TXT", "F4.TXT", "F5.TXT", "F6.TXT", "F7.TXT", "NOTE.DOC"})
+        WriteFile(T / ("DATA/" + std::string(n)), "");
+    Locate(11, 3);
+    PutLine("");
+    ListFiles("D:\\DATA\\*.TXT");
+    EXPECT_EQ(RowFrom(12, 1), "F1.TXT          f2.txt          F3.TXT          F4.TXT          F5.TXT");
+    EXPECT_EQ(RowFrom(13, 1), "F6.TXT          F7.TXT");
+    EXPECT_EQ(CursorRow(), 14);
+    EXPECT_EQ(CursorCol(), 1);
+    EXPECT_EQ(LastErrorCode, 0);
+}
+
+TEST_F(ListFilesTest, AFullRowEndsOnTheNextRow) {
+    for (const char* n : {"A", "B", "C", "D", "E"}) WriteFile(T / n, "");
+    Locate(5, 1);
+    ListFiles("D:\\*.*");
+    EXPECT_EQ(RowFrom(5, 1), "A               B               C               D               E");
+    EXPECT_EQ(CursorRow(), 6);
+    EXPECT_EQ(CursorCol(), 1);
+    EXPECT_EQ(RowFrom(6, 1), "");
+}
+
+TEST_F(ListFilesTest, LongNamesTakeMoreColumnsAndStartMidRowOnAColumn) {
+    WriteFile(T / "SHORT.TXT", "");
+    WriteFile(T / "A_RATHER_LONG_NAME.TXT", "");  // 22 characters: two columns
+    WriteFile(T / (std::string(90, 'Z') + ".TXT"), "");  // longer than a row: cut
+    Locate(3, 5);
+    ListFiles("D:*.TXT");
+    EXPECT_EQ(RowFrom(3, 1), "                A_RATHER_LONG_NAME.TXT          SHORT.TXT");
+    EXPECT_EQ(RowFrom(4, 1), std::string(79, 'Z'));
+    EXPECT_EQ(CursorRow(), 5);
+    EXPECT_EQ(CursorCol(), 1);
+}
+
+TEST_F(ListFilesTest, NothingMatchedShowsNothingAndIsRecorded) {
+    WriteFile(T / "ONE.TXT", "");
+    struct Case {
+        const char* Pattern;
+        int Code;
+    };
+    const Case cases[] = {
+        {"D:\\*.STK", ErrFileNotFound},
+        {"D:\\NODIR\\*.*", ErrPathNotFound},
+        {"Q:\\*.*", ErrDeviceUnavailable},
+    };
+    unsetenv("RAVLET_DRIVE_Q");
+    for (const Case& c : cases) {
+        ResetScreen();
+        LastErrorCode = 0;
+        ErrorStage = StagePrompt;
+        Locate(12, 1);
+        ListFiles(c.Pattern);
+        EXPECT_EQ(LastErrorCode, c.Code) << c.Pattern;
+        EXPECT_EQ(LastErrorStage, StagePrompt);
+        for (int r = 1; r <= ScreenRows; ++r) EXPECT_EQ(RowFrom(r, 1), "") << c.Pattern << " row " << r;
+        EXPECT_EQ(CursorRow(), 12);
+        EXPECT_EQ(CursorCol(), 1);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "console/tone.h"
+#include "toolkit/getkeys.h"
+
+namespace {
+
+std::string Ext(int scan) { return std::string(1, '\0') + (char)scan; }
+
+struct GetkeysTest : ::testing::Test {
+    void SetUp() override {
+        ResetScreen();
+        Keys = KeyState{};
+        Tones = ToneState{};
+        Tones.Record = true;
+    }
+    void TearDown() override {
+        Keys = KeyState{};
+        Tones = ToneState{};
+    }
+};
+
+struct FieldCase {
+    const char* Name;
+    int16_t MaxLength;
+    std::vector<std::string> KeyCodes;
+    std::string FieldText;
+    std::string Echo;          // row 5 from column 51
+    int CursorCol;
+    int16_t MaxLengthAfter;
+    size_t KeysLeft;           // keys the editor did not read
+};
+
+// The field starts where the prompt leaves the cursor: row 5, column 51.
+TEST_F(GetkeysTest, KeySequences) {
+    const FieldCase cases[] = {
+        {"full field drops keys", 3, {"a", "b", "c", "d", "\r"}, "abc", "abc ", 54, 3, 0},
+        {"0 means 255", 0, {"h", "i", "\r"}, "hi", "hi ", 53, 255, 0},
+        {"Enter on empty field", 0, {"\r"}, "", " ", 51, 255, 0},
+        {"Backspace takes back", 0, {"a", "b", "\b", "c", "\r"}, "ac", "ac ", 53, 255, 0},
+        {"Backspace first", 0, {"\b", "x", "\r"}, "x", "x ", 52, 255, 0},
+        {"Backspace on a full field", 2, {"a", "b", "c", "\b", "d", "\r"}, "ad", "ad ", 53, 2, 0},
+        {"Escape drops the text", 0, {"a", "b", "\x1b", "z"}, "\x1b", "ab ", 53, 255, 1},
+        {"function key", 0, {"a", "b", Ext(61), "z"}, "F3", "ab ", 53, 255, 1},
+        {"F10", 0, {Ext(68)}, "F10", " ", 51, 255, 0},
+        {"extended 27 counts as Escape", 0, {"a", Ext(27), "z"}, "\x1b", "a ", 52, 255, 1},
+        {"Left arrow is a K", 0, {Ext(75), "\r"}, "K", "K ", 52, 255, 0},
+        {"Scroll Lock gives a single F", 0, {Ext(70), "\r"}, "F", "F ", 52, 255, 0},
+        {"Alt+R runs past the end", 3, {"a", "b", Ext(19), "z"}, "ab@R", "ab@R ", 55, 3, 1},
+        {"Alt+R that fits", 5, {"a", Ext(19), "\r"}, "a@R", "a@R ", 54, 5, 0},
+        {"Tab is taken", 0, {"a", "\t", "b", "\r"}, "a\tb", "a\tb ", 54, 255, 0},
+        {"control character 1", 0, {"\x01", "\r"}, "\x01", "\x01 ", 52, 255, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetScreen();
+        Keys = KeyState{};
+        Locate(5, 50);
+        PutText(">");
+        for (const auto& k : c.KeyCodes) PushKey(k);
+        int16_t MaxLength = c.MaxLength;
+        std::string FieldText = "old";
+        GETKEYS(MaxLength, FieldText);
+        EXPECT_EQ(FieldText, c.FieldText);
+        EXPECT_EQ(MaxLength, c.MaxLengthAfter);
+        EXPECT_EQ(ScreenRowText(5).substr(50, c.Echo.size()), c.Echo);
+        EXPECT_EQ(CellAt(5, 50).Char, '>');  // never erased
+        EXPECT_EQ(CursorRow(), 5);
+        EXPECT_EQ(CursorCol(), c.CursorCol);
+        EXPECT_EQ(Keys.Queue.size(), c.KeysLeft);
+    }
+    EXPECT_TRUE(Tones.Log.empty());
+}
+
+TEST_F(GetkeysTest, BackspaceLeavesTheCursorOnTheBlankedCell) {
+    Locate(5, 51);
+    PushKeys("ab\b");
+    PushKey("\x1b");
+    int16_t MaxLength = 0;
+    std::string FieldText;
+    // Escape moves nothing, so the screen is as the Backspace left it.
+    GETKEYS(MaxLength, FieldText);
+    EXPECT_EQ(CellAt(5, 52).Char, ' ');
+    EXPECT_EQ(CellAt(5, 51).Char, 'a');
+    EXPECT_EQ(CursorCol(), 52);
+}
+
+TEST_F(GetkeysTest, EchoInTheColoursInForce) {
+    SetColor(15, 1);
+    Locate(5, 51);
+    PushKeys("ab\r");
+    int16_t MaxLength = 0;
+    std::string FieldText;
+    GETKEYS(MaxLength, FieldText);
+    EXPECT_EQ(CellAt(5, 52).Fg, 15);
+    EXPECT_EQ(CellAt(5, 52).Bg, 1);
+}
+
+// A long field runs over the end of the screen row; on the next row the
+// cursor stands left of the start column, where Backspace is taken as a key.
+TEST_F(GetkeysTest, BackspaceLeftOfTheStartIsTakenLikeAnyKey) {
+    Locate(5, 78);
+    PushKeys("abcd\b\r");
+    int16_t MaxLength = 0;
+    std::string FieldText;
+    GETKEYS(MaxLength, FieldText);
+    EXPECT_EQ(FieldText, "abcd\b");
+    EXPECT_EQ(ScreenRowText(5).substr(77), "abc");
+    EXPECT_EQ(CellAt(6, 1).Char, 'd');
+    EXPECT_EQ(CellAt(6, 2).Char, '\b');
+    EXPECT_EQ(CursorRow(), 6);
+    EXPECT_EQ(CursorCol(), 3);
+}
+
+// Only the column counts: on the later row Backspace on the start column is
+// used up, and right of it erases.
+TEST_F(GetkeysTest, BackspaceOnALaterRowGoesByTheColumnOnly) {
+    Locate(5, 3);
+    const std::string first(78, 'x');  // columns 3..80 of row 5
+    PushKeys(first + "yz\bw\b\r");
+    int16_t MaxLength = 0;
+    std::string FieldText;
+    GETKEYS(MaxLength, FieldText);
+    EXPECT_EQ(FieldText, first + "yz");
+    EXPECT_EQ(CellAt(6, 1).Char, 'y');
+    EXPECT_EQ(CellAt(6, 2).Char, 'z');
+    EXPECT_EQ(CellAt(6, 3).Char, ' ');
+    EXPECT_EQ(CursorRow(), 6);
+    EXPECT_EQ(CursorCol(), 3);
+}
+
+TEST_F(GetkeysTest, EndOfInputEndsAsEscape) {
+    Locate(5, 51);
+    PushKeys("ab");
+    int16_t MaxLength = 0;
+    std::string FieldText;
+    GETKEYS(MaxLength, FieldText);
+    EXPECT_EQ(FieldText, "\x1b");
+}
+
+}  // namespace
