@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     while (written < quotes) {
         // A page header every 20 quotes, as the online service sends it.
         if (written % 20 == 0) {
-            std::fprintf(out, "\r\nCOMPUSERVE QUOTES  %02d/%02d\r\n", month, day);
+            std::fprintf(out, "\r\nQUOTES  %02d/%02d\r\n", month, day);
             std::fprintf(out, "Ticker     Volume    High      Low       Close\r\n");
             std::fprintf(out, "-------  --------  --------  --------  --------\r\n");
         }

@@ -141,6 +141,19 @@ TEST_F(ConvertTest, WorkedExamplesGiveTheirRecordsByteForByte) {
     EXPECT_EQ(ConvertStats.RecordsLost, 0);
 }
 
+TEST_F(ConvertTest, ADosDataPathOnAMappedDrive) {
+    setenv("RAVLET_DRIVE_Q", Dir.c_str(), 1);
+    fs::create_directory(Dir + "/DATA");
+    std::string q = Quote("XYZ", "12345", "45.250", "44.125", "44.875", "05/14");
+    Capture(q + "\r\n");
+    CONVERT("Q:\\CAPTURE.TXT", "Q:\\DATA\\", -1, 1);
+    unsetenv("RAVLET_DRIVE_Q");
+    EXPECT_EQ(Stk("DATA/XYZ.STK"), "\"1992-05-14\",45.250,44.125,44.875,12345\r\n");
+    EXPECT_EQ(Shown(), Rows({q, "Updating file Q:\\DATA\\XYZ.STK:  " + q,
+                             Eight + "\"1992-05-14\",45.250,44.125,44.875,12345", Arrow + "Q:\\DATA\\XYZ.STK",
+                             "END OF DATA"}));
+}
+
 TEST_F(ConvertTest, EchoShowsTheCaptureAndEachRecordInItsColours) {
     std::string q1 = Quote("XYZ", "12345", "45.250", "44.125", "44.875", "05/14");
     std::string q2 = Quote("XYZ", "100", "46.000", "45.500", "45.750", "05/15");
@@ -423,6 +436,18 @@ TEST_F(ConvertTest, AMissingDataDirectoryLosesEveryRecordVisibly) {
                              "1 record could not be stored"}));
     EXPECT_FALSE(fs::exists(Dir + "/NODIR"));
     EXPECT_EQ(ConvertStats.RecordsLost, 1);
+}
+
+TEST_F(ConvertTest, AFullDiskIsReportedForItsRecord) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    fs::create_symlink("/dev/full", Dir + "/FULL.STK");
+    std::string q = Quote("FULL", "1", "1.000", "1.000", "1.000", "05/14");
+    Run(q + "\r\n");
+    EXPECT_EQ(LastErrorCode, ErrDiskFull);
+    EXPECT_EQ(Shown(), Rows({q, "NOT STORED " + Data + "FULL.STK: disk full", Eight + q, "END OF DATA",
+                             "1 record could not be stored"}));
+    EXPECT_EQ(ConvertStats.RecordsLost, 1);
+    EXPECT_EQ(ConvertStats.RecordsStored, 0);
 }
 
 TEST_F(ConvertTest, AReadOnlyFileKeepsWhatItHeld) {

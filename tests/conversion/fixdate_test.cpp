@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "conversion/fixdate.h"
 #include "console/screen.h"
 #include "main/errtrap.h"
@@ -48,6 +50,7 @@ TEST_F(FixdateTest, YearFirstShortPartsFourDigitYearsAndShortSixCharacterDates) 
         {"4/5/93", "1993-04-05"},      {"1993-4-15", "1993-04-15"},   {"1993-04-5", "1993-04-05"},
         {"1993-4-5", "1993-04-05"},    {"1993/4/5", "1993-04-05"},    {"04/15/1903", "1903-04-15"},
         {"04/15/2093", "2093-04-15"},  {"4.5.93", "1993-04-05"},      {"12/31/1999", "1999-12-31"},
+        {"15.04.1903", "1903-04-15"},  {"1/2/1903", "1903-01-02"},    {"04-15-2049", "2049-04-15"},
     };
     for (const auto& c : cases) {
         std::string date = c.Given;
@@ -82,6 +85,21 @@ TEST_F(FixdateTest, GarbageNeverBreaksItAndIsBounded) {
         std::string date = given;
         FIXDATE(date);
         EXPECT_LE(date.size(), std::string(given).size() + 10) << given;
+    }
+}
+
+// Any short text of date characters: no failure escapes, the result is
+// the three parts and their two separators.
+TEST_F(FixdateTest, AnyTextOfDateCharactersGivesABoundedResult) {
+    const std::string alphabet = "0123456789/.,- :x";
+    std::mt19937 random(93);
+    for (int i = 0; i < 100000; ++i) {
+        std::string date;
+        int length = (int)(random() % 14);
+        for (int k = 0; k < length; ++k) date += alphabet[random() % alphabet.size()];
+        std::string given = date;
+        FIXDATE(date);
+        ASSERT_LE(date.size(), given.size() + 8) << '"' << given << '"';
     }
 }
 

@@ -198,6 +198,25 @@ TEST(FormatRecord, PricesAndVolumesMatchExactRounding) {
     }
 }
 
+// Templates the record never uses, and any values: no failure escapes and
+// each mark gives a bounded field.
+TEST(FormatRecord, AnyTemplateGivesABoundedText) {
+    const std::string alphabet = "#.\\ ,\"x";
+    std::mt19937 random(4242);
+    for (int i = 0; i < 50000; ++i) {
+        std::string t;
+        int length = (int)(random() % 40);
+        for (int k = 0; k < length; ++k) t += alphabet[random() % alphabet.size()];
+        float v[4];
+        for (float& x : v) {
+            uint32_t bits = random();
+            std::memcpy(&x, &bits, sizeof x);
+        }
+        std::string text = FormatRecord(t, "1992-05-14", v[0], v[1], v[2], v[3]);
+        ASSERT_LE(text.size(), t.size() + 4 * 50) << t;
+    }
+}
+
 TEST(FormatRecord, CopiesLiteralsAndStopsAtAMarkWithoutAValue) {
     EXPECT_EQ(FormatRecord("no marks at all", "1992-05-14", 1, 2, 3, 4), "no marks at all");
     EXPECT_EQ(FormatRecord("\\  \\|#.#|##|\\x", "ABCDEF", 1.25f, 2, 3, 4), "ABCD|1.3| 2|\\x");
