@@ -1,0 +1,25 @@
+#include "main/complete.h"
+
+#include "console/program.h"
+#include "console/screen.h"
+#include "main/errtrap.h"
+#include "main/globals.h"
+
+void COMPLETE() {
+    ErrorStage = StageMain;
+
+    // Only rows 1 to 6 go: whatever stands below the header stays.
+    SetTextWindow(1, 6);
+    ClearScreen();
+    const std::string pad(19, ' ');
+    const std::string shade(38, '\xB1');
+    Locate(3, 1);
+    PutLine(pad + shade);
+    PutLine(pad + '\xB1' + " KvelDriN data conversion completed " + '\xB1');
+    PutLine(pad + shade);
+    SetTextWindow();
+
+    // Named for the trap: a missing program shows as its not-found line.
+    TrapFileName = "KVELDRIN.EXE";
+    if (RunChartOnExit) RunProgram(TrapFileName);
+}
