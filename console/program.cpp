@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/dosfile.h"
+#include "console/transcript.h"
 #include "console/view.h"
 #include "main/errtrap.h"
 
@@ -112,6 +113,9 @@ void RunProgram(const std::string& file) {
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
 
+    // Without a terminal the report so far goes out before the new program
+    // writes its own.
+    if (!View.Terminal) TranscriptScreen();
     ViewFlush();
     ViewSuspend();
     std::cout.flush();

@@ -1,7 +1,11 @@
 #include "main/complete.h"
 
+#include <cstdio>
+
 #include "console/program.h"
 #include "console/screen.h"
+#include "console/view.h"
+#include "conversion/convert.h"
 #include "main/errtrap.h"
 #include "main/globals.h"
 
@@ -21,5 +25,11 @@ void COMPLETE() {
 
     // Named for the trap: a missing program shows as its not-found line.
     TrapFileName = "KVELDRIN.EXE";
-    if (RunChartOnExit) RunProgram(TrapFileName);
+    if (RunChartOnExit) {
+        // The charting program's exit status replaces ours, so a script
+        // learns of lost records here.
+        if (ConvertStats.RecordsLost > 0 && !View.Terminal)
+            std::fprintf(stderr, "ravlet: %ld record(s) could not be stored\n", ConvertStats.RecordsLost);
+        RunProgram(TrapFileName);
+    }
 }

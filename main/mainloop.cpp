@@ -5,6 +5,8 @@
 #include "console/program.h"
 #include "console/screen.h"
 #include "console/tone.h"
+#include "console/transcript.h"
+#include "console/view.h"
 #include "conversion/convert.h"
 #include "main/complete.h"
 #include "main/drawhead.h"
@@ -50,6 +52,9 @@ static void ShowListing() {
     Tone(15000, 1);
     Locate(CursorRow(), 25);
     PutText("Press any key to continue.....");
+    // Without a terminal nobody sees the listing before it is cleared, so
+    // the transcript gets it now.
+    if (!View.Terminal) TranscriptScreen();
     int16_t pollLimit = 0, keyLength = 0;
     std::string keyText;
     GETKEY(pollLimit, keyText, keyLength);
@@ -68,7 +73,10 @@ static void OpenFailedWindow(int code) {
     SetColor(15, 4);
     PutText("File ");
     PutText(SelectedFile);
-    PutLine(" " + OpenFailureText(code) + "!     ");
+    std::string reason = " ";
+    reason += OpenFailureText(code);
+    reason += "!     ";
+    PutLine(reason);
     SelectedFile.clear();
 }
 

@@ -53,7 +53,7 @@ struct FieldReader {
 bool READDEF(const std::string& fileName) {
     DosFile file;
     if (!DosOpenRead(fileName, file)) return false;
-    FieldReader reader{file};
+    FieldReader reader{file, std::string(), 0, false};
     std::string field;
     do {
         if (!reader.Next(field)) break;

@@ -8,8 +8,10 @@ scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target ravlet
 work=$(mktemp -d /tmp/ravlet-example-XXXXXX)
-cp examples/QUOTES.TXT examples/KVELDRIN.DEF "$work"/
+# The settings name DATA\ as the data directory, where the capture is looked for too.
 mkdir "$work/DATA"
+cp examples/KVELDRIN.DEF "$work"/
+cp examples/QUOTES.TXT "$work/DATA/"
 status=0
 (cd "$work" && "$repo/build/ravlet" /FQUOTES.TXT) || status=$?
 echo

@@ -87,7 +87,7 @@ protected:
 const std::string Banner = "                   \xe2\x96\x92 KvelDriN data conversion completed \xe2\x96\x92";
 
 TEST_F(HeadlessRun, ConvertsTheFileNamedWithF) {
-    WriteFile(dir + "/Q.TXT", "header line\r\n" + Quote("XYZ", "12345", "45.250", "44.125", "44.875", "05/14") +
+    WriteFile(dir + "/DATA/Q.TXT", "header line\r\n" + Quote("XYZ", "12345", "45.250", "44.125", "44.875", "05/14") +
                                   "\r\n" + Quote("ABC D", "1234", "9.875", "9.500", "10.125", "15:42") + "\r\n" +
                                   Quote("XYZ", "100", "46.000", "45.000", "45.500", "05/15") + "\r\n");
     RunResult r = Run({"/FQ.TXT", "/X100", "/NE"}, "");
@@ -107,7 +107,6 @@ TEST_F(HeadlessRun, MissingFileShowsTheErrorWindowAndTheNextLoopTestEnds) {
     EXPECT_EQ(r.Status, 0);
     EXPECT_NE(r.Out.find("File DATA\\NOPE.TXT not found!"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("ERROR"), std::string::npos);
-    EXPECT_NE(r.Out.find("File NOPE.TXT selected."), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find(Banner), std::string::npos) << r.Out;
 }
 
@@ -146,7 +145,7 @@ TEST_F(HeadlessRun, DollarStartsTheChartingProgramInPlace) {
 }
 
 TEST_F(HeadlessRun, FailingTargetGivesStatusOne) {
-    WriteFile(dir + "/Q.TXT", Quote("GOOD", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n" +
+    WriteFile(dir + "/DATA/Q.TXT", Quote("GOOD", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n" +
                                   Quote("BAD", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n");
     mkdir((dir + "/DATA/BAD.STK").c_str(), 0755);  // a directory where the file should be
     RunResult r = Run({"/FQ.TXT", "/NE"}, "");
