@@ -151,13 +151,6 @@ protected:
                    *Scratch);
     }
 
-    // TODO: remove this guard once the entry handles --help and --version;
-    // until then the installed program is the stub and these tests skip.
-    static bool EntryIsBuilt() {
-        RunResult v = RunShell(Quote(Program()) + " --version </dev/null", *Scratch);
-        return v.Out == "ravlet " RAVLET_VERSION "\n";
-    }
-
     static inline fs::path* Scratch = nullptr;
     static inline fs::path* DestDir = nullptr;
     static inline RunResult* InstallRun = nullptr;
@@ -235,7 +228,6 @@ TEST_F(InstallTest, HelpAndManualNameTheSameThings) {
 }
 
 TEST_F(InstallTest, InstalledProgramAnswersHelpAndVersion) {
-    if (!EntryIsBuilt()) GTEST_SKIP() << "the entry does not handle --version yet";
 
     ::testing::internal::CaptureStdout();
     PrintUsage();
@@ -253,7 +245,6 @@ TEST_F(InstallTest, InstalledProgramAnswersHelpAndVersion) {
 // The unattended run of the manual's example: the installed sample settings
 // and capture, "/F" and "/NE", no terminal, no keys.
 TEST_F(InstallTest, ConvertsTheInstalledSampleWithoutATerminal) {
-    if (!EntryIsBuilt()) GTEST_SKIP() << "the entry does not handle --version yet";
 
     fs::path examples = Installed("share/doc/ravlet/examples");
     fs::path work = *Scratch / "work";
