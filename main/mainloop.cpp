@@ -29,6 +29,13 @@ std::string OpenFailureText(int code) {
     }
 }
 
+// A name too long for any screen line (a path has a few dozen characters)
+// is shown by its ends, so that the text around it stays in view.
+static std::string ShownName(const std::string& name) {
+    if (name.size() <= 80) return name;
+    return name.substr(0, 37) + "..." + name.substr(name.size() - 40);
+}
+
 static void StartScreen() {
     Locate(9, 1);
     SetColor(Palette[14], Palette[3]);
@@ -72,7 +79,7 @@ static void OpenFailedWindow(int code) {
     Locate(16, 27);
     SetColor(15, 4);
     PutText("File ");
-    PutText(SelectedFile);
+    PutText(ShownName(SelectedFile));
     std::string reason = " ";
     reason += OpenFailureText(code);
     reason += "!     ";
@@ -96,7 +103,7 @@ void MAINLOOP() {
         StatusText = "Convert [path\\]FILE.EXT (or <ENTER>, $, ?) > ";
         if (!SelectedFile.empty()) {
             Finished = true;
-            StatusText = "File " + SelectedFile + " selected.";
+            StatusText = "File " + ShownName(SelectedFile) + " selected.";
         } else {
             Finished = false;
         }

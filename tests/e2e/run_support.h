@@ -1,0 +1,165 @@
+// Running build/ravlet from a test as a script or cron job would: in a
+// private directory, keys on standard input, the report on standard output,
+// at a fixed date. With a deadline (a hang is a failure, the run is killed),
+// an optional kill after a delay, another user, and the child's peak memory.
+#pragma once
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace e2e {
+
+// The sanitizers take memory of their own and slow a run down.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+#else
+constexpr bool Sanitized = false;
+#endif
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void WriteFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// A capture line in the columns the converter reads.
+inline std::string Quote(const std::string& sym, const std::string& vol, const std::string& p1,
+                         const std::string& p2, const std::string& p3, const std::string& date) {
+    std::string line(67, ' ');
+    auto put = [&](size_t col, const std::string& text) { line.replace(col - 1, text.size(), text); };
+    put(1, sym);
+    put(18 - vol.size(), vol);
+    put(27 - p1.size(), p1);
+    put(37 - p2.size(), p2);
+    put(47 - p3.size(), p3);
+    put(63, date);
+    return line;
+}
+
+struct RunOptions {
+    std::vector<std::string> Args;
+    std::string Keys;
+    std::vector<std::string> Env;
+    double DeadlineSeconds = 120;  // then the run counts as hung and is killed
+    double KillAfterSeconds = -1;  // SIGKILL after this long (>= 0)
+    bool AsNobody = false;         // run as user nobody (when the test runs as root)
+};
+
+struct RunResult {
+    int Status = -1;        // exit status, -1 when killed by a signal
+    int Signal = 0;         // the signal that ended it
+    bool Hung = false;      // still running at the deadline
+    long MaxRssKiB = 0;     // peak resident memory of the run
+    double Seconds = 0;
+    std::string Out;
+};
+
+// The uid and gid of nobody, for runs that must not have root's rights.
+inline bool NobodyIds(uid_t& uid, gid_t& gid) {
+    passwd* pw = getpwnam("nobody");
+    if (pw == nullptr) return false;
+    uid = pw->pw_uid;
+    gid = pw->pw_gid;
+    return true;
+}
+
+// Runs the program in dir, its clock starting at noon on 1992-05-14.
+inline RunResult RunProgram(const std::string& dir, const RunOptions& o) {
+    WriteFile(dir + "/.keys", o.Keys);
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        int in = open(".keys", O_RDONLY);
+        int out = open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (in < 0 || out < 0) _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        for (const auto& e : o.Env) putenv(const_cast<char*>(e.c_str()));
+        if (o.AsNobody && geteuid() == 0) {
+            uid_t uid;
+            gid_t gid;
+            if (!NobodyIds(uid, gid) || setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
+                _exit(126);
+        }
+        // The library of faketime, loaded straight into the program: the
+        // faketime command would stay in between, and a kill would miss it.
+        setenv("LD_PRELOAD", "/usr/$LIB/faketime/libfaketime.so.1", 1);
+        setenv("FAKETIME", "@1992-05-14 12:00:00", 1);
+        std::vector<char*> argv{const_cast<char*>(RAVLET_BINARY)};
+        for (const auto& a : o.Args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(RAVLET_BINARY, argv.data());
+        _exit(127);
+    }
+    RunResult r;
+    int status = 0;
+    rusage usage{};
+    bool killed = false;
+    for (;;) {
+        pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid) break;
+        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (o.KillAfterSeconds >= 0 && !killed && elapsed >= o.KillAfterSeconds) {
+            kill(pid, SIGKILL);
+            killed = true;
+        }
+        if (elapsed > o.DeadlineSeconds && !r.Hung) {
+            r.Hung = true;
+            kill(pid, SIGKILL);
+        }
+        // Short naps, shorter still when a kill is due, so that its moment is kept.
+        double nap = 0.002;
+        if (o.KillAfterSeconds >= 0 && !killed && o.KillAfterSeconds - elapsed < nap)
+            nap = std::max(o.KillAfterSeconds - elapsed, 0.0001);
+        std::this_thread::sleep_for(std::chrono::duration<double>(nap));
+    }
+    r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.MaxRssKiB = usage.ru_maxrss;
+    if (WIFEXITED(status)) r.Status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.Signal = WTERMSIG(status);
+    r.Out = ReadFile(dir + "/.out");
+    return r;
+}
+
+// A private directory with a data directory DATA and a settings file that
+// names it, tones silent; removed with everything in it.
+struct RunDir {
+    std::string Path;
+    RunDir() {
+        char tmpl[] = "/tmp/ravlet-e2e-XXXXXX";
+        Path = mkdtemp(tmpl);
+        mkdir((Path + "/DATA").c_str(), 0755);
+        WriteFile(Path + "/KVELDRIN.DEF", "DATA,0,A,B,C,D,COLOR\r\n");
+    }
+    ~RunDir() { std::system(("chmod -R u+w " + Path + " 2>/dev/null; rm -rf " + Path).c_str()); }
+    std::string operator/(const std::string& rel) const { return Path + "/" + rel; }
+};
+
+}  // namespace e2e
