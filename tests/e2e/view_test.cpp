@@ -11,64 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "e2e/pty_terminal.h"
+#include "e2e/driver_session.h"
 
 namespace {
 
-// DOS colour -> the terminal's colour number: red and blue trade places.
-const int AnsiOfDos[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-
-struct ViewTest : ::testing::Test {
-    PtyTerminal Term;
-    std::string Dir;
-    std::string KeyLog;
-
-    void SetUp() override {
-        char pattern[] = "/tmp/ravlet-view-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Dir = pattern;
-        KeyLog = Dir + "/keys.log";
-    }
-    void TearDown() override {
-        PtyClose(Term);
-        std::string cmd = "rm -rf '" + Dir + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
-    }
-
-    void Start(const std::vector<std::string>& args, std::vector<std::string> env = {}, int rows = 30,
-               int cols = 100) {
-        std::vector<std::string> argv = {VIEW_DRIVER};
-        argv.insert(argv.end(), args.begin(), args.end());
-        env.push_back("DRIVER_KEYLOG=" + KeyLog);
-        bool hasSound = false;
-        for (const std::string& e : env) hasSound = hasSound || e.rfind("RAVLET_SOUND=", 0) == 0;
-        if (!hasSound) env.push_back("RAVLET_SOUND=off");
-        ASSERT_TRUE(PtyStart(Term, argv, env, rows, cols));
-    }
-    void StartShow(std::vector<std::string> env = {}, int rows = 30, int cols = 100) {
-        Start({"show"}, env, rows, cols);
-        ASSERT_TRUE(PtyWaitText(Term, 24, "Ready")) << Screen();
-    }
-
-    std::vector<std::string> LoggedKeys() {
-        std::ifstream in(KeyLog);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-    // Sends one key and waits until the driver has logged it (or has logged
-    // nothing new for a while); returns what was logged, "" for nothing.
-    std::string SendKey(const std::string& bytes, int timeoutMs = 5000) {
-        size_t before = LoggedKeys().size();
-        PtySend(Term, bytes);
-        if (!PtyWaitFor(Term, [&] { return LoggedKeys().size() > before; }, timeoutMs)) return "";
-        return LoggedKeys()[before];
-    }
-    std::string Screen() {
-        std::string s;
-        for (int r = 1; r <= Term.Rows; ++r) s += PtyRowText(Term, r) + "\n";
-        return s;
-    }
+struct ViewTest : DriverSession {
     void ExpectTestScreenColours(int row0 = 0) {
         PtyCell corner = PtyCellAt(Term, row0 + 1, 1);
         EXPECT_EQ(corner.Text, "\u2554");
@@ -251,13 +198,13 @@ TEST_F(ViewTest, LastScreenStaysOnATerminalWithoutAlternateScreen) {
 
 TEST_F(ViewTest, SmallWindowAsksToGrowAndTheScreenComesWhenItDoes) {
     Start({"show"}, {}, 24, 80);
-    ASSERT_TRUE(PtyWaitText(Term, 1, "This window is 80x24.")) << Screen();
+    ASSERT_TRUE(WaitSettled(1, "This window is 80x24.", 1, 1)) << Screen();
     EXPECT_NE(PtyRowText(Term, 3).find("80 columns by 25 rows"), std::string::npos);
     // Keys that cannot be seen are not taken, but Escape is.
     EXPECT_EQ(SendKey("a", 300), "");
     EXPECT_EQ(SendKey("\x1b"), "27");
     PtyResize(Term, 25, 80);
-    ASSERT_TRUE(PtyWaitText(Term, 24, "Keys 1 last 27")) << Screen();
+    ASSERT_TRUE(WaitSettled(24, "Keys 1 last 27", 5, 51)) << Screen();
     ExpectTestScreenColours();
     int row, col;
     PtyCursor(Term, row, col);
@@ -268,9 +215,9 @@ TEST_F(ViewTest, SmallWindowAsksToGrowAndTheScreenComesWhenItDoes) {
 TEST_F(ViewTest, ResizeRedrawsAndShrinkingBelowTheScreenAsksAgain) {
     StartShow({}, 30, 100);
     PtyResize(Term, 20, 60);
-    ASSERT_TRUE(PtyWaitText(Term, 1, "This window is 60x20.")) << Screen();
+    ASSERT_TRUE(WaitSettled(1, "This window is 60x20.", 1, 1)) << Screen();
     PtyResize(Term, 40, 120);
-    ASSERT_TRUE(PtyWaitText(Term, 24, "Ready")) << Screen();
+    ASSERT_TRUE(WaitSettled(24, "Ready", 5, 51)) << Screen();
     ExpectTestScreenColours();
     EXPECT_EQ(PtyRowText(Term, 30), "");
     EXPECT_EQ(SendKey("q"), "113");
@@ -279,9 +226,9 @@ TEST_F(ViewTest, ResizeRedrawsAndShrinkingBelowTheScreenAsksAgain) {
 
 TEST_F(ViewTest, LongOutputEndsWithItsLastLinesOnTheScreen) {
     Start({"flood", "20000"});
-    ASSERT_TRUE(PtyWaitText(Term, 1, "Done", 60000)) << Screen();
+    ASSERT_TRUE(WaitSettled(1, "Done", 1, 24, 60000)) << Screen();
     // The last line moved the cursor on, so the window scrolled once more.
-    EXPECT_EQ(PtyRowText(Term, 24), "Line 20000 of the flood of output");
+    EXPECT_EQ(PtyRowText(Term, 24), "Line 20000 of the flood of output") << Screen();
     EXPECT_EQ(PtyRowText(Term, 2), "Line 19978 of the flood of output");
     EXPECT_EQ(PtyCellAt(Term, 24, 1).Fg, AnsiOfDos[10]);
     EXPECT_EQ(SendKey("q"), "113");
