@@ -215,31 +215,39 @@ void SkipSequence(wint_t introducer) {
 // After an Escape: a letter at once is Alt with it, anything else its own key.
 void ReadAfterEscape() {
     timeout(0);
-    wint_t ch;
-    int r = get_wch(&ch);
-    if (r == ERR) {
+    for (;;) {
+        wint_t ch;
+        int r = get_wch(&ch);
+        if (r == ERR) {
+            Queue("\x1b");
+            return;
+        }
+        if (r == KEY_CODE_YES) {
+            Queue("\x1b");
+            if (ch == KEY_RESIZE)
+                OnResize();
+            else
+                Queue(PcKeyFromCurses((int)ch, true));
+            return;
+        }
+        if (ch == 27) {
+            // Another Escape: the first stands alone, this one may start Alt.
+            Queue("\x1b");
+            continue;
+        }
+        if (ch == '[' || ch == 'O') {
+            SkipSequence(ch);
+            return;
+        }
+        std::string alt = PcAltKey((int)ch);
+        if (!alt.empty()) {
+            Queue(alt);
+            return;
+        }
         Queue("\x1b");
+        Queue(PcKeyFromCurses((int)ch, false));
         return;
     }
-    if (r == KEY_CODE_YES) {
-        Queue("\x1b");
-        if (ch == KEY_RESIZE)
-            OnResize();
-        else
-            Queue(PcKeyFromCurses((int)ch, true));
-        return;
-    }
-    if (ch == '[' || ch == 'O') {
-        SkipSequence(ch);
-        return;
-    }
-    std::string alt = PcAltKey((int)ch);
-    if (!alt.empty()) {
-        Queue(alt);
-        return;
-    }
-    Queue("\x1b");
-    Queue(ch == 27 ? std::string("\x1b") : PcKeyFromCurses((int)ch, false));
 }
 
 // One input event within waitMs (0: only what is already there).

@@ -156,6 +156,13 @@ TEST_F(ViewTest, KeysArriveAsPcKeyCodes) {
         {"unknown sequence, dropped", "\x1b[1;5Ay", "121"},
     };
     for (const Case& k : cases) EXPECT_EQ(SendKey(k.Bytes), k.Codes) << k.Name;
+    // Escape and Alt+R in one burst: two keys.
+    size_t before = LoggedKeys().size();
+    PtySend(Term, "\x1b\x1br");
+    ASSERT_TRUE(PtyWaitFor(Term, [&] { return LoggedKeys().size() >= before + 2; }));
+    EXPECT_EQ(LoggedKeys()[before], "27");
+    EXPECT_EQ(LoggedKeys()[before + 1], "0 19");
+    EXPECT_EQ(SendKey("y"), "121");
     // The last key is shown on the screen too.
     EXPECT_TRUE(PtyWaitText(Term, 24, "last 121"));
     EXPECT_EQ(SendKey("q"), "113");
@@ -290,6 +297,63 @@ TEST_F(ViewTest, HangupAndInterruptAlsoHandTheTerminalBack) {
             EXPECT_TRUE(modes.c_lflag & ICANON);
         }
     }
+}
+
+// Without a safe point to reach, the handler gives the program two seconds
+// and then hands the terminal back itself; a second signal does so at once.
+TEST_F(ViewTest, SignalWithoutASafePointStillRestoresTheTerminal) {
+    for (int signals : {1, 2}) {
+        PtyClose(Term);
+        Term = PtyTerminal{};
+        Start({"busy"});
+        ASSERT_TRUE(WaitSettled(24, "Ready", 5, 51)) << Screen();
+        for (int i = 0; i < signals; ++i) {
+            kill(Term.Pid, SIGTERM);
+            PtyPump(Term, 50);
+        }
+        ASSERT_TRUE(PtyWaitExit(Term, 10000)) << signals;
+        ASSERT_TRUE(WIFSIGNALED(Term.Status));
+        EXPECT_EQ(WTERMSIG(Term.Status), SIGTERM);
+        ExpectTestScreenColours();
+        struct termios modes;
+        ASSERT_EQ(tcgetattr(Term.Master, &modes), 0);
+        EXPECT_TRUE(modes.c_lflag & ICANON);
+        EXPECT_TRUE(modes.c_lflag & ECHO);
+    }
+}
+
+TEST_F(ViewTest, CrashRestoresTheTerminalBeforeTheProgramDies) {
+    Start({"crash"});
+    ASSERT_TRUE(PtyWaitExit(Term));
+    ASSERT_TRUE(WIFSIGNALED(Term.Status));
+    EXPECT_EQ(WTERMSIG(Term.Status), SIGABRT);
+    ExpectTestScreenColours();
+    struct termios modes;
+    ASSERT_EQ(tcgetattr(Term.Master, &modes), 0);
+    EXPECT_TRUE(modes.c_lflag & ICANON);
+}
+
+// Before another program takes over, the terminal is back in the shell's
+// modes; a start that fails brings the view back.
+TEST_F(ViewTest, SuspendHandsOverASaneTerminalAndResumeRedraws) {
+    std::string modes = Dir + "/modes.txt";
+    Start({"exec", "/bin/sh", "-c", "stty -a > '" + modes + "'; echo handed over"});
+    ASSERT_TRUE(WaitSettled(24, "Resumed", 5, 51)) << Screen();
+    ExpectTestScreenColours();
+    PtySend(Term, "x");
+    ASSERT_TRUE(PtyWaitExit(Term));
+    EXPECT_TRUE(WIFEXITED(Term.Status) && WEXITSTATUS(Term.Status) == 0);
+    std::ifstream in(modes);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string stty = " " + text.str();
+    for (char& c : stty)
+        if (c == '\n') c = ' ';
+    for (const char* mode : {" icanon", " echo ", " isig", " icrnl", " ixon"})
+        EXPECT_NE(stty.find(mode), std::string::npos) << mode << " in " << stty;
+    bool found = false;
+    for (int r = 1; r <= Term.Rows; ++r) found = found || PtyRowText(Term, r) == "handed over";
+    EXPECT_TRUE(found) << Screen();
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 //   view_driver records FILE      appends numbered records to FILE, one write each,
 //                                 reporting each on the screen, until a signal ends it
 //   view_driver flood N           N lines of output as fast as they come, then waits for "q"
+//   view_driver busy              test screen, then computes without output for 30 s
+//   view_driver crash             test screen, then aborts
+//   view_driver exec PROGRAM ...  test screen; a start of a missing program fails and the
+//                                 view comes back ("Resumed"); after a key PROGRAM replaces the driver
 //
 // DRIVER_MONO=1 shows the screen as a monochrome display.
 #include <fcntl.h>
@@ -143,6 +147,32 @@ void Flood(int lines) {
     EchoKeysUntilQ();
 }
 
+// No output, no key poll: no safe point for a signal to end the run at.
+void Busy() {
+    timespec start, now;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    volatile unsigned long spin = 0;
+    do {
+        for (int i = 0; i < 1000000; ++i) spin = spin + 1;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+    } while (now.tv_sec - start.tv_sec < 30);
+}
+
+void Exec(char** program) {
+    ViewSuspend();
+    char* missing[] = {const_cast<char*>("/nonexistent/program"), nullptr};
+    execv(missing[0], missing);
+    ViewResume();
+    PutAt(24, 1, 7, 0, "Resumed");
+    Locate(5, 51);
+    WaitKey();
+    ViewSuspend();
+    execv(program[0], program);
+    ViewResume();
+    PutAt(24, 1, 7, 0, "Start failed");
+    WaitKey();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,6 +197,17 @@ int main(int argc, char** argv) {
         Records(argv[2]);
     } else if (scene == "flood" && argc > 2) {
         Flood(atoi(argv[2]));
+    } else if (scene == "busy") {
+        DrawTestScreen();
+        ViewFlush();
+        Busy();
+    } else if (scene == "crash") {
+        DrawTestScreen();
+        ViewFlush();
+        abort();
+    } else if (scene == "exec" && argc > 2) {
+        DrawTestScreen();
+        Exec(argv + 2);
     } else {
         ViewStop();
         fprintf(stderr, "view_driver: unknown scene\n");
