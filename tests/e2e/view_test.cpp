@@ -59,6 +59,19 @@ TEST_F(ViewTest, ShowsCp437FramesAndDosColoursWithTheCursorWhereTheScreenHasIt) 
     EXPECT_EQ(PtyRowText(Term, 26), "");
 }
 
+// 256 pairs: the last ones lie beyond what COLOR_PAIR() can carry.
+TEST_F(ViewTest, EveryForegroundOnEveryBackgroundShows) {
+    Start({"palette"});
+    ASSERT_TRUE(WaitSettled(24, "Ready", 20, 1)) << Screen();
+    for (int fg = 0; fg < 16; ++fg)
+        for (int bg = 0; bg < 16; ++bg) {
+            PtyCell cell = PtyCellAt(Term, fg + 1, bg * 5 + 1);
+            ASSERT_EQ(cell.Text, "A");
+            EXPECT_EQ(cell.Fg, AnsiOfDos[fg]) << fg << " on " << bg;
+            EXPECT_EQ(cell.Bg, AnsiOfDos[bg]) << fg << " on " << bg;
+        }
+}
+
 TEST_F(ViewTest, EightColourTerminalShowsBrightForegroundsAsBold) {
     StartShow({"TERM=xterm"});
     PtyCell corner = PtyCellAt(Term, 1, 1);

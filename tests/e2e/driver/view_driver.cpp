@@ -7,6 +7,7 @@
 //   view_driver records FILE      appends numbered records to FILE, one write each,
 //                                 reporting each on the screen, until a signal ends it
 //   view_driver flood N           N lines of output as fast as they come, then waits for "q"
+//   view_driver palette           every foreground on every background, then keys as in show
 //   view_driver busy              test screen, then computes without output for 30 s
 //   view_driver crash             test screen, then aborts
 //   view_driver exec PROGRAM ...  test screen; a start of a missing program fails and the
@@ -71,6 +72,16 @@ void DrawTestScreen() {
     Screen.RowDirty[ScreenRows - 1] = true;
     PutAt(24, 1, 7, 0, "Ready");
     Locate(5, 51);
+}
+
+// Row fg+1 holds foreground fg on the sixteen backgrounds, five columns apart.
+void DrawPalette() {
+    SetColor(7, 0);
+    ClearScreen();
+    for (int fg = 0; fg < 16; ++fg)
+        for (int bg = 0; bg < 16; ++bg) PutAt(fg + 1, bg * 5 + 1, fg, bg, "AB");
+    PutAt(24, 1, 7, 0, "Ready");
+    Locate(20, 1);
 }
 
 std::string KeyCodes(const std::string& key) {
@@ -186,6 +197,9 @@ int main(int argc, char** argv) {
     Tones.Enabled = true;
     if (scene == "show") {
         DrawTestScreen();
+        EchoKeysUntilQ();
+    } else if (scene == "palette") {
+        DrawPalette();
         EchoKeysUntilQ();
     } else if (scene == "tones") {
         PutAt(1, 1, 15, 1, "Tones");
