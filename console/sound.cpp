@@ -1,7 +1,9 @@
 #include "console/sound.h"
 
 #include <alsa/asoundlib.h>
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -47,15 +49,26 @@ void OpenDevice() {
     const char* name = (env && *env) ? env : "default";
     if (strcasecmp(name, "off") == 0) return;
     snd_lib_error_set_handler(QuietAlsa);
+    // Plugins that print on their own (a sound server's client, say) get
+    // /dev/null for standard error while the device opens.
+    int savedErr = dup(STDERR_FILENO);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (savedErr >= 0 && null >= 0) dup2(null, STDERR_FILENO);
     snd_pcm_t* pcm = nullptr;
     // Opened without blocking, so a busy device fails at once instead of hanging.
-    if (snd_pcm_open(&pcm, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return;
-    if (snd_pcm_nonblock(pcm, 0) < 0 ||
-        snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, SoundRate, 1,
-                           LatencyUs) < 0) {
-        snd_pcm_close(pcm);
-        return;
+    if (snd_pcm_open(&pcm, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) >= 0) {
+        if (snd_pcm_nonblock(pcm, 0) < 0 ||
+            snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, SoundRate, 1,
+                               LatencyUs) < 0) {
+            snd_pcm_close(pcm);
+            pcm = nullptr;
+        }
     }
+    if (savedErr >= 0) {
+        dup2(savedErr, STDERR_FILENO);
+        close(savedErr);
+    }
+    if (null >= 0) close(null);
     Sound.Pcm = pcm;
 }
 

@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -193,6 +194,16 @@ void OnResize() {
     clear();  // the next refresh repaints the whole terminal
 }
 
+// The size asked of the terminal itself: a change that came before curses
+// could hear of it (during the start, or while another program ran) counts too.
+void CheckSize() {
+    struct winsize ws;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
+    if (ws.ws_row == LINES && ws.ws_col == COLS) return;
+    resizeterm(ws.ws_row, ws.ws_col);
+    OnResize();
+}
+
 void Queue(const std::string& key) {
     if (!key.empty() && Term.Pending.size() < KeepKeys) Term.Pending.push_back(key);
 }
@@ -336,6 +347,7 @@ void TerminalDraw() {
     // Keys typed meanwhile and size changes are taken in as they come.
     while (Term.Pending.size() < KeepKeys && ReadInput(0)) {
     }
+    CheckSize();
     Term.Resized = false;
     if (TerminalTooSmall()) {
         if (!Term.MessageShown) DrawTooSmall();
