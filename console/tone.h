@@ -9,6 +9,7 @@ struct ToneEvent {
 
 struct ToneState {
     bool Record = false;          // tests: keep every tone asked for
+    bool Enabled = false;         // sound them (a run on a terminal); off, tones are only recorded
     std::vector<ToneEvent> Log;
 };
 

@@ -5,14 +5,16 @@
 
 struct ViewState {
     bool Terminal = false;  // a curses terminal shows the screen
+    bool Mono = false;      // show it as a monochrome display would: attributes, no colours
 };
 
 extern ViewState View;
 
 // Takes over the terminal (curses). False when it cannot; the program then
-// runs without a terminal.
+// runs without a terminal. SIGINT, SIGTERM and SIGHUP then end the program at
+// its next safe point, the terminal restored (see signals.h).
 bool ViewStart();
-// Ends the terminal view, leaving the last screen visible.
+// Ends the terminal view, leaving the last screen visible. Also run at exit.
 void ViewStop();
 // Called by the screen after each output operation; the view may redraw,
 // at a bounded rate.
@@ -26,5 +28,7 @@ std::string ViewPollKey();
 // this one; ViewResume takes it again when that start failed.
 void ViewSuspend();
 void ViewResume();
-// Appends text to the transcript of a run without a terminal.
+// Appends text to the transcript of a run without a terminal; it is
+// buffered until ViewTranscriptFlush.
 void ViewTranscriptWrite(const std::string& text);
+void ViewTranscriptFlush();

@@ -42,21 +42,6 @@ bool SymbolIsFileName(const std::string& symbol) {
     return true;
 }
 
-std::string ErrorReason(int code) {
-    switch (code) {
-    case ErrFileNotFound: return "file not found";
-    case ErrPathNotFound: return "path not found";
-    case ErrPermissionDenied: return "permission denied";
-    case ErrDiskFull: return "disk full";
-    case ErrBadFileName: return "bad file name";
-    case ErrDeviceUnavailable: return "drive not available";
-    case ErrPathFileAccess: return "path/file access error";
-    case ErrDeviceIO: return "device I/O error";
-    case ErrTooManyFiles: return "too many files";
-    default: return "error " + std::to_string(code);
-    }
-}
-
 // Failures stand out against the report in this logical colour.
 constexpr int LostColour = 4;
 
@@ -78,7 +63,7 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         // Gone since the caller found it: say so and end, nothing was read.
         ConvertStats.CaptureUnreadable = true;
         SetColor(Palette[LostColour]);
-        PutLine("CANNOT READ " + SelectedFile + ": " + ErrorReason(LastErrorCode));
+        PutLine("CANNOT READ " + SelectedFile + ": " + ErrorText(LastErrorCode));
         SetColor(Palette[15]);
         DosCloseAll();
         SetTextWindow();
@@ -136,7 +121,7 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
             record.append("\r\n");
             stored = DosAppend(TargetFile, record);
             record.resize(record.size() - 2);
-            if (!stored) reason = ErrorReason(LastErrorCode);
+            if (!stored) reason = ErrorText(LastErrorCode);
         }
 
         if (stored) {

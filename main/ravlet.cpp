@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "console/clock.h"
+#include "console/tone.h"
 #include "console/transcript.h"
 #include "console/view.h"
 #include "conversion/convert.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "ravlet: this terminal cannot show the screen (check TERM)\n");
             return 2;
         }
+        Tones.Enabled = true;
     } else {
         TranscriptStart(STDIN_FILENO, STDOUT_FILENO);
     }

@@ -4,6 +4,7 @@
 
 #include "console/dosfile.h"
 #include "console/screen.h"
+#include "console/view.h"
 #include "conversion/numval.h"
 #include "main/cmdline.h"
 #include "main/errtrap.h"
@@ -89,6 +90,7 @@ void STARTUP() {
     }
     if (DataPath.size() > 1 && DataPath.back() != '\\') DataPath += '\\';
     SETCOLOR(DisplayMode == "MONO" ? "MONO" : "COLOR");
+    View.Mono = DisplayMode == "MONO";
     SetColor(Palette[15], Palette[3]);
     ClearScreen();
 }

@@ -51,7 +51,7 @@ TEST_F(FaultTest, FullDiskReadOnlyFileAndDirectoryLoseOnlyTheirOwnRecords) {
     EXPECT_EQ(ReadFile(dir / "DATA/RO.STK"), Record("7.000"));  // what it held, no more
     EXPECT_EQ(Count(r.Out, "NOT STORED DATA\\FULL.STK: disk full"), 2u) << r.Out;
     EXPECT_EQ(Count(r.Out, "NOT STORED DATA\\RO.STK: permission denied"), 1u) << r.Out;
-    EXPECT_EQ(Count(r.Out, "NOT STORED DATA\\DIR.STK: path/file access error"), 1u) << r.Out;
+    EXPECT_EQ(Count(r.Out, "NOT STORED DATA\\DIR.STK: not a file"), 1u) << r.Out;
     EXPECT_EQ(Count(r.Out, "Updating file DATA\\GOOD.STK"), 2u);
     EXPECT_NE(r.Out.find("4 records could not be stored"), std::string::npos) << r.Out;
 }
@@ -65,7 +65,7 @@ struct LostCase {
 TEST_F(FaultTest, NoDataDirectoryLosesEveryRecordAndSaysWhy) {
     const LostCase cases[] = {
         {"missing directory", "NODATA,0,A,B,C,D,COLOR\r\n", "NOT STORED NODATA\\A.STK: path not found"},
-        {"unmapped drive", "Q:\\DATA,0,A,B,C,D,COLOR\r\n", "NOT STORED Q:\\DATA\\A.STK: drive not available"},
+        {"unmapped drive", "Q:\\DATA,0,A,B,C,D,COLOR\r\n", "NOT STORED Q:\\DATA\\A.STK: drive not mapped"},
     };
     for (const LostCase& c : cases) {
         WriteFile(dir / "KVELDRIN.DEF", c.Settings);

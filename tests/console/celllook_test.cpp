@@ -1,0 +1,99 @@
+#include "console/celllook.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/screen.h"
+
+namespace {
+
+ScreenCell Cell(int fg, int bg, bool blink = false) {
+    return ScreenCell{'x', (unsigned char)fg, (unsigned char)bg, blink};
+}
+
+std::string Sgr(const CellLook& look) {
+    char buf[64];
+    return std::string(buf, FormatSgr(look, buf));
+}
+
+TEST(CellLookTest, DosColoursSwapRedAndBlueForTheTerminal) {
+    const int ansi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+    for (int c = 0; c < 16; ++c) EXPECT_EQ(AnsiColor(c), ansi[c]) << c;
+}
+
+TEST(CellLookTest, SixteenColoursShowEveryColourAsItself) {
+    CellLook look = LookOfCell(Cell(14, 1), false, 256);
+    EXPECT_EQ(look.Fg, 11);
+    EXPECT_EQ(look.Bg, 4);
+    EXPECT_FALSE(look.Bold);
+    EXPECT_EQ(LookOfCell(Cell(15, 15), false, 16).Bg, 15);
+    EXPECT_EQ(Sgr(LookOfCell(Cell(14, 1), false, 256)), "\033[0;93;44m");
+    EXPECT_EQ(Sgr(LookOfCell(Cell(4, 15, true), false, 256)), "\033[0;5;31;107m");
+}
+
+TEST(CellLookTest, EightColoursShowBrightForegroundsAsBold) {
+    CellLook look = LookOfCell(Cell(14, 15), false, 8);
+    EXPECT_EQ(look.Fg, 3);
+    EXPECT_TRUE(look.Bold);
+    EXPECT_EQ(look.Bg, 7);
+    EXPECT_EQ(Sgr(look), "\033[0;1;33;47m");
+    EXPECT_FALSE(LookOfCell(Cell(6, 0), false, 8).Bold);
+}
+
+TEST(CellLookTest, MonochromeKeepsLitAndDarkApart) {
+    struct Case {
+        int Fg, Bg;
+        bool Reverse, Bold, Hidden;
+    };
+    const Case cases[] = {
+        {0, 15, true, false, false},   // dark on lit: reverse video
+        {0, 7, true, false, false},
+        {15, 15, false, true, false},  // lit on lit: bright text
+        {15, 4, false, true, false},
+        {7, 0, false, false, false},
+        {15, 0, false, true, false},
+        {0, 0, false, false, true},    // dark on dark: nothing to read
+    };
+    for (const Case& k : cases) {
+        for (int colours : {256, 8, 0}) {
+            bool mono = colours != 0;  // no colours at all is monochrome without asking
+            CellLook look = LookOfCell(Cell(k.Fg, k.Bg), mono, colours);
+            EXPECT_EQ(look.Fg, -1);
+            EXPECT_EQ(look.Bg, -1);
+            EXPECT_EQ(look.Reverse, k.Reverse) << k.Fg << " on " << k.Bg;
+            EXPECT_EQ(look.Bold, k.Bold) << k.Fg << " on " << k.Bg;
+            EXPECT_EQ(look.Hidden, k.Hidden) << k.Fg << " on " << k.Bg;
+        }
+    }
+    EXPECT_TRUE(LookOfCell(Cell(15, 0, true), true, 256).Blink);
+    EXPECT_EQ(Sgr(LookOfCell(Cell(0, 15, true), true, 256)), "\033[0;5;7m");
+}
+
+TEST(CellLookTest, ScreenTextGivesEachRowItsColoursAndEndsItCleanly) {
+    ResetScreen();
+    Locate(1, 1);
+    SetColor(14, 1);
+    PutText("\xC9\xCD");
+    SetColor(7, 0);
+    PutText("ok");
+    static char out[ScreenTextMax];
+    std::string text(out, FormatScreenText(out, sizeof out, false, 256));
+    std::string rowEnd = "\033[0m\033[K\r\n";
+    std::string first = text.substr(0, text.find(rowEnd));
+    EXPECT_EQ(first, "\033[0;93;44m\u2554\u2550\033[0;37;40mok" + std::string(76, ' '));
+    size_t rows = 0;
+    for (size_t at = 0; (at = text.find(rowEnd, at)) != std::string::npos; at += rowEnd.size()) ++rows;
+    EXPECT_EQ(rows, (size_t)ScreenRows);
+    EXPECT_EQ(text.substr(text.size() - rowEnd.size()), rowEnd);
+}
+
+TEST(CellLookTest, ScreenTextStopsShortOfASmallBuffer) {
+    ResetScreen();
+    char out[100];
+    size_t n = FormatScreenText(out, sizeof out, false, 256);
+    EXPECT_LE(n, sizeof out);
+    EXPECT_GT(n, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include "console/tone.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "console/sound.h"
+
+namespace {
+
+struct ToneTest : ::testing::Test {
+    std::string Dir;
+    void SetUp() override {
+        Tones = ToneState{};
+        char pattern[] = "/tmp/ravlet-tone-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Dir = pattern;
+    }
+    void TearDown() override {
+        SoundClose();
+        Tones = ToneState{};
+        unsetenv("RAVLET_SOUND");
+        std::string cmd = "rm -rf '" + Dir + "'";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+    }
+    long FileSize(const std::string& path) {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 ? (long)st.st_size : -1;
+    }
+};
+
+TEST_F(ToneTest, WithoutSoundTonesAreOnlyRecorded) {
+    Tones.Record = true;
+    Tone(500, 2);
+    EXPECT_FALSE(SoundDeviceTried());
+    ASSERT_EQ(Tones.Log.size(), 1u);
+    EXPECT_EQ(Tones.Log[0].Freq, 500);
+    EXPECT_EQ(Tones.Log[0].Ticks, 2);
+}
+
+TEST_F(ToneTest, ZeroTicksIsSilentAndLeavesTheDeviceAlone) {
+    Tones.Enabled = true;
+    Tones.Record = true;
+    Tone(4000, 0);
+    EXPECT_FALSE(SoundDeviceTried());
+    EXPECT_EQ(Tones.Log.size(), 1u);
+}
+
+TEST_F(ToneTest, ToneGoesToTheDeviceRavletSoundNames) {
+    std::string raw = Dir + "/t.raw";
+    setenv("RAVLET_SOUND", ("file:'" + raw + "',raw").c_str(), 1);
+    Tones.Enabled = true;
+    Tone(1000, 1);
+    EXPECT_TRUE(SoundDeviceOpen());
+    Tone(1000, 2);
+    SoundClose();
+    EXPECT_FALSE(SoundDeviceOpen());
+    long samples = std::lround(SoundRate / TicksPerSecond) + std::lround(2 * SoundRate / TicksPerSecond);
+    EXPECT_EQ(FileSize(raw), samples * 2);
+}
+
+TEST_F(ToneTest, SoundOffOpensNothing) {
+    setenv("RAVLET_SOUND", "off", 1);
+    Tones.Enabled = true;
+    Tone(500, 1);
+    EXPECT_TRUE(SoundDeviceTried());
+    EXPECT_FALSE(SoundDeviceOpen());
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/keys.h"
+#include "console/screen.h"
+#include "console/tone.h"
+#include "main/errtrap.h"
+#include "main/globals.h"
+#include "main/mainloop.h"
+#include "toolkit/setcolor.h"
+
+namespace {
+
+// The prompt loop in a directory of its own, with no charting program in
+// reach, and keys from the queue (an empty queue reads as Escape).
+struct MainLoopTest : ::testing::Test {
+    std::filesystem::path OldDir, Dir;
+    std::string OldPath;
+
+    void SetUp() override {
+        ResetScreen();
+        ResetGlobals();
+        Keys = KeyState{};
+        Tones = ToneState{};
+        Tones.Record = true;
+        SETCOLOR("COLOR");
+        OldDir = std::filesystem::current_path();
+        std::string tmpl = (std::filesystem::temp_directory_path() / "mainloop_test_XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        Dir = tmpl;
+        std::filesystem::current_path(Dir);
+        std::filesystem::create_directory(Dir / "DATA");
+        OldPath = getenv("PATH") ? getenv("PATH") : "";
+        setenv("PATH", Dir.c_str(), 1);
+        DataPath = "DATA\\";
+        BeepTicks = 1;
+        EchoCapture = -1;
+        VolumeFactor = 1;
+    }
+    void TearDown() override {
+        setenv("PATH", OldPath.c_str(), 1);
+        std::filesystem::current_path(OldDir);
+        std::filesystem::remove_all(Dir);
+        Tones = ToneState{};
+    }
+
+    std::vector<int> Freqs() const {
+        std::vector<int> f;
+        for (const ToneEvent& t : Tones.Log) f.push_back(t.Freq);
+        return f;
+    }
+    static bool ScreenHas(const std::string& text) {
+        for (int r = 1; r <= ScreenRows; ++r)
+            if (ScreenRowText(r).find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(MainLoopTest, EscapeAtTheFirstPromptEndsTheRun) {
+    PushKey("\x1b");
+    MAINLOOP();
+    EXPECT_TRUE(Finished);
+    EXPECT_EQ(Freqs(), (std::vector<int>{4000, 4000}));
+    EXPECT_TRUE(ScreenHas("KvelDriN data conversion completed"));
+    EXPECT_TRUE(ScreenHas("Ravlet, the CompuServe CIM converter, will translate"));
+}
+
+TEST_F(MainLoopTest, EmptyInputEndsTheRun) {
+    PushKey("\r");
+    MAINLOOP();
+    EXPECT_EQ(Freqs(), (std::vector<int>{4000, 4000}));
+}
+
+// "$" comes before "?" and "/": the charting program is tried first, and
+// when it cannot start the same text goes on to the listing.
+TEST_F(MainLoopTest, DollarIsTriedBeforeTheListing) {
+    PushKeys("Q$?\rx");
+    MAINLOOP();
+    EXPECT_EQ(LastErrorCode, ErrFileNotFound);
+    EXPECT_EQ(LastErrorStage, StagePrompt);
+    EXPECT_EQ(Freqs(), (std::vector<int>{4000, 15000, 4000, 4000}));
+}
+
+TEST_F(MainLoopTest, AnyTextWithASlashListsEverything) {
+    std::ofstream(Dir / "DATA" / "ONLY.TXT") << "x";
+    PushKeys("A/B*.STK\r");
+    // The pause takes the next key; nothing is left, so it reads Escape and
+    // the next prompt ends the run as well.
+    MAINLOOP();
+    EXPECT_EQ(Freqs(), (std::vector<int>{4000, 15000, 4000, 4000}));
+    EXPECT_EQ(SelectedFile, "\x1b");
+}
+
+TEST_F(MainLoopTest, ListingShowsTheMatchesAndPauses) {
+    std::ofstream(Dir / "DATA" / "ONE.TXT") << "x";
+    std::ofstream(Dir / "DATA" / "TWO.STK") << "x";
+    std::ofstream(Dir / "DATA" / "three.txt") << "x";
+    PushKeys("*.TXT\r");
+    Keys.Queue.push_back("");  // the pause sees no key at first
+    PushKey("x");
+    // The listing is cleared after the pause; without a terminal it is
+    // written out just before, which lets us read it here.
+    FILE* out = tmpfile();
+    Screen.TranscriptFd = fileno(out);
+    MAINLOOP();
+    Screen.TranscriptFd = -1;
+    std::string text(1 << 16, '\0');
+    rewind(out);
+    text.resize(fread(text.data(), 1, text.size(), out));
+    fclose(out);
+    size_t pause = text.find("Press any key to continue.....");
+    ASSERT_NE(pause, std::string::npos) << text;
+    std::string listing = text.substr(0, pause);
+    EXPECT_NE(listing.find("ONE.TXT"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("three.txt"), std::string::npos);
+    EXPECT_EQ(listing.find("TWO.STK"), std::string::npos);
+    EXPECT_LT(listing.find("ONE.TXT"), listing.find("three.txt"));
+    EXPECT_EQ(Freqs(), (std::vector<int>{4000, 15000, 4000, 4000}));
+}
+
+TEST_F(MainLoopTest, MissingCommandFileShowsTheWindowAndTheNextListingEnds) {
+    SelectedFile = "NOPE.TXT";
+    PushKeys("?\rx");
+    MAINLOOP();
+    // One cycle only: the window's 500 Hz tone, the listing's 15000 Hz, and
+    // the loop test that ends the run, since "/F" had set Finished.
+    EXPECT_EQ(Freqs(), (std::vector<int>{4000, 500, 15000, 4000}));
+    EXPECT_EQ(Tones.Log[1].Ticks, 2);
+    EXPECT_TRUE(Finished);
+    // The listing of the empty data directory matched nothing.
+    EXPECT_EQ(LastErrorCode, ErrFileNotFound);
+    EXPECT_EQ(LastErrorStage, StagePrompt);
+}
+
+TEST_F(MainLoopTest, NotFoundWindowThenPromptAgain) {
+    PushKeys("QUOTES.TXT\r");
+    // Escape at the second prompt: the window is still on the screen then.
+    PushKey("\x1b");
+    MAINLOOP();
+    EXPECT_EQ(Freqs(), (std::vector<int>{4000, 500, 4000}));
+    std::string line = ScreenRowText(16);
+    EXPECT_NE(line.find("File DATA\\QUOTES.TXT not found!     "), std::string::npos) << line;
+    EXPECT_EQ(CellAt(16, 27).Fg, 15);
+    EXPECT_EQ(CellAt(16, 27).Bg, 4);
+    EXPECT_EQ(ScreenRowText(14).substr(8, 8), "\xDA\xB4" "ERROR\xC3");
+}
+
+TEST_F(MainLoopTest, FunctionKeyIsTakenAsAFileName) {
+    PushExtendedKey(59);
+    PushKey("\x1b");
+    MAINLOOP();
+    EXPECT_NE(ScreenRowText(16).find("File DATA\\F1 not found!"), std::string::npos);
+}
+
+TEST_F(MainLoopTest, NameWithDriveOrDirectoryGetsNoDataPath) {
+    std::filesystem::create_directory(Dir / "OTHER");
+    PushKeys("OTHER\\Q.TXT\r\x1b");
+    MAINLOOP();
+    EXPECT_NE(ScreenRowText(16).find("File OTHER\\Q.TXT not found!"), std::string::npos) << ScreenRowText(16);
+}
+
+TEST_F(MainLoopTest, ADirectoryGivesTheWindowWithItsReason) {
+    std::filesystem::create_directory(Dir / "DATA" / "SUB");
+    PushKeys("SUB\r\x1b");
+    MAINLOOP();
+    std::string line = ScreenRowText(16);
+    EXPECT_NE(line.find("File DATA\\SUB cannot be opened: not a file!"), std::string::npos) << line;
+    EXPECT_EQ(Freqs(), (std::vector<int>{4000, 500, 4000}));
+}
+
+TEST_F(MainLoopTest, ExistingFileIsConvertedOnceThenTheRunEnds) {
+    std::ofstream(Dir / "DATA" / "Q.TXT", std::ios::binary)
+        << "XYZ         12345   45.250    44.125    44.875                05/14\r\n";
+    PushKeys("Q.TXT\r");
+    MAINLOOP();
+    std::ifstream in(Dir / "DATA" / "XYZ.STK", std::ios::binary);
+    std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(record.substr(12), ",45.250,44.125,44.875,12345\r\n");
+    EXPECT_EQ(Freqs(), (std::vector<int>{4000, 16000, 4000}));
+    EXPECT_TRUE(ScreenHas("END OF DATA"));
+}
+
+}  // namespace
