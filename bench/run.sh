@@ -41,11 +41,14 @@ chmod +x fresh.sh
 
 lines_list="10000 100000 1000000"
 [ "$mode" = quick ] && lines_list="10000 100000"
+# Rounds of runs, the three programs taking turns, so that a slow spell
+# of the machine does not fall on one of them alone.
+rounds=3
 runs_for() {
   case $1 in
-    10000) echo 15 ;;
-    100000) echo 7 ;;
-    *) echo 3 ;;
+    10000) echo 5 ;;
+    100000) echo 3 ;;
+    *) echo 1 ;;
   esac
 }
 
@@ -56,7 +59,7 @@ results="$out/results.md"
   echo "Machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//');" \
        "/tmp on $(df -T /tmp | awk 'NR==2 {print $2 " (" $1 ")"}'); $(uname -sr); $(date -u +%Y-%m-%d)."
   echo
-  echo "Medians of hyperfine runs; records per second = quote lines / median time."
+  echo "Medians of all hyperfine runs ($rounds rounds, the programs taking turns); records per second = quote lines / median time."
   echo
   echo "| quote lines | symbols | ravlet s | floor s | gawk s | ravlet rec/s | floor rec/s | gawk rec/s | ravlet/floor | gawk/ravlet | ravlet max RSS KiB | same bytes as gawk |"
   echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|:---:|"
@@ -67,13 +70,19 @@ for lines in $lines_list; do
     cap="CAP-$lines-$symbols.TXT"
     "$gencapture" "$cap" "$lines" "$symbols"
     runs=$(runs_for "$lines")
-    json="$out/hyperfine-$lines-$symbols.json"
-    echo "== $lines quote lines over $symbols symbols ($runs runs each)" >&2
-    hyperfine -N --warmup 1 --runs "$runs" --prepare ./fresh.sh --export-json "$json" \
-      -n ravlet "$ravlet '/F.\\$cap' /NE" \
-      -n floor "$floor $cap $work/floor" \
-      -n gawk "gawk -v dir=$work/peer -f $repo/bench/peer.awk $cap" >&2
-
+    echo "== $lines quote lines over $symbols symbols ($rounds rounds of $runs runs each)" >&2
+    declare -A commands=(
+      [ravlet]="$ravlet '/F.\\$cap' /NE"
+      [floor]="$floor $cap $work/floor"
+      [gawk]="gawk -v dir=$work/peer -f $repo/bench/peer.awk $cap")
+    for round in $(seq 1 $rounds); do
+      warmup=0
+      [ "$round" -eq 1 ] && warmup=1
+      for name in ravlet floor gawk; do
+        hyperfine -N --warmup $warmup --runs "$runs" --prepare ./fresh.sh \
+          --export-json "$out/hyperfine-$lines-$symbols-$name-$round.json" -n "$name" "${commands[$name]}" >&2
+      done
+    done
     # One more run of each, checked: every record there, the peer's bytes
     # the same as ravlet's; ravlet's peak memory with it.
     ./fresh.sh
@@ -87,7 +96,11 @@ for lines in $lines_list; do
     [ "$(cat floor/*.STK | wc -l)" -eq "$lines" ] || same="$same (floor short)"
     rss=$(tail -1 rss.txt)
 
-    med() { jq -r ".results[] | select(.command == \"$1\") | .median" "$json"; }
+    # The median of all runs of all rounds.
+    med() {
+      jq -r '.results[0].times[]' "$out"/hyperfine-"$lines-$symbols-$1"-*.json | sort -g |
+        awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+    }
     r=$(med ravlet) f=$(med floor) g=$(med gawk)
     awk -v l="$lines" -v s="$symbols" -v r="$r" -v f="$f" -v g="$g" -v rss="$rss" -v same="$same" 'BEGIN {
       printf "| %d | %d | %.3f | %.3f | %.3f | %.0f | %.0f | %.0f | %.2f | %.2f | %d | %s |\n",
@@ -106,4 +119,10 @@ startup=$(jq -r '.results[0].median' "$out/hyperfine-startup.json")
   awk -v t="$startup" 'BEGIN { printf "Start-up without a terminal (launch to exit through the first prompt, Escape at once): median %.2f ms.\n", t * 1000 }'
 } >>"$results"
 
+
+# The terminal measurements, when libvterm is there.
+[ -x "$repo/$build/bench/ravlet_ptyrun" ] || cmake --build "$repo/$build" --target ravlet_ptyrun >/dev/null 2>&1 || true
+if [ -x "$repo/$build/bench/ravlet_ptyrun" ]; then
+  cd "$repo" && bench/terminal.sh
+fi
 cat "$results"
