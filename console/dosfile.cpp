@@ -348,18 +348,28 @@ void ScanAppendDir() {
 // descriptor, or -1 with code set; retryDir asks for a fresh directory.
 int OpenForAppend(const std::string& name, int& code, bool& retryDir) {
     retryDir = false;
-    int fd = OpenInAppendDir(name, 0);
-    if (fd >= 0) return fd;
-    if (errno != ENOENT) {
-        code = ErrnoCode(errno, ErrFileNotFound);
-        return -1;
+    static std::string key;  // kept from call to call
+    key.assign(name);
+    for (char& c : key) c = Fold(c);
+    int fd;
+    // A name that was not there at the last look, in a directory that has
+    // not changed since, is new: it is made at once. Asking for it first
+    // would cost a search of the directory that must fail.
+    bool knownNew = AppendDir.Trusted && AppendDir.Names.find(key) == AppendDir.Names.end() &&
+                    AppendNamesCurrent();
+    if (!knownNew) {
+        fd = OpenInAppendDir(name, 0);
+        if (fd >= 0) return fd;
+        if (errno != ENOENT) {
+            code = ErrnoCode(errno, ErrFileNotFound);
+            return -1;
+        }
     }
     // Another spelling, or a new file. The names of the last scan hold while
     // the directory has not changed since, so a big directory is not read
     // again for every new file.
-    std::string key = FoldText(name);
-    bool fresh = false;
-    if (!AppendNamesCurrent()) {
+    bool fresh = knownNew;
+    if (!knownNew && !AppendNamesCurrent()) {
         ScanAppendDir();
         fresh = true;
     }
