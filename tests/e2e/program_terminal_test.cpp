@@ -37,14 +37,15 @@ struct ModeLooks {
     Look Report, Record, Lost;
 };
 
-// On a 256-colour terminal every DOS colour is a colour of its own.
+// On a 256-colour terminal every DOS colour is a colour of its own; the
+// terminal's numbers are in the comments.
 const ModeLooks Colour = {
     "COLOR",
-    Dos(15, 3),
-    Dos(15, 1), Dos(11, 1), Dos(15, 1), Dos(0, 0),
-    Dos(14, 3), Dos(1, 3),
-    Dos(15, 4), Dos(15, 4),
-    Dos(0, 3), Dos(15, 3), Dos(4, 3),
+    Dos(15, 3),                                           // 15 on 6
+    Dos(15, 1), Dos(11, 1), Dos(15, 1), Dos(0, 0),        // 15 on 4, 14 on 4, 15 on 4, 0 on 0
+    Dos(14, 3), Dos(1, 3),                                // 11 on 6, 4 on 6
+    Dos(15, 4), Dos(15, 4),                               // 15 on 1
+    Dos(0, 3), Dos(15, 3), Dos(4, 3),                     // 0 on 6, 15 on 6, 1 on 6
 };
 
 // Monochrome: the terminal's own colours; lit on anything is plain text,
@@ -78,6 +79,16 @@ std::vector<std::string> CodePoints(const std::string& utf8) {
     return out;
 }
 
+// What a user sees of a cell: of a blank only its background (its
+// foreground, when reversed), not the colour or weight of a letter it lacks.
+std::string Seen(const PtyCell& c) {
+    bool blank = c.Text == " ";
+    int fg = blank && !c.Reverse ? -2 : c.Fg, bg = blank && c.Reverse ? -2 : c.Bg;
+    bool bold = !blank && c.Bold;
+    return c.Text + "|" + std::to_string(fg) + "|" + std::to_string(bg) + "|" + std::to_string(bold) + "|" +
+           std::to_string(c.Reverse);
+}
+
 // What a screen should hold, compared with the terminal; every difference
 // is noted, so a wait can go on until there are none.
 struct ScreenCheck {
@@ -96,11 +107,7 @@ struct ScreenCheck {
     void Paint(int row, int col, int lastCol, const Look& look) {
         for (int c = col; c <= lastCol; ++c) {
             PtyCell cell = PtyCellAt(T, row, c);
-            // Bold is not seen on a blank.
-            bool boldSeen = cell.Text != " ";
-            if (cell.Fg == look.Fg && cell.Bg == look.Bg && (!boldSeen || cell.Bold == look.Bold) &&
-                cell.Reverse == look.Reverse)
-                continue;
+            if (Seen(cell) == Seen(PtyCell{cell.Text, look.Fg, look.Bg, look.Bold, false, look.Reverse})) continue;
             char text[200];
             snprintf(text, sizeof text, "row %d col %d (\"%s\"): fg %d bg %d bold %d reverse %d, expected %d %d %d %d",
                      row, c, cell.Text.c_str(), cell.Fg, cell.Bg, cell.Bold, cell.Reverse, look.Fg, look.Bg,
@@ -131,7 +138,7 @@ std::string ScreenText(PtyTerminal& t) {
 }
 
 // Pumps the terminal until it shows everything checks asks for, then
-// reports what is still missing (a terminal without a program is looked at once).
+// reports what is still missing; with timeoutMs 0 it looks once (a replayed terminal).
 bool ExpectScreen(PtyTerminal& t, const Checks& checks, int timeoutMs = 10000) {
     std::vector<std::string> misses;
     bool ok = PtyWaitFor(t, [&] {
@@ -222,6 +229,8 @@ void ErrorWindow(ScreenCheck& s, const ModeLooks& m, const std::string& message,
     s.Paint(r + 19, 6, 72, m.Screen);
 }
 
+constexpr const char* FakeTime = "/usr/bin/faketime";
+
 struct ProgramTerminal : ::testing::Test {
     PtyTerminal Term;
     std::string Dir;
@@ -245,7 +254,8 @@ struct ProgramTerminal : ::testing::Test {
     // The program in Dir, on the 14th of May 1992 (the records' year).
     void Start(const std::vector<std::string>& args, std::vector<std::string> env = {}, int rows = 25,
                int cols = 80) {
-        std::vector<std::string> argv = {"/usr/bin/faketime", "1992-05-14 12:00:00", RAVLET_BINARY};
+        ASSERT_EQ(access(FakeTime, X_OK), 0) << FakeTime << " is missing (scripts/deps.sh installs it)";
+        std::vector<std::string> argv = {FakeTime, "1992-05-14 12:00:00", RAVLET_BINARY};
         argv.insert(argv.end(), args.begin(), args.end());
         bool hasSound = false;
         for (const std::string& e : env) hasSound = hasSound || e.rfind("RAVLET_SOUND=", 0) == 0;
@@ -313,12 +323,12 @@ TEST_P(FirstPrompt, ShowsHeaderStartScreenShadowAndTheCursorInThePromptField) {
     const ModeLooks& m = *GetParam();
     Settings(0, m.Name);
     Start({});
-    ExpectScreen(Term, [&](ScreenCheck& s) {
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
         HeaderPanel(s, m, Prompt);
         StartScreen(s, m);
         s.Paint(25, 1, 80, m.Screen);
         s.Cursor(5, 51);
-    });
+    }));
     // Escape ends the run: the banner replaces the header, the start screen stays.
     PtySend(Term, "\x1b");
     ExpectExit(0);
@@ -341,27 +351,27 @@ TEST_P(MissingFile, ShowsTheErrorWindowAndPutsTheCursorBackInThePromptField) {
     const ModeLooks& m = *GetParam();
     Settings(0, m.Name);
     Start({});
-    ExpectScreen(Term, [&](ScreenCheck& s) {
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
         s.Cells(5, 6, Prompt, m.HeaderText);
         s.Cursor(5, 51);
-    });
+    }));
     PtySend(Term, "NOPE.TXT\r");
     const std::string message = "File DATA\\NOPE.TXT not found!     ";
-    ExpectScreen(Term, [&](ScreenCheck& s) {
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
         ErrorWindow(s, m, message);
         // The header is drawn anew: the typed name is gone, the prompt waits.
         HeaderPanel(s, m, Prompt);
         s.Cells(5, 51, std::string(25, ' '), m.Frame);
         StartScreen(s, m);
         s.Cursor(5, 51);
-    });
+    }));
     // What is typed now goes into the field again.
     PtySend(Term, "AB");
-    ExpectScreen(Term, [&](ScreenCheck& s) {
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
         s.Text(5, 6, Prompt + "AB");
         s.Cursor(5, 53);
         ErrorWindow(s, m, message);
-    });
+    }));
     PtySend(Term, "\b\b\x1b");
     ExpectExit(0);
     // The window stays under the banner on the screen left behind, which has
@@ -384,7 +394,10 @@ TEST_P(EchoConversion, ReportsEachRecordInTheConversionWindowAndEndsWithTheBanne
     Settings(0, m.Name);
     WriteFile(Dir + "/DATA/Q.TXT", Capture);
     Start({"/X100"});
-    ExpectScreen(Term, [&](ScreenCheck& s) { s.Cursor(5, 51); s.Text(5, 6, Prompt); });
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
+        s.Cells(5, 6, Prompt, m.HeaderText);
+        s.Cursor(5, 51);
+    }));
     PtySend(Term, "Q.TXT\r");
     ExpectExit(0);
 
@@ -430,21 +443,63 @@ TEST_F(ProgramTerminal, FailingTargetShowsNotStoredAndEndsWithStatusOne) {
     ExpectScreen(Term, [&](ScreenCheck& s) {
         Banner(s, m);
         HeaderShadow(s, m, 1, false);
+        s.Cells(8, 1, good, m.Record);  // the first line, as read
         std::string updating = "Updating file DATA\\GOOD.STK:  " + good;
-        s.Cells(8, 1, updating.substr(0, 80), m.Report);
-        s.Cells(9, 1, updating.substr(80), m.Report);
-        s.Cells(10, 1, "        \"1992-05-14\",1.000,1.000,1.000,1", m.Record);
-        s.Cells(11, 1, " " + Repeat(Single, 5) + "> DATA\\GOOD.STK", m.Record);
-        s.Cells(12, 1, "NOT STORED DATA\\BAD.STK: path/file access error", m.Lost);
-        s.Cells(13, 1, std::string(8, ' ') + bad, m.Lost);
-        s.Cells(14, 1, "END OF DATA", m.Report);
-        s.Cells(15, 1, "1 record could not be stored", m.Lost);
-        for (int row = 16; row <= 25; ++row) s.Paint(row, 1, 80, m.Screen);
+        s.Cells(9, 1, updating.substr(0, 80), m.Report);
+        s.Cells(10, 1, updating.substr(80), m.Report);
+        s.Cells(11, 1, "        \"1992-05-14\",1.000,1.000,1.000,1", m.Record);
+        s.Cells(12, 1, " " + Repeat(Single, 5) + "> DATA\\GOOD.STK", m.Record);
+        s.Cells(13, 1, "NOT STORED DATA\\BAD.STK: path/file access error", m.Lost);
+        s.Cells(14, 1, std::string(8, ' ') + bad, m.Lost);
+        s.Cells(15, 1, "END OF DATA", m.Report);
+        s.Cells(16, 1, "1 record could not be stored", m.Lost);
+        for (int row = 17; row <= 25; ++row) s.Paint(row, 1, 80, m.Screen);
         // Beyond the screen the terminal keeps its own colours.
         s.Paint(8, 81, 100, Blank);
         s.Text(26, 1, std::string(100, ' '));
         s.Cursor(26, 1);
     }, 0);
+}
+
+// A report longer than the conversion window scrolls rows 8 to 24 only: the
+// header's shadow above and row 25 below stay, and what curses drew last is
+// cell for cell the screen left behind.
+TEST_F(ProgramTerminal, LongReportScrollsOnlyTheConversionWindow) {
+    std::string capture = "first line\r\n";
+    for (int i = 0; i < 12; ++i) {
+        capture += Quote("S" + std::to_string(i), std::to_string(100 + i), "1.000", "2.000", "3.000", "05/14");
+        capture += "\r\n";
+        if (i % 3 == 0) capture += "between quotes\r\n";
+    }
+    WriteFile(Dir + "/DATA/Q.TXT", capture);
+    Start({"/FQ.TXT"}, {}, 30, 80);
+    ExpectExit(0);
+    PtyTerminal frame;
+    ASSERT_TRUE(LastFrame(frame)) << "the program never left the alternate screen";
+    int differences = 0;
+    for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c) {
+            std::string drawn = Seen(PtyCellAt(frame, r, c)), left = Seen(PtyCellAt(Term, r, c));
+            if (drawn != left && differences++ < 10)
+                ADD_FAILURE() << "row " << r << " col " << c << ": drawn " << drawn << ", left behind " << left;
+        }
+    EXPECT_EQ(differences, 0) << ScreenText(frame) << ScreenText(Term);
+    const ModeLooks& m = Colour;
+    ExpectScreen(frame, [&](ScreenCheck& s) {
+        Banner(s, m);
+        HeaderShadow(s, m, 1, false);
+        // The last record and the end, at the foot of the window.
+        std::string last = Quote("S11", "111", "1.000", "2.000", "3.000", "05/14");
+        std::string updating = "Updating file DATA\\S11.STK:  " + last;
+        s.Cells(19, 1, updating.substr(0, 80), m.Report);
+        s.Cells(20, 1, updating.substr(80), m.Report);
+        s.Cells(21, 1, "        \"1992-05-14\",1.000,2.000,3.000,111", m.Record);
+        s.Cells(22, 1, " " + Repeat(Single, 5) + "> DATA\\S11.STK", m.Record);
+        s.Cells(23, 1, "END OF DATA", m.Report);
+        s.Cells(24, 1, std::string(80, ' '), m.Screen);
+        s.Cells(25, 1, std::string(80, ' '), m.Screen);
+    }, 0);
+    PtyClose(frame);
 }
 
 // Tones through ALSA's file plugin: the loop test, one per record, the
