@@ -260,6 +260,10 @@ struct ProgramTerminal : ::testing::Test {
         bool hasSound = false;
         for (const std::string& e : env) hasSound = hasSound || e.rfind("RAVLET_SOUND=", 0) == 0;
         if (!hasSound) env.push_back("RAVLET_SOUND=off");
+        // faketime preloads its library ahead of a sanitizer's runtime.
+        const char* asan = getenv("ASAN_OPTIONS");
+        env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                      "verify_asan_link_order=0");
         Term.KeepOutput = true;
         ASSERT_TRUE(PtyStart(Term, argv, env, rows, cols, Dir));
     }
