@@ -231,10 +231,13 @@ int ResolvePath(const std::string& dosPath, LastRule rule, std::string& hostPath
 void SplitLast(const std::string& dosPath, std::string& dir, std::string& name) {
     size_t start = HasDrive(dosPath) ? 2 : 0;
     size_t cut = start;
-    for (size_t i = start; i < dosPath.size(); ++i)
-        if (IsSep(dosPath[i])) cut = i + 1;
-    dir = dosPath.substr(0, cut);
-    name = dosPath.substr(cut);
+    for (size_t i = dosPath.size(); i > start; --i)
+        if (IsSep(dosPath[i - 1])) {
+            cut = i;
+            break;
+        }
+    dir.assign(dosPath, 0, cut);
+    name.assign(dosPath, cut);
 }
 
 void ForgetAppendDir() {
@@ -271,9 +274,22 @@ int AppendDirReady(const std::string& dosDir) {
 
 int OpenInAppendDir(const std::string& name, int flags) {
     flags |= O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK;
+    const char* path = name.c_str();
+    if (AppendDir.Fd < 0) {
+        // The same text as JoinHost, in a buffer kept from record to record.
+        static std::string joined;
+        const std::string& dir = AppendDir.HostDir;
+        if (dir.empty() || dir == ".") {
+            joined = name;
+        } else {
+            joined.assign(dir);
+            if (dir.back() != '/') joined += '/';
+            joined += name;
+        }
+        path = joined.c_str();
+    }
     for (;;) {
-        int fd = AppendDir.Fd >= 0 ? openat(AppendDir.Fd, name.c_str(), flags, 0666)
-                                   : open(JoinHost(AppendDir.HostDir, name).c_str(), flags, 0666);
+        int fd = AppendDir.Fd >= 0 ? openat(AppendDir.Fd, path, flags, 0666) : open(path, flags, 0666);
         if (fd >= 0 || errno != EINTR) return fd;
     }
 }
@@ -483,8 +499,10 @@ bool DosReadLine(DosFile& file, std::string& line) {
     for (;;) {
         const char* begin = file.Buffer.data() + file.Pos;
         const char* end = file.Buffer.data() + file.Len;
-        const char* p = begin;
-        while (p < end && *p != '\n' && *p != '\r') ++p;
+        // The first LF, then any CR before it: two quick scans.
+        const char* p = static_cast<const char*>(std::memchr(begin, '\n', (size_t)(end - begin)));
+        if (p == nullptr) p = end;
+        if (const char* cr = static_cast<const char*>(std::memchr(begin, '\r', (size_t)(p - begin)))) p = cr;
         size_t take = (size_t)(p - begin);
         size_t room = DosLineKeep - line.size();
         if (take > room) {
@@ -517,7 +535,8 @@ void DosClose(DosFile& file) {
 }
 
 bool DosAppend(const std::string& dosPath, const std::string& bytes) {
-    std::string dosDir, name;
+    // Kept from call to call: a record costs no allocation here.
+    static std::string dosDir, name;
     SplitLast(dosPath, dosDir, name);
     if (name.empty() || name == "." || name == "..") {
         // Names a directory, or nothing.

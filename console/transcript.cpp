@@ -18,4 +18,5 @@ void TranscriptScreen() {
         text += '\n';
     }
     ViewTranscriptWrite(text);
+    ViewTranscriptFlush();
 }

@@ -1,5 +1,7 @@
 #include "console/view.h"
 
+#include <cerrno>
+
 #include <unistd.h>
 
 #include <ctime>
@@ -81,12 +83,23 @@ void ViewResume() {
     LastDrawMs = NowMs();
 }
 
+// Rows of a long run leave in large writes, not one system call a row.
+static std::string TranscriptBuffer;
+constexpr size_t TranscriptBufferSize = 64 * 1024;
+
 void ViewTranscriptWrite(const std::string& text) {
     if (Screen.TranscriptFd < 0) return;
+    TranscriptBuffer += text;
+    if (TranscriptBuffer.size() >= TranscriptBufferSize) ViewTranscriptFlush();
+}
+
+void ViewTranscriptFlush() {
     size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(Screen.TranscriptFd, text.data() + done, text.size() - done);
-        if (n <= 0) return;
+    while (Screen.TranscriptFd >= 0 && done < TranscriptBuffer.size()) {
+        ssize_t n = write(Screen.TranscriptFd, TranscriptBuffer.data() + done, TranscriptBuffer.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
         done += (size_t)n;
     }
+    TranscriptBuffer.clear();
 }

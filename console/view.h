@@ -28,5 +28,7 @@ std::string ViewPollKey();
 // this one; ViewResume takes it again when that start failed.
 void ViewSuspend();
 void ViewResume();
-// Appends text to the transcript of a run without a terminal.
+// Appends text to the transcript of a run without a terminal; it is
+// buffered until ViewTranscriptFlush.
 void ViewTranscriptWrite(const std::string& text);
+void ViewTranscriptFlush();

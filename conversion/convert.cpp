@@ -1,5 +1,7 @@
 #include "conversion/convert.h"
 
+#include <algorithm>
+
 #include "console/clock.h"
 #include "console/dosfile.h"
 #include "console/screen.h"
@@ -20,6 +22,12 @@ std::string Mid(const std::string& s, size_t start, size_t len) {
     return s.substr(start - 1, len);
 }
 
+// The numeric value of characters start..start+len-1, as of Mid.
+double FieldValue(const std::string& s, size_t start, size_t len) {
+    if (start > s.size()) return 0;
+    return NumericValue(s.data() + start - 1, std::min(len, s.size() - (start - 1)));
+}
+
 bool IsQuoteLine(const std::string& line) { return line.find('.') == 22; }
 
 // A symbol names a file in the data directory and nothing else: no path
@@ -32,21 +40,6 @@ bool SymbolIsFileName(const std::string& symbol) {
             if (c == (unsigned char)bad) return false;
     }
     return true;
-}
-
-std::string ErrorReason(int code) {
-    switch (code) {
-    case ErrFileNotFound: return "file not found";
-    case ErrPathNotFound: return "path not found";
-    case ErrPermissionDenied: return "permission denied";
-    case ErrDiskFull: return "disk full";
-    case ErrBadFileName: return "bad file name";
-    case ErrDeviceUnavailable: return "drive not available";
-    case ErrPathFileAccess: return "path/file access error";
-    case ErrDeviceIO: return "device I/O error";
-    case ErrTooManyFiles: return "too many files";
-    default: return "error " + std::to_string(code);
-    }
 }
 
 // Failures stand out against the report in this logical colour.
@@ -70,7 +63,7 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         // Gone since the caller found it: say so and end, nothing was read.
         ConvertStats.CaptureUnreadable = true;
         SetColor(Palette[LostColour]);
-        PutLine("CANNOT READ " + SelectedFile + ": " + ErrorReason(LastErrorCode));
+        PutLine("CANNOT READ " + SelectedFile + ": " + ErrorText(LastErrorCode));
         SetColor(Palette[15]);
         DosCloseAll();
         SetTextWindow();
@@ -92,19 +85,19 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         if (!IsQuoteLine(CaptureLine)) break;
 
         size_t firstNonBlank = CaptureLine.find_first_not_of(' ');
-        QuoteText = CaptureLine.substr(firstNonBlank);
+        QuoteText.assign(CaptureLine, firstNonBlank);
 
         SetColor(Palette[0]);
-        Symbol = Mid(QuoteText, 1, 7);
+        Symbol.assign(QuoteText, 0, 7);
         Symbol.erase(Symbol.find_last_not_of(' ') + 1);
         size_t blank = Symbol.find(' ');
         if (blank != std::string::npos) Symbol[blank] = '_';
-        TargetFile = DataPath + Symbol + ".STK";
+        TargetFile.assign(DataPath).append(Symbol).append(".STK");
 
-        Volume = ToSingle((double)VolumeFactor * NumericValue(Mid(QuoteText, 10, 8)));
-        Price1 = ToSingle(NumericValue(Mid(QuoteText, 19, 8)));
-        Price2 = ToSingle(NumericValue(Mid(QuoteText, 29, 8)));
-        Price3 = ToSingle(NumericValue(Mid(QuoteText, 39, 8)));
+        Volume = ToSingle((double)VolumeFactor * FieldValue(QuoteText, 10, 8));
+        Price1 = ToSingle(FieldValue(QuoteText, 19, 8));
+        Price2 = ToSingle(FieldValue(QuoteText, 29, 8));
+        Price3 = ToSingle(FieldValue(QuoteText, 39, 8));
 
         // A quote stamped with a time of day is dated today.
         std::string today = DateText();
@@ -124,10 +117,11 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         if (!SymbolIsFileName(Symbol)) {
             ERRTRAP(ErrBadFileName);
             reason = "symbol is not a file name";
-        } else if (DosAppend(TargetFile, record + "\r\n")) {
-            stored = true;
         } else {
-            reason = ErrorReason(LastErrorCode);
+            record.append("\r\n");
+            stored = DosAppend(TargetFile, record);
+            record.resize(record.size() - 2);
+            if (!stored) reason = ErrorText(LastErrorCode);
         }
 
         if (stored) {

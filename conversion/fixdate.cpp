@@ -1,5 +1,7 @@
 #include "conversion/fixdate.h"
 
+#include <cstring>
+
 #include "conversion/numval.h"
 #include "main/errtrap.h"
 
@@ -19,9 +21,49 @@ void PadPart(std::string& part) {
     if (NumericValue(part) < 10) part = std::string("0").append(Right(part, 1));
 }
 
+bool IsDateSep(char c) { return c == '/' || c == '-' || c == '.' || c == ','; }
+
+// The two forms a conversion hands over for every record, MM/DD/YY and
+// today's MM-DD-YYYY, with a month and a day in range: the stored form at
+// once, as the steps below would build it. False for anything else.
+bool CommonForm(std::string& date) {
+    size_t n = date.size();
+    if (n != 8 && n != 10) return false;
+    for (size_t i = 0; i < n; ++i) {
+        bool sep = i == 2 || i == 5;
+        if (sep ? !IsDateSep(date[i]) : (date[i] < '0' || date[i] > '9')) return false;
+    }
+    int month = (date[0] - '0') * 10 + (date[1] - '0');
+    int day = (date[3] - '0') * 10 + (date[4] - '0');
+    if (month > 12 || day > 31) return false;
+    char out[10];
+    if (n == 8) {
+        int year = (date[6] - '0') * 10 + (date[7] - '0');
+        out[0] = year < 50 ? '2' : '1';
+        out[1] = year < 50 ? '0' : '9';
+        out[2] = date[6];
+        out[3] = date[7];
+    } else {
+        // A four-digit year keeps its century; below 100 it would not.
+        if (date[6] == '0' && date[7] == '0') return false;
+        std::memcpy(out, date.data() + 6, 4);
+    }
+    out[4] = '-';
+    out[5] = date[0];
+    out[6] = date[1];
+    out[7] = '-';
+    out[8] = date[3];
+    out[9] = date[4];
+    date.assign(out, 10);
+    return true;
+}
+
 }  // namespace
 
+FixdateState Fixdate;
+
 void FIXDATE(std::string& date) {
+    if (Fixdate.FastPath && CommonForm(date)) return;
     std::string t = date;
     size_t first = t.find_first_not_of(' ');
     if (first == std::string::npos) {

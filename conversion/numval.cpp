@@ -3,16 +3,61 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Plain decimals, the capture's numbers: at most 19 digits with no exponent
+// part. The digits form a whole number M below 2^53 and the value is
+// M / 10^k with k at most 22, so that one division, exact in its operands,
+// rounds the same as any correct reading. False for anything else.
+bool PlainDecimal(const char* text, size_t n, double& value) {
+    static constexpr double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    size_t i = 0;
+    while (i < n && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    uint64_t m = 0;
+    int digits = 0, decimals = 0;
+    while (i < n && IsDigit(text[i])) {
+        m = m * 10 + (uint64_t)(text[i++] - '0');
+        if (++digits > 19) return false;
+    }
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && IsDigit(text[i])) {
+            m = m * 10 + (uint64_t)(text[i++] - '0');
+            ++decimals;
+            if (++digits > 19) return false;
+        }
+    }
+    if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) return false;
+    if (m > (uint64_t(1) << 53) || decimals > 22) return false;
+    if (m == 0) {
+        value = 0;  // no negative zero
+        return true;
+    }
+    value = (double)m / Pow10[decimals];
+    if (negative) value = -value;
+    return true;
+}
+
 }  // namespace
 
-double NumericValue(const std::string& text) {
-    size_t i = 0, n = text.size();
+double NumericValue(const std::string& text) { return NumericValue(text.data(), text.size()); }
+
+double NumericValue(const char* text, size_t n) {
+    double fast;
+    if (PlainDecimal(text, n, fast)) return fast;
+    size_t i = 0;
     while (i < n && text[i] == ' ') ++i;
 
     bool negative = false;

@@ -5,11 +5,14 @@
 // number. Anything else at the start, and the empty text, give 0.
 // "04" gives 4, "-5" gives -5, "1-" gives 1.
 #pragma once
+#include <cstddef>
 #include <string>
 
 // Read in double precision. An exponent too large for a double gives an
 // infinity of the number's sign, one too small gives 0; never NaN.
 double NumericValue(const std::string& text);
+// The same for the n characters at text.
+double NumericValue(const char* text, size_t n);
 
 // A double stored as a 32-bit float with IEEE round-to-nearest: a value
 // beyond the float range becomes an infinity of its sign.

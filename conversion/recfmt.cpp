@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -91,10 +94,148 @@ std::string NonFiniteText(float x) {
     return x < 0 ? "-INF" : "INF";
 }
 
+constexpr uint64_t Pow10[] = {1,         10,         100,         1000,         10000,
+                              100000,    1000000,    10000000,    100000000,    1000000000};
+
+// Writes the decimal digits of v backwards ending at end, at least
+// minDigits of them (leading zeros); returns where they start. None for 0
+// with minDigits 0.
+char* WriteDigits(char* end, uint64_t v, int minDigits) {
+    static const char Pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char* at = end;
+    while (v >= 100) {
+        const char* pair = Pairs + 2 * (v % 100);
+        v /= 100;
+        *--at = pair[1];
+        *--at = pair[0];
+    }
+    if (v >= 10) {
+        *--at = Pairs[2 * v + 1];
+        *--at = Pairs[2 * v];
+    } else if (v > 0) {
+        *--at = (char)('0' + v);
+    }
+    while (end - at < minDigits) *--at = '0';
+    return at;
+}
+
+// The decimal digits of v, none for 0.
+std::string DigitsOf(unsigned __int128 v) {
+    char buf[48];
+    int at = sizeof buf;
+    if (v <= UINT64_MAX) {
+        // 64-bit division is many times faster than 128-bit.
+        for (uint64_t small = (uint64_t)v; small > 0; small /= 10) buf[--at] = (char)('0' + (int)(small % 10));
+        return std::string(buf + at, sizeof buf - at);
+    }
+    while (v > 0) {
+        buf[--at] = (char)('0' + (int)(v % 10));
+        v /= 10;
+    }
+    return std::string(buf + at, sizeof buf - at);
+}
+
+// The magnitude of a finite float rounded to q decimals, half away from
+// zero, as a whole number of units of 10^-q. Exact: the float is m * 2^e
+// with m below 2^24, so m * 10^q and the remainder of the shift are whole
+// numbers. False where the numbers would not fit; the decimal expansion
+// then does the work.
+bool RoundedUnits(float value, int q, unsigned __int128& units) {
+    if (q < 0 || q > 9) return false;
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    uint32_t field = (bits >> 23) & 0xFF;
+    uint64_t m = bits & 0x7FFFFF;
+    int e2 = -149;  // subnormal
+    if (field != 0) {
+        m |= 0x800000;
+        e2 = (int)field - 150;
+    }
+    if (m == 0) {
+        units = 0;
+        return true;
+    }
+    uint64_t small = m * Pow10[q];  // below 2^54
+    if (e2 < 0 && e2 > -64) {
+        // Prices and volumes: all in 64 bits.
+        int shift = -e2;
+        uint64_t below = small & ((uint64_t(1) << shift) - 1);
+        units = (small >> shift) + (below >= (uint64_t(1) << (shift - 1)) ? 1 : 0);
+        return true;
+    }
+    unsigned __int128 n = small;
+    if (e2 >= 0) {
+        if (e2 > 60) return false;
+        units = n << e2;
+        return true;
+    }
+    int shift = -e2;
+    if (shift >= 120) {
+        units = 0;  // below half a unit
+        return true;
+    }
+    unsigned __int128 one = 1;
+    units = n >> shift;
+    if ((n & ((one << shift) - 1)) >= (one << (shift - 1))) ++units;
+    return true;
+}
+
+// The field of FormatNumber by RoundedUnits, appended to out; false, with
+// out unchanged, where RoundedUnits cannot tell.
+bool AppendNumberFast(std::string& out, float value, int p, int q, bool hasPoint) {
+    unsigned __int128 units = 0;
+    if (!RoundedUnits(value, q, units)) return false;
+    bool negative = value < 0 && units != 0;
+    unsigned __int128 whole;
+    uint64_t fraction;
+    if (units <= UINT64_MAX) {
+        // 64-bit division is many times faster than 128-bit.
+        whole = (uint64_t)units / Pow10[q];
+        fraction = (uint64_t)units % Pow10[q];
+    } else {
+        whole = units / Pow10[q];
+        fraction = (uint64_t)(units % Pow10[q]);
+    }
+
+    // Written from the end: the decimals, the point, the whole part.
+    char buf[96];
+    char* end = buf + sizeof buf;
+    char* at = end;
+    if (hasPoint) {
+        at = WriteDigits(at, fraction, q);
+        *--at = '.';
+    }
+    char* wholeEnd = at;
+    if (whole <= UINT64_MAX) {
+        at = WriteDigits(at, (uint64_t)whole, 0);
+    } else {
+        for (; whole > 0; whole /= 10) *--at = (char)('0' + (int)(whole % 10));
+    }
+    int signWidth = negative ? 1 : 0;
+    // A zero whole part shows as "0" when the field has room for it.
+    if (at == wholeEnd && (!hasPoint || signWidth + 1 <= p)) *--at = '0';
+    int used = signWidth + (int)(wholeEnd - at);
+    if (negative) *--at = '-';
+    if (used <= p) {
+        out.append((size_t)(p - used), ' ');
+    } else {
+        out += '%';
+    }
+    out.append(at, (size_t)(end - at));
+    return true;
+}
+
 // One numeric field of p digit positions and q decimals (hasPoint: the
-// mark has a point, even with no decimals after it).
-std::string FormatNumber(float value, int p, int q, bool hasPoint) {
-    if (!std::isfinite(value)) return std::string("%").append(NonFiniteText(value));
+// mark has a point, even with no decimals after it), appended to out.
+void AppendNumber(std::string& out, float value, int p, int q, bool hasPoint) {
+    if (!std::isfinite(value)) {
+        out.append("%").append(NonFiniteText(value));
+        return;
+    }
+    if (Recfmt.FastPath && AppendNumberFast(out, value, p, q, hasPoint)) return;
 
     Decimal d = ExactDecimal(value);
     RoundDecimals(d, q);
@@ -104,7 +245,7 @@ std::string FormatNumber(float value, int p, int q, bool hasPoint) {
     for (int pos = d.Exp; pos >= 0 && !d.IsZero(); --pos) whole += DigitAt(d, pos);
     std::string fraction;
     if (hasPoint) {
-        fraction = ".";
+        fraction.assign(1, '.');
         for (int pos = -1; pos >= -q; --pos) fraction += DigitAt(d, pos);
     }
 
@@ -113,19 +254,39 @@ std::string FormatNumber(float value, int p, int q, bool hasPoint) {
         // A zero whole part shows as "0" when the field has room for it.
         if (!hasPoint || signWidth + 1 <= p) whole.push_back('0');
     }
-    std::string text = negative ? "-" : "";
-    text.append(whole).append(fraction);
     int used = signWidth + (int)whole.size();
-    if (used <= p) return std::string(p - used, ' ').append(text);
-    return std::string("%").append(text);
+    if (used <= p) {
+        out.append((size_t)(p - used), ' ');
+    } else {
+        out += '%';
+    }
+    if (negative) out += '-';
+    out.append(whole).append(fraction);
+}
+
+// The number of characters of NumberText(x).
+size_t NumberTextSize(float x) {
+    if (Recfmt.FastPath && std::fabs(x) < 1e7f && x == std::trunc(x)) {
+        size_t size = 2;  // sign place and first digit
+        for (uint32_t w = (uint32_t)std::fabs(x); w >= 10; w /= 10) ++size;
+        return size;
+    }
+    return NumberText(x).size();
 }
 
 }  // namespace
+
+RecfmtState Recfmt;
 
 std::string NumberText(float x) {
     if (!std::isfinite(x)) return std::string(x < 0 ? "" : " ").append(NonFiniteText(x));
 
     std::string text = x < 0 ? "-" : " ";
+    // A whole number of up to seven digits is its own text.
+    if (Recfmt.FastPath && std::fabs(x) < 1e7f && x == std::trunc(x)) {
+        if (x == 0) return " 0";
+        return text.append(DigitsOf((unsigned __int128)std::fabs(x)));
+    }
     Decimal d = ExactDecimal(x);
     KeepDigits(d, 7);
     if (d.IsZero()) return text + "0";
@@ -155,17 +316,18 @@ std::string NumberText(float x) {
 
 void RECFMT(const float& Price1, const float& Volume, std::string& RecordTemplate) {
     // The whole part of a negative price is taken toward zero.
-    int n = (int)NumberText(std::trunc(Price1)).size() - 1;
-    int m = (int)NumberText(Volume).size() - 1;
-    std::string price = std::string(n, '#') + ".###";
-    RecordTemplate = "\"\\        \\\",";
-    RecordTemplate += price + "," + price + "," + price + ",";
-    RecordTemplate += std::string(m, '#');
+    size_t n = NumberTextSize(std::trunc(Price1)) - 1;
+    size_t m = NumberTextSize(Volume) - 1;
+    RecordTemplate.assign("\"\\        \\\",");
+    for (int i = 0; i < 3; ++i) RecordTemplate.append(n, '#').append(".###,");
+    RecordTemplate.append(m, '#');
 }
 
-std::string FormatRecord(const std::string& RecordTemplate, const std::string& QuoteDate,
-                         const float& Price1, const float& Price2, const float& Price3,
-                         const float& Volume) {
+// The template read from left to right while the record is written: the
+// reference for the parsed and cached form below.
+static std::string FormatDirect(const std::string& RecordTemplate, const std::string& QuoteDate,
+                                const float& Price1, const float& Price2, const float& Price3,
+                                const float& Volume) {
     // The marks take the values in this order; a template with more marks
     // than values ends at the first mark left without one.
     const float numbers[] = {Price1, Price2, Price3, Volume};
@@ -174,6 +336,7 @@ std::string FormatRecord(const std::string& RecordTemplate, const std::string& Q
 
     const std::string& t = RecordTemplate;
     std::string out;
+    out.reserve(t.size() + 8);
     size_t i = 0;
     while (i < t.size()) {
         char c = t[i];
@@ -184,9 +347,8 @@ std::string FormatRecord(const std::string& RecordTemplate, const std::string& Q
                 if (dateUsed) break;
                 dateUsed = true;
                 size_t width = j - i + 1;
-                std::string field = QuoteDate.substr(0, width);
-                field.resize(width, ' ');
-                out += field;
+                size_t taken = std::min(width, QuoteDate.size());
+                out.append(QuoteDate, 0, taken).append(width - taken, ' ');
                 i = j + 1;
                 continue;
             }
@@ -206,11 +368,119 @@ std::string FormatRecord(const std::string& RecordTemplate, const std::string& Q
                 }
             }
             if (nextNumber >= 4) break;
-            out += FormatNumber(numbers[nextNumber++], p, q, hasPoint);
+            AppendNumber(out, numbers[nextNumber++], p, q, hasPoint);
             continue;
         }
-        out += c;
-        ++i;
+        // Literal characters up to the next one that may start a mark.
+        size_t j = i + 1;
+        while (j < t.size() && t[j] != '\\' && t[j] != '#' && t[j] != '.') ++j;
+        out.append(t, i, j - i);
+        i = j;
+    }
+    return out;
+}
+
+namespace {
+
+// A template taken apart once: literal runs, the date mark and the number
+// marks, in order. The same steps as FormatDirect, with the values left out.
+struct TemplatePart {
+    char Kind;  // 'L' literal, 'D' date, 'N' number
+    size_t Start = 0, Len = 0;  // literal: where in the template
+    int P = 0, Q = 0;
+    bool HasPoint = false;
+};
+
+struct ParsedTemplate {
+    std::string Text;
+    std::vector<TemplatePart> Parts;
+};
+
+void ParseTemplate(const std::string& t, std::vector<TemplatePart>& parts) {
+    parts.clear();
+    int numbers = 0;
+    bool dateUsed = false;
+    size_t i = 0;
+    while (i < t.size()) {
+        char c = t[i];
+        if (c == '\\') {
+            size_t j = i + 1;
+            while (j < t.size() && t[j] == ' ') ++j;
+            if (j < t.size() && t[j] == '\\') {
+                if (dateUsed) break;
+                dateUsed = true;
+                parts.push_back(TemplatePart{'D', 0, j - i + 1});
+                i = j + 1;
+                continue;
+            }
+        } else if (c == '#' || (c == '.' && i + 1 < t.size() && t[i + 1] == '#')) {
+            TemplatePart part{'N'};
+            while (i < t.size() && t[i] == '#') {
+                ++part.P;
+                ++i;
+            }
+            if (i < t.size() && t[i] == '.') {
+                part.HasPoint = true;
+                ++i;
+                while (i < t.size() && t[i] == '#') {
+                    ++part.Q;
+                    ++i;
+                }
+            }
+            if (numbers >= 4) break;
+            ++numbers;
+            parts.push_back(part);
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < t.size() && t[j] != '\\' && t[j] != '#' && t[j] != '.') ++j;
+        parts.push_back(TemplatePart{'L', i, j - i});
+        i = j;
+    }
+}
+
+// The last few templates seen: a conversion run uses a handful over and
+// over (one for each width of price and volume).
+constexpr int CachedTemplates = 8;
+constexpr size_t CachedTemplateMax = 256;
+ParsedTemplate Cache[CachedTemplates];
+int CacheNext = 0;
+
+const std::vector<TemplatePart>& PartsOf(const std::string& t) {
+    for (const ParsedTemplate& c : Cache)
+        if (c.Text == t && !c.Parts.empty()) return c.Parts;
+    static std::vector<TemplatePart> uncached;
+    if (t.size() > CachedTemplateMax) {
+        ParseTemplate(t, uncached);
+        return uncached;
+    }
+    ParsedTemplate& slot = Cache[CacheNext];
+    CacheNext = (CacheNext + 1) % CachedTemplates;
+    slot.Text = t;
+    ParseTemplate(t, slot.Parts);
+    if (slot.Parts.empty()) slot.Text.clear();  // the empty template: nothing to keep
+    return slot.Parts;
+}
+
+}  // namespace
+
+std::string FormatRecord(const std::string& RecordTemplate, const std::string& QuoteDate,
+                         const float& Price1, const float& Price2, const float& Price3,
+                         const float& Volume) {
+    if (!Recfmt.FastPath) return FormatDirect(RecordTemplate, QuoteDate, Price1, Price2, Price3, Volume);
+    const float numbers[] = {Price1, Price2, Price3, Volume};
+    size_t nextNumber = 0;
+    std::string out;
+    out.reserve(RecordTemplate.size() + 8);
+    for (const TemplatePart& part : PartsOf(RecordTemplate)) {
+        if (part.Kind == 'L') {
+            out.append(RecordTemplate, part.Start, part.Len);
+        } else if (part.Kind == 'D') {
+            size_t taken = std::min(part.Len, QuoteDate.size());
+            out.append(QuoteDate, 0, taken).append(part.Len - taken, ' ');
+        } else {
+            AppendNumber(out, numbers[nextNumber++], part.P, part.Q, part.HasPoint);
+        }
     }
     return out;
 }

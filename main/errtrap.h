@@ -2,6 +2,7 @@
 // BASIC-style error code here; the failed step has no further effect and the
 // caller goes on with its next step.
 #pragma once
+#include <string>
 
 // BASIC error codes used by the program.
 constexpr int ErrBadFileName = 64;      // also: name too long, bad characters
@@ -22,3 +23,6 @@ constexpr int StagePrompt = 3;
 constexpr int StageConvert = 5;
 
 void ERRTRAP(const int& code);
+
+// A few words for an error code, for messages ("path not found").
+std::string ErrorText(int code);

@@ -16,19 +16,6 @@
 #include "toolkit/getkey.h"
 #include "toolkit/getkeys.h"
 
-std::string OpenFailureText(int code) {
-    switch (code) {
-        case ErrFileNotFound: return "not found";
-        case ErrPathNotFound: return "not found: no such directory";
-        case ErrPermissionDenied: return "cannot be read: permission denied";
-        case ErrPathFileAccess: return "cannot be read: not a file";
-        case ErrBadFileName: return "cannot be opened: bad file name";
-        case ErrDeviceUnavailable: return "cannot be opened: drive not mapped";
-        case ErrTooManyFiles: return "cannot be opened: too many open files";
-        default: return "cannot be opened: error " + std::to_string(code);
-    }
-}
-
 static void StartScreen() {
     Locate(9, 1);
     SetColor(Palette[14], Palette[3]);
@@ -73,8 +60,9 @@ static void OpenFailedWindow(int code) {
     SetColor(15, 4);
     PutText("File ");
     PutText(SelectedFile);
-    std::string reason = " ";
-    reason += OpenFailureText(code);
+    // The real reason when it is not simply a missing file.
+    std::string reason = code == ErrFileNotFound ? " not found" : " cannot be opened: ";
+    if (code != ErrFileNotFound) reason += ErrorText(code);
     reason += "!     ";
     PutLine(reason);
     SelectedFile.clear();

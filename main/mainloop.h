@@ -6,6 +6,3 @@
 #include <string>
 
 void MAINLOOP();
-
-// A short reason for a failed open, by BASIC error code ("not found", ...).
-std::string OpenFailureText(int code);

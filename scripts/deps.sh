@@ -3,7 +3,7 @@
 # only those that are missing.
 set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libncurses-dev libasound2-dev
-          libvterm-dev faketime tmux sox clang libclang-rt-14-dev hyperfine gawk groff-base man-db time
+          libvterm-dev faketime tmux sox clang libclang-rt-14-dev hyperfine gawk jq groff-base man-db time
           dpkg-dev file python3-pil fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <random>
 
 #include "conversion/fixdate.h"
@@ -100,6 +102,36 @@ TEST_F(FixdateTest, AnyTextOfDateCharactersGivesABoundedResult) {
         std::string given = date;
         FIXDATE(date);
         ASSERT_LE(date.size(), given.size() + 8) << '"' << given << '"';
+    }
+}
+
+// The short cut for the forms a conversion passes gives what the full steps
+// give: every MM/DD/YY and a spread of MM-DD-YYYY, all separators.
+TEST_F(FixdateTest, CommonFormsGiveWhatTheFullStepsGive) {
+    auto both = [](const std::string& given) {
+        std::string fast = given, slow = given;
+        FIXDATE(fast);
+        Fixdate.FastPath = false;
+        FIXDATE(slow);
+        Fixdate.FastPath = true;
+        ASSERT_EQ(fast, slow) << '"' << given << '"';
+    };
+    char text[16];
+    for (int a = 0; a < 100; ++a)
+        for (int b = 0; b < 100; ++b)
+            for (int c = 0; c < 100; ++c) {
+                std::snprintf(text, sizeof text, "%02d/%02d/%02d", a, b, c);
+                both(text);
+            }
+    std::mt19937 random(5);
+    const char seps[] = "/-.,";
+    for (int i = 0; i < 200000; ++i) {
+        std::snprintf(text, sizeof text, "%02d%c%02d%c%04d", (int)(random() % 100), seps[random() % 4],
+                      (int)(random() % 100), seps[random() % 4], (int)(random() % 10000));
+        both(text);
+        std::snprintf(text, sizeof text, "%02d%c%02d%c%02d", (int)(random() % 100), seps[random() % 4],
+                      (int)(random() % 100), seps[random() % 4], (int)(random() % 100));
+        both(text);
     }
 }
 

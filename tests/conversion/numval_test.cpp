@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "conversion/numval.h"
 
@@ -39,6 +42,23 @@ TEST(NumericValue, IsExactInDoublePrecision) {
     // Read in double, not in single precision.
     EXPECT_EQ(NumericValue("0.1"), 0.1);
     EXPECT_EQ(NumericValue("16777217"), 16777217.0);
+}
+
+// Plain decimals of every length read exactly as a correctly rounding
+// reader (the C library's) reads them, on both sides of the fast reading.
+TEST(NumericValue, PlainDecimalsReadAsStrtodReadsThem) {
+    std::mt19937_64 random(99);
+    for (int i = 0; i < 300000; ++i) {
+        std::string text(random() % 3, ' ');
+        if (random() % 4 == 0) text += random() % 2 ? '-' : '+';
+        int whole = (int)(random() % 22), fraction = (int)(random() % 25);
+        for (int k = 0; k < whole; ++k) text += (char)('0' + random() % 10);
+        if (fraction > 0 || random() % 2) text += '.';
+        for (int k = 0; k < fraction; ++k) text += (char)('0' + random() % 10);
+        double expected = std::strtod(text.c_str(), nullptr);
+        if (expected == 0) expected = 0;  // no negative zero
+        ASSERT_EQ(NumericValue(text), expected) << '"' << text << '"';
+    }
 }
 
 TEST(ToSingle, RoundsToNearestAndSaturatesToInfinity) {

@@ -226,3 +226,52 @@ TEST(FormatRecord, CopiesLiteralsAndStopsAtAMarkWithoutAValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole-number formatting and the full decimal expansion give the same
+// texts: for any bit pattern, on the record's own template and on others.
+TEST(FormatRecord, FastPathGivesTheTextsOfTheDecimalExpansion) {
+    std::mt19937 random(2024);
+    const std::string templates[] = {"#", "#.#", "##.###", ".#########", "#####.#########", "###########.##"};
+    auto bitsOrNear = [&]() {
+        float x;
+        if (random() % 3 == 0) {
+            uint32_t bits = random();
+            std::memcpy(&x, &bits, sizeof x);
+        } else {
+            // Values near the ones a capture gives, and halfway cases.
+            x = (float)((int)(random() % 2000001) - 1000000) / (float)(1u << (random() % 20));
+        }
+        return x;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        float v[4];
+        for (float& x : v) x = bitsOrNear();
+        std::string t;
+        RECFMT(v[0], v[3], t);
+        std::string fastTemplate = t;
+        std::string fast = FormatRecord(t, "1992-05-14", v[0], v[1], v[2], v[3]);
+        std::string fastText = NumberText(v[0]);
+        std::string other = templates[random() % std::size(templates)];
+        if (random() % 2) {
+            // Any template at all, marks in any order.
+            const std::string alphabet = "#.\\ ,\"x";
+            other.clear();
+            for (int k = (int)(random() % 40); k > 0; --k) other += alphabet[random() % alphabet.size()];
+        }
+        std::string fastOther = FormatRecord(other, "1992-05-14", v[1], v[2], v[0], v[3]);
+        Recfmt.FastPath = false;
+        RECFMT(v[0], v[3], t);
+        std::string slow = FormatRecord(t, "1992-05-14", v[0], v[1], v[2], v[3]);
+        std::string slowText = NumberText(v[0]);
+        std::string slowOther = FormatRecord(other, "1992-05-14", v[1], v[2], v[0], v[3]);
+        Recfmt.FastPath = true;
+        ASSERT_EQ(fastTemplate, t) << v[0] << " " << v[3];
+        ASSERT_EQ(fast, slow) << v[0] << " " << v[1] << " " << v[2] << " " << v[3];
+        ASSERT_EQ(fastText, slowText) << v[0];
+        ASSERT_EQ(fastOther, slowOther) << other << " " << v[1];
+    }
+}
+
+}  // namespace

@@ -171,7 +171,7 @@ TEST_F(MainLoopTest, ADirectoryGivesTheWindowWithItsReason) {
     PushKeys("SUB\r\x1b");
     MAINLOOP();
     std::string line = ScreenRowText(16);
-    EXPECT_NE(line.find("File DATA\\SUB cannot be read: not a file!"), std::string::npos) << line;
+    EXPECT_NE(line.find("File DATA\\SUB cannot be opened: not a file!"), std::string::npos) << line;
     EXPECT_EQ(Freqs(), (std::vector<int>{4000, 500, 4000}));
 }
 

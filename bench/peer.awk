@@ -1,0 +1,48 @@
+# The peer: the same conversion in gawk, for the captures the benchmark
+# writes. Quote lines (first "." in column 23), the same columns, the same
+# records; each record is appended with one print and one close. Dates are
+# MM/DD (with this year's two digits) or a time of day (dated today); the
+# other date forms and the rarer field shapes of the converter are not
+# needed here.
+#
+#   gawk -v dir=DATADIR -f bench/peer.awk CAPTURE
+BEGIN {
+    RS = "\r\n|\n|\r"
+    yy = strftime("%y") + 0
+    today = strftime("%Y-%m-%d")
+    if (factor == "") factor = 1
+}
+
+# A price in a field of n digit positions and three decimals; "%" and the
+# whole text when it does not fit.
+function price(v, n,    s, w) {
+    s = sprintf("%.3f", v)
+    if (s == "-0.000") s = "0.000"
+    w = index(s, ".") - 1
+    if (w <= n) return sprintf("%*s", n + 4, s)
+    return "%" s
+}
+
+index($0, ".") == 23 {
+    q = $0
+    sub(/^ +/, "", q)
+    sym = substr(q, 1, 7)
+    sub(/ +$/, "", sym)
+    sub(/ /, "_", sym)
+    vol = substr(q, 10, 8) * factor
+    p1 = substr(q, 19, 8) + 0
+    p2 = substr(q, 29, 8) + 0
+    p3 = substr(q, 39, 8) + 0
+    if (substr(q, 65, 1) == ":") {
+        date = today
+    } else {
+        y = yy
+        date = (y < 50 ? 2000 + y : 1900 + y) "-" substr(q, 63, 2) "-" substr(q, 66, 2)
+    }
+    n = length(sprintf("%d", int(p1)))
+    if (n < 1) n = 1
+    v = sprintf("%d", vol)
+    file = dir "/" sym ".STK"
+    printf "\"%s\",%s,%s,%s,%s\r\n", date, price(p1, n), price(p2, n), price(p3, n), v >> file
+    close(file)
+}

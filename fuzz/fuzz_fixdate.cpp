@@ -1,0 +1,23 @@
+// FIXDATE on any text: no failure escapes, the result is bounded, and the
+// short cut for the common forms gives what the full steps give.
+#include <cstdint>
+#include <string>
+
+#include "conversion/fixdate.h"
+#include "fuzz/fuzz_support.h"
+#include "main/errtrap.h"
+#include "main/globals.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 64) return 0;  // a date text comes from five columns and a year
+    std::string given(reinterpret_cast<const char*>(data), size);
+    ErrorStage = StageConvert;
+    std::string fast = given, slow = given;
+    FIXDATE(fast);
+    Fixdate.FastPath = false;
+    FIXDATE(slow);
+    Fixdate.FastPath = true;
+    if (fast != slow) Fail("short cut differs", given + " -> " + fast + " / " + slow);
+    if (fast.size() > given.size() + 10) Fail("result too long", given + " -> " + fast);
+    return 0;
+}
