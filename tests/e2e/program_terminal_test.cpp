@@ -453,7 +453,7 @@ TEST_F(ProgramTerminal, FailingTargetShowsNotStoredAndEndsWithStatusOne) {
         s.Cells(10, 1, updating.substr(80), m.Report);
         s.Cells(11, 1, "        \"1992-05-14\",1.000,1.000,1.000,1", m.Record);
         s.Cells(12, 1, " " + Repeat(Single, 5) + "> DATA\\GOOD.STK", m.Record);
-        s.Cells(13, 1, "NOT STORED DATA\\BAD.STK: path/file access error", m.Lost);
+        s.Cells(13, 1, "NOT STORED DATA\\BAD.STK: not a file", m.Lost);
         s.Cells(14, 1, std::string(8, ' ') + bad, m.Lost);
         s.Cells(15, 1, "END OF DATA", m.Report);
         s.Cells(16, 1, "1 record could not be stored", m.Lost);
