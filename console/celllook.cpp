@@ -87,9 +87,15 @@ static bool SameLook(const CellLook& a, const CellLook& b) {
 size_t FormatScreenText(char* out, size_t cap, bool mono, int colours) {
     // Each cell needs at most 32 bytes of SGR and 3 of character.
     constexpr size_t cellMax = 36;
-    static const char rowEnd[] = "\033[0m\033[K\r\n";
+    // The line is cleared before its cells, not after them: after the 80th
+    // cell an 80-column terminal waits at the last column, and a clear there
+    // would take that column's cell with it.
+    static const char rowStart[] = "\033[0m\033[K";
+    static const char rowEnd[] = "\033[0m\r\n";
     size_t n = 0;
     for (int r = 0; r < ScreenRows; ++r) {
+        if (n + sizeof rowStart > cap) return n;
+        for (size_t i = 0; i + 1 < sizeof rowStart; ++i) out[n++] = rowStart[i];
         bool haveLook = false;
         CellLook last;
         for (int c = 0; c < ScreenCols; ++c) {

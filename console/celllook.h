@@ -30,7 +30,8 @@ CellLook LookOfCell(const ScreenCell& cell, bool mono, int colours);
 size_t FormatSgr(const CellLook& look, char* out);
 
 // The whole in-memory screen as plain escape codes, row after row, each row
-// ending with the attributes reset, the rest of the line cleared and CR LF.
+// starting with the attributes reset and the terminal's line cleared, and
+// ending with the attributes reset and CR LF.
 // Writes at most cap bytes; returns the length. ScreenTextMax is always enough.
 constexpr size_t ScreenTextMax = ScreenRows * (ScreenCols * 36 + 16);
 size_t FormatScreenText(char* out, size_t cap, bool mono, int colours);

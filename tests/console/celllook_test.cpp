@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/screen.h"
 
@@ -79,13 +80,23 @@ TEST(CellLookTest, ScreenTextGivesEachRowItsColoursAndEndsItCleanly) {
     PutText("ok");
     static char out[ScreenTextMax];
     std::string text(out, FormatScreenText(out, sizeof out, false, 256));
-    std::string rowEnd = "\033[0m\033[K\r\n";
-    std::string first = text.substr(0, text.find(rowEnd));
-    EXPECT_EQ(first, "\033[0;93;44m\u2554\u2550\033[0;37;40mok" + std::string(76, ' '));
-    size_t rows = 0;
-    for (size_t at = 0; (at = text.find(rowEnd, at)) != std::string::npos; at += rowEnd.size()) ++rows;
-    EXPECT_EQ(rows, (size_t)ScreenRows);
-    EXPECT_EQ(text.substr(text.size() - rowEnd.size()), rowEnd);
+    // Each row clears its line first: a clear after the 80th cell would, on
+    // an 80-column terminal, take that cell with it.
+    const std::string rowStart = "\033[0m\033[K", rowEnd = "\033[0m";
+    std::vector<std::string> rows;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "every row ends with CR LF";
+        rows.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    ASSERT_EQ(rows.size(), (size_t)ScreenRows);
+    for (const std::string& row : rows) {
+        ASSERT_EQ(row.substr(0, rowStart.size()), rowStart);
+        EXPECT_EQ(row.find("\033[K", rowStart.size()), std::string::npos);
+        EXPECT_EQ(row.substr(row.size() - rowEnd.size()), rowEnd);
+    }
+    EXPECT_EQ(rows[0], rowStart + "\033[0;93;44m\u2554\u2550\033[0;37;40mok" + std::string(76, ' ') + rowEnd);
 }
 
 TEST(CellLookTest, ScreenTextStopsShortOfASmallBuffer) {

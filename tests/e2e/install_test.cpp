@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -294,8 +293,6 @@ TEST_F(InstallTest, ConvertsTheInstalledSampleWithoutATerminal) {
     for (const auto& [name, quotes] : want) wantFiles.insert(name);
     EXPECT_EQ(stkFiles, wantFiles);
 
-    const std::regex record(
-        R"re("(\d{4}-\d{2}-\d{2})", *(-?[0-9.]+),[ %\-0-9.]+,[ %\-0-9.]+, *([0-9]+))re");
     for (const auto& [name, quotes] : want) {
         std::string text = ReadAll(data / name);
         ASSERT_GE(text.size(), 2u) << name;
@@ -303,11 +300,19 @@ TEST_F(InstallTest, ConvertsTheInstalledSampleWithoutATerminal) {
         std::vector<std::string> records = SplitLines(text);
         ASSERT_EQ(records.size(), quotes.size()) << name;
         for (size_t i = 0; i < records.size(); ++i) {
-            std::smatch m;
-            ASSERT_TRUE(std::regex_match(records[i], m, record)) << name << ": " << records[i];
-            EXPECT_EQ(m[1].str(), quotes[i].Date) << records[i];
-            EXPECT_NEAR(std::atof(m[2].str().c_str()), quotes[i].Price1, 0.0005) << records[i];
-            EXPECT_EQ(std::atof(m[3].str().c_str()), quotes[i].Volume) << records[i];
+            // "YYYY-MM-DD",price1,price2,price3,volume
+            std::vector<std::string> fields;
+            std::stringstream in(records[i]);
+            for (std::string f; std::getline(in, f, ',');) fields.push_back(f);
+            ASSERT_EQ(fields.size(), 5u) << name << ": " << records[i];
+            ASSERT_EQ(fields[0].size(), 12u) << records[i];
+            EXPECT_EQ(fields[0].front(), '"');
+            EXPECT_EQ(fields[0].back(), '"');
+            EXPECT_EQ(fields[0].substr(1, 10), quotes[i].Date) << records[i];
+            for (size_t f = 1; f < 5; ++f)
+                EXPECT_EQ(fields[f].find_first_not_of(" %-.0123456789"), std::string::npos) << records[i];
+            EXPECT_NEAR(std::atof(fields[1].c_str()), quotes[i].Price1, 0.0005) << records[i];
+            EXPECT_EQ(std::atof(fields[4].c_str()), quotes[i].Volume) << records[i];
         }
     }
 }

@@ -57,10 +57,23 @@ void Reap(PtyTerminal& t) {
     }
 }
 
+void OpenScreen(PtyTerminal& t, int rows, int cols) {
+    t.Rows = rows;
+    t.Cols = cols;
+    t.Vt = vterm_new(rows, cols);
+    vterm_set_utf8(t.Vt, 1);
+    vterm_output_set_callback(t.Vt, OnOutput, &t);
+    t.Vs = vterm_obtain_screen(t.Vt);
+    static VTermScreenCallbacks callbacks = ScreenCallbacks();
+    vterm_screen_set_callbacks(t.Vs, &callbacks, &t);
+    vterm_screen_enable_altscreen(t.Vs, 1);
+    vterm_screen_reset(t.Vs, 1);
+}
+
 }  // namespace
 
 bool PtyStart(PtyTerminal& t, const std::vector<std::string>& args, const std::vector<std::string>& env,
-              int rows, int cols) {
+              int rows, int cols, const std::string& dir) {
     std::vector<std::string> envText;
     for (char** e = environ; *e; ++e)
         if (!DroppedFromEnvironment(*e)) envText.push_back(*e);
@@ -78,16 +91,7 @@ bool PtyStart(PtyTerminal& t, const std::vector<std::string>& args, const std::v
     for (const std::string& e : envText) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
 
-    t.Rows = rows;
-    t.Cols = cols;
-    t.Vt = vterm_new(rows, cols);
-    vterm_set_utf8(t.Vt, 1);
-    vterm_output_set_callback(t.Vt, OnOutput, &t);
-    t.Vs = vterm_obtain_screen(t.Vt);
-    static VTermScreenCallbacks callbacks = ScreenCallbacks();
-    vterm_screen_set_callbacks(t.Vs, &callbacks, &t);
-    vterm_screen_enable_altscreen(t.Vs, 1);
-    vterm_screen_reset(t.Vs, 1);
+    OpenScreen(t, rows, cols);
 
     struct winsize ws {};
     ws.ws_row = (unsigned short)rows;
@@ -95,6 +99,7 @@ bool PtyStart(PtyTerminal& t, const std::vector<std::string>& args, const std::v
     pid_t pid = forkpty(&t.Master, nullptr, nullptr, &ws);
     if (pid < 0) return false;
     if (pid == 0) {
+        if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -114,6 +119,7 @@ void PtyPump(PtyTerminal& t, int ms) {
                 char buf[8192];
                 ssize_t n = read(t.Master, buf, sizeof buf);
                 if (n > 0) {
+                    if (t.KeepOutput) t.Output.append(buf, (size_t)n);
                     vterm_input_write(t.Vt, buf, (size_t)n);
                     continue;  // more may be there at once
                 }
@@ -138,6 +144,13 @@ bool PtyWaitFor(PtyTerminal& t, const std::function<bool()>& done, int timeoutMs
 
 bool PtyWaitText(PtyTerminal& t, int row, const std::string& text, int timeoutMs) {
     return PtyWaitFor(t, [&] { return PtyRowText(t, row).find(text) != std::string::npos; }, timeoutMs);
+}
+
+void PtyReplay(PtyTerminal& t, const std::string& bytes, int rows, int cols) {
+    OpenScreen(t, rows, cols);
+    t.OutputDone = true;
+    t.Exited = true;
+    if (!bytes.empty()) vterm_input_write(t.Vt, bytes.data(), bytes.size());
 }
 
 void PtySend(PtyTerminal& t, const std::string& bytes) {

@@ -18,6 +18,8 @@ struct PtyTerminal {
     bool Exited = false;
     int Status = 0;           // from waitpid
     int Bells = 0;
+    bool KeepOutput = false;  // set before PtyStart: Output then holds every byte the program wrote
+    std::string Output;
 };
 
 struct PtyCell {
@@ -29,8 +31,12 @@ struct PtyCell {
 // Starts args[0] on a rows x cols terminal. env entries ("NAME=value") are
 // added to a copy of this process's environment without its terminal, locale
 // and program settings; TERM defaults to xterm-256color, LANG to C.UTF-8.
+// The program starts in dir ("" for this process's own directory).
 bool PtyStart(PtyTerminal& t, const std::vector<std::string>& args, const std::vector<std::string>& env,
-              int rows, int cols);
+              int rows, int cols, const std::string& dir = "");
+// A terminal without a program that shows what bytes make of a fresh
+// rows x cols screen: a look at an earlier moment of a kept Output.
+void PtyReplay(PtyTerminal& t, const std::string& bytes, int rows, int cols);
 // Feeds what the program wrote to the screen for up to ms milliseconds.
 void PtyPump(PtyTerminal& t, int ms);
 // Pumps until done() holds; false after timeoutMs.

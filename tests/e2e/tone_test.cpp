@@ -10,51 +10,9 @@
 #include <string>
 
 #include "e2e/driver_session.h"
+#include "e2e/sound_measure.h"
 
 namespace {
-
-constexpr int Rate = 48000;
-
-// Samples of a tone of ticks clock ticks (18.2 a second).
-long TicksToSamples(int ticks) { return std::lround(ticks * (double)Rate / 18.2); }
-
-std::string Output(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-std::string SoxRaw(const std::string& file) {
-    return "sox -t raw -r " + std::to_string(Rate) + " -e signed-integer -b 16 -c 1 -L '" + file + "' -n ";
-}
-
-// The strongest frequency of a stretch of the recording, by sox's spectrum.
-double PeakFrequency(const std::string& file, long start, long length) {
-    std::string out = Output(SoxRaw(file) + "trim " + std::to_string(start) + "s " + std::to_string(length) +
-                          "s stat -freq 2>&1");
-    std::istringstream lines(out);
-    double best = -1, bestFreq = 0;
-    for (std::string line; std::getline(lines, line);) {
-        double f, m;
-        char extra;
-        if (sscanf(line.c_str(), "%lf %lf %c", &f, &m, &extra) == 2 && m > best) {
-            best = m;
-            bestFreq = f;
-        }
-    }
-    return bestFreq;
-}
-
-double StatValue(const std::string& statOutput, const std::string& name) {
-    size_t at = statOutput.find(name);
-    if (at == std::string::npos) return -1;
-    return atof(statOutput.c_str() + statOutput.find(':', at) + 1);
-}
 
 struct ToneTest : DriverSession {
     void RunTones(const std::string& device) {

@@ -202,6 +202,22 @@ TEST_F(ViewTest, LastScreenStaysWithItsColoursAndThePromptComesBelow) {
     EXPECT_TRUE(modes.c_lflag & ISIG);
 }
 
+// On a terminal exactly as wide as the screen the last column comes through
+// too: the test screen has its frame and a letter there.
+TEST_F(ViewTest, LastScreenKeepsItsLastColumnOnAnEightyColumnTerminal) {
+    StartShow({}, 26, 80);
+    EXPECT_EQ(SendKey("q"), "113");
+    ASSERT_TRUE(PtyWaitExit(Term));
+    ExpectTestScreenColours();
+    PtyCell side = PtyCellAt(Term, 2, 80);
+    EXPECT_EQ(side.Fg, AnsiOfDos[14]);
+    EXPECT_EQ(side.Bg, AnsiOfDos[1]);
+    int row, col;
+    PtyCursor(Term, row, col);
+    EXPECT_EQ(row, 26);
+    EXPECT_EQ(col, 1);
+}
+
 TEST_F(ViewTest, LastScreenStaysOnATerminalWithoutAlternateScreen) {
     StartShow({"TERM=linux"}, 30, 100);
     EXPECT_EQ(SendKey("q"), "113");

@@ -1,0 +1,536 @@
+// The whole program as a user sees it: build/ravlet runs in a pseudo-terminal
+// read by libvterm, in a folder of its own with its own settings file, and
+// the tests read the cells with their colours and attributes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "e2e/capture_files.h"
+#include "e2e/driver_session.h"
+#include "e2e/pty_terminal.h"
+#include "e2e/sound_measure.h"
+
+namespace {
+
+// How a cell shows: the terminal's colour numbers (-1 for its own) and the
+// attributes that matter for reading it.
+struct Look {
+    int Fg = -1, Bg = -1;
+    bool Bold = false, Reverse = false;
+};
+
+Look Dos(int fg, int bg) { return Look{AnsiOfDos[fg], AnsiOfDos[bg], false, false}; }
+
+// The looks of the parts of the program's screens in one display mode.
+struct ModeLooks {
+    const char* Name;  // the settings file's display mode
+    Look Screen;       // what the start clears the screen to
+    Look Frame, HeaderText, HeaderRule, Shadow;
+    Look Intro, IntroRule;
+    Look Window, Message;  // the "ERROR" window and its line
+    Look Report, Record, Lost;
+};
+
+// On a 256-colour terminal every DOS colour is a colour of its own; the
+// terminal's numbers are in the comments.
+const ModeLooks Colour = {
+    "COLOR",
+    Dos(15, 3),                                           // 15 on 6
+    Dos(15, 1), Dos(11, 1), Dos(15, 1), Dos(0, 0),        // 15 on 4, 14 on 4, 15 on 4, 0 on 0
+    Dos(14, 3), Dos(1, 3),                                // 11 on 6, 4 on 6
+    Dos(15, 4), Dos(15, 4),                               // 15 on 1
+    Dos(0, 3), Dos(15, 3), Dos(4, 3),                     // 0 on 6, 15 on 6, 1 on 6
+};
+
+// Monochrome: the terminal's own colours; lit on anything is plain text,
+// bright when lit is bright, dark on lit is reverse video, dark on dark blank.
+const Look Lit{-1, -1, true, false};
+const Look DarkOnLit{-1, -1, false, true};
+const Look Blank{-1, -1, false, false};
+const ModeLooks Mono = {
+    "MONO",
+    Lit,
+    Lit, Lit, Lit, Blank,
+    Lit, Lit,
+    Lit, Lit,
+    DarkOnLit, Lit, Lit,
+};
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+std::vector<std::string> CodePoints(const std::string& utf8) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = (unsigned char)utf8[i];
+        size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        out.push_back(utf8.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+// What a user sees of a cell: of a blank only its background (its
+// foreground, when reversed), not the colour or weight of a letter it lacks.
+std::string Seen(const PtyCell& c) {
+    bool blank = c.Text == " ";
+    int fg = blank && !c.Reverse ? -2 : c.Fg, bg = blank && c.Reverse ? -2 : c.Bg;
+    bool bold = !blank && c.Bold;
+    return c.Text + "|" + std::to_string(fg) + "|" + std::to_string(bg) + "|" + std::to_string(bold) + "|" +
+           std::to_string(c.Reverse);
+}
+
+// What a screen should hold, compared with the terminal; every difference
+// is noted, so a wait can go on until there are none.
+struct ScreenCheck {
+    PtyTerminal& T;
+    std::vector<std::string> Misses;
+
+    void Text(int row, int col, const std::string& utf8) {
+        std::vector<std::string> chars = CodePoints(utf8);
+        for (size_t i = 0; i < chars.size(); ++i) {
+            if (PtyCellAt(T, row, col + (int)i).Text == chars[i]) continue;
+            Misses.push_back("row " + std::to_string(row) + " col " + std::to_string(col) + ": \"" + utf8 +
+                             "\" expected, row reads \"" + PtyRowText(T, row) + "\"");
+            return;
+        }
+    }
+    void Paint(int row, int col, int lastCol, const Look& look) {
+        for (int c = col; c <= lastCol; ++c) {
+            PtyCell cell = PtyCellAt(T, row, c);
+            if (Seen(cell) == Seen(PtyCell{cell.Text, look.Fg, look.Bg, look.Bold, false, look.Reverse})) continue;
+            char text[200];
+            snprintf(text, sizeof text, "row %d col %d (\"%s\"): fg %d bg %d bold %d reverse %d, expected %d %d %d %d",
+                     row, c, cell.Text.c_str(), cell.Fg, cell.Bg, cell.Bold, cell.Reverse, look.Fg, look.Bg,
+                     look.Bold, look.Reverse);
+            Misses.push_back(text);
+            return;
+        }
+    }
+    void Cells(int row, int col, const std::string& utf8, const Look& look) {
+        Text(row, col, utf8);
+        Paint(row, col, col + (int)CodePoints(utf8).size() - 1, look);
+    }
+    void Cursor(int row, int col) {
+        int r, c;
+        PtyCursor(T, r, c);
+        if (r != row || c != col)
+            Misses.push_back("cursor at " + std::to_string(r) + "," + std::to_string(c) + ", expected " +
+                             std::to_string(row) + "," + std::to_string(col));
+    }
+};
+
+using Checks = std::function<void(ScreenCheck&)>;
+
+std::string ScreenText(PtyTerminal& t) {
+    std::string s;
+    for (int r = 1; r <= t.Rows; ++r) s += std::to_string(r) + "|" + PtyRowText(t, r) + "\n";
+    return s;
+}
+
+// Pumps the terminal until it shows everything checks asks for, then
+// reports what is still missing; with timeoutMs 0 it looks once (a replayed terminal).
+bool ExpectScreen(PtyTerminal& t, const Checks& checks, int timeoutMs = 10000) {
+    std::vector<std::string> misses;
+    bool ok = PtyWaitFor(t, [&] {
+        ScreenCheck s{t, {}};
+        checks(s);
+        misses = s.Misses;
+        return misses.empty();
+    }, timeoutMs);
+    for (size_t i = 0; i < misses.size() && i < 12; ++i) ADD_FAILURE() << misses[i];
+    if (!ok) ADD_FAILURE() << misses.size() << " differences; the screen:\n" << ScreenText(t);
+    return ok;
+}
+
+const std::string Prompt = "Convert [path\\]FILE.EXT (or <ENTER>, $, ?) > ";
+const std::string Title = "Current path = DATA\\";
+const std::string Shade = "\u2592";  // CP437 177
+const std::string Single = "\u2500"; // CP437 196
+
+// The shadow of the header panel: two columns left of it, rows 3 to 7, and
+// row 7 under it; once the banner has cleared rows 1 to 6, row 7 alone.
+void HeaderShadow(ScreenCheck& s, const ModeLooks& m, int top = 1, bool beside = true) {
+    int r = top - 1;
+    if (beside)
+        for (int row = 3; row <= 6; ++row) s.Cells(r + row, 2, "  ", m.Shadow);
+    s.Cells(r + 7, 2, std::string(73, ' '), m.Shadow);
+    s.Paint(r + 7, 1, 1, m.Screen);
+    s.Paint(r + 7, 75, 80, m.Screen);
+}
+
+// The header panel of rows 2 to 6 with its shadow, rows 3 to 7; top is the
+// first row it stands in (1 on the screen, 0 once the terminal has scrolled).
+void HeaderPanel(ScreenCheck& s, const ModeLooks& m, const std::string& status, int top = 1) {
+    int r = top - 1;
+    s.Cells(r + 2, 4, "\u2553\u2524" + Title + "\u251C", m.Frame);
+    s.Cells(r + 2, 27, Repeat(Single, 49) + "\u2556", m.Frame);
+    for (int row = 3; row <= 5; ++row) {
+        s.Cells(r + row, 4, "\u2551", m.Frame);
+        s.Cells(r + row, 76, "\u2551", m.Frame);
+    }
+    s.Cells(r + 6, 4, "\u2559" + Repeat(Single, 71) + "\u255C", m.Frame);
+    s.Cells(r + 3, 6, "Vesko (v1.0) Data Converter" + std::string(18, ' ') + "program by M. O. Tessary",
+            m.HeaderText);
+    s.Cells(r + 4, 5, Repeat(Single, 71), m.HeaderRule);
+    s.Cells(r + 5, 6, status, m.HeaderText);
+    HeaderShadow(s, m, top);
+}
+
+void StartScreen(ScreenCheck& s, const ModeLooks& m, int top = 1) {
+    int r = top - 1;
+    if (r + 1 >= 1) s.Paint(r + 1, 1, 80, m.Screen);
+    s.Paint(r + 2, 1, 3, m.Screen);
+    s.Paint(r + 8, 1, 80, m.Screen);
+    s.Cells(r + 9, 1, std::string(17, ' ') + "Ravlet, the CompuServe CIM converter, will translate", m.Intro);
+    s.Cells(r + 10, 1, std::string(17, ' ') + "(to KvelDriN format) stock data files captured using", m.Intro);
+    s.Cells(r + 11, 1, std::string(22, ' ') + "CompuServe's Information Manager software.", m.Intro);
+    s.Cells(r + 12, 1, std::string(12, ' ') + Repeat("\u2550", 57), m.IntroRule);
+    s.Paint(r + 12, 70, 80, m.Screen);
+}
+
+// The completion banner over rows 1 to 6.
+void Banner(ScreenCheck& s, const ModeLooks& m, int top = 1) {
+    int r = top - 1;
+    for (int row = 1; row <= 6; ++row)
+        if (r + row >= 1) s.Paint(r + row, 1, 80, m.Screen);
+    s.Cells(r + 3, 1, std::string(19, ' ') + Repeat(Shade, 38), m.Screen);
+    s.Cells(r + 4, 1, std::string(19, ' ') + Shade + " KvelDriN data conversion completed " + Shade, m.Screen);
+    s.Cells(r + 5, 1, std::string(19, ' ') + Repeat(Shade, 38), m.Screen);
+    if (r + 1 >= 1) s.Text(r + 1, 1, std::string(80, ' '));
+    s.Text(r + 6, 1, std::string(80, ' '));
+}
+
+// The grown "ERROR" window, interior rows 15 to 17 and columns 10 to 70.
+void ErrorWindow(ScreenCheck& s, const ModeLooks& m, const std::string& message, int top = 1) {
+    int r = top - 1;
+    s.Cells(r + 14, 9, "\u250C\u2524ERROR\u251C" + Repeat(Single, 54) + "\u2510", m.Window);
+    for (int row = 15; row <= 17; ++row) {
+        s.Cells(r + row, 9, "\u2502", m.Window);
+        s.Cells(r + row, 71, "\u2502", m.Window);
+    }
+    s.Cells(r + 15, 10, std::string(61, ' '), m.Window);
+    s.Cells(r + 16, 10, std::string(17, ' '), m.Window);
+    s.Cells(r + 16, 27, message, m.Message);
+    s.Cells(r + 16, 27 + (int)message.size(), std::string(61 - 17 - message.size(), ' '), m.Window);
+    s.Cells(r + 17, 10, std::string(61, ' '), m.Window);
+    s.Cells(r + 18, 9, "\u2514" + Repeat(Single, 61) + "\u2518", m.Window);
+    // A growing window has no shadow: left of it and below is the screen.
+    for (int row = 15; row <= 19; ++row) s.Paint(r + row, 6, 8, m.Screen);
+    s.Paint(r + 19, 6, 72, m.Screen);
+}
+
+constexpr const char* FakeTime = "/usr/bin/faketime";
+
+struct ProgramTerminal : ::testing::Test {
+    PtyTerminal Term;
+    std::string Dir;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/ravlet-prog-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Dir = pattern;
+        ASSERT_EQ(mkdir((Dir + "/DATA").c_str(), 0755), 0);
+        Settings(0, "COLOR");
+    }
+    void TearDown() override {
+        PtyClose(Term);
+        std::string cmd = "rm -rf '" + Dir + "'";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+    }
+
+    void Settings(int beepTicks, const std::string& mode) {
+        WriteFile(Dir + "/KVELDRIN.DEF", "DATA," + std::to_string(beepTicks) + ",A,B,C,D," + mode + "\r\n");
+    }
+    // The program in Dir, on the 14th of May 1992 (the records' year).
+    void Start(const std::vector<std::string>& args, std::vector<std::string> env = {}, int rows = 25,
+               int cols = 80) {
+        ASSERT_EQ(access(FakeTime, X_OK), 0) << FakeTime << " is missing (scripts/deps.sh installs it)";
+        std::vector<std::string> argv = {FakeTime, "1992-05-14 12:00:00", RAVLET_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        bool hasSound = false;
+        for (const std::string& e : env) hasSound = hasSound || e.rfind("RAVLET_SOUND=", 0) == 0;
+        if (!hasSound) env.push_back("RAVLET_SOUND=off");
+        // faketime preloads its library ahead of a sanitizer's runtime.
+        const char* asan = getenv("ASAN_OPTIONS");
+        env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
+                      "verify_asan_link_order=0");
+        Term.KeepOutput = true;
+        ASSERT_TRUE(PtyStart(Term, argv, env, rows, cols, Dir));
+    }
+    void ExpectExit(int status) {
+        ASSERT_TRUE(PtyWaitExit(Term, 20000)) << ScreenText(Term);
+        ASSERT_TRUE(WIFEXITED(Term.Status)) << Term.Status;
+        EXPECT_EQ(WEXITSTATUS(Term.Status), status);
+    }
+    // The last frame curses drew, as the terminal showed it before the
+    // program left the alternate screen.
+    bool LastFrame(PtyTerminal& frame) {
+        size_t leave = Term.Output.rfind("\033[?1049l");
+        if (leave == std::string::npos) return false;
+        PtyReplay(frame, Term.Output.substr(0, leave), Term.Rows, Term.Cols);
+        return true;
+    }
+};
+
+// The capture of the conversion tests: a line that is passed over, then
+// three quotes of two symbols, one with a blank in its name and a time of day.
+const std::string Q1 = Quote("XYZ", "12345", "45.250", "44.125", "44.875", "05/14");
+const std::string Q2 = Quote("ABC D", "1234", "9.875", "9.500", "10.125", "15:42");
+const std::string Q3 = Quote("XYZ", "100", "46.000", "45.000", "45.500", "05/15");
+const std::string Capture = "header line\r\n" + Q1 + "\r\n" + Q2 + "\r\n" + Q3 + "\r\n";
+
+struct Reported {
+    std::string Target, Quote, Record;
+};
+// With /X100, at the fixed date.
+const Reported Records[] = {
+    {"DATA\\XYZ.STK", Q1, "\"1992-05-14\",45.250,44.125,44.875,1234500"},
+    {"DATA\\ABC_D.STK", Q2, "\"1992-05-14\",9.875,9.500,%10.125,123400"},
+    {"DATA\\XYZ.STK", Q3, "\"1992-05-15\",46.000,45.000,45.500,10000"},
+};
+
+// The echoed report from row 8 on: each record is its "Updating file" line
+// (run on into the next row by the quote), the record and the arrow line.
+void ConversionReport(ScreenCheck& s, const ModeLooks& m, int top = 1) {
+    int row = top - 1 + 8;
+    // Lines shown before the first record are in the record colour; the
+    // first quote comes after a line that was passed over, so it shows twice.
+    s.Cells(row, 1, "header line", m.Record);
+    s.Paint(row++, 12, 80, m.Screen);
+    s.Cells(row++, 1, Q1, m.Record);
+    for (const Reported& rec : Records) {
+        std::string updating = "Updating file " + rec.Target + ":  " + rec.Quote;
+        s.Cells(row++, 1, updating.substr(0, 80), m.Report);
+        s.Cells(row, 1, updating.substr(80), m.Report);
+        s.Paint(row++, (int)updating.size() - 79, 80, m.Screen);
+        s.Cells(row++, 1, std::string(8, ' ') + rec.Record, m.Record);
+        s.Cells(row++, 1, " " + Repeat(Single, 5) + "> " + rec.Target, m.Record);
+    }
+    s.Cells(row, 1, "END OF DATA", m.Report);
+    s.Paint(row++, 12, 80, m.Screen);
+    for (; row <= top - 1 + 24; ++row) s.Cells(row, 1, std::string(80, ' '), m.Screen);
+}
+
+struct FirstPrompt : ProgramTerminal, ::testing::WithParamInterface<const ModeLooks*> {};
+
+TEST_P(FirstPrompt, ShowsHeaderStartScreenShadowAndTheCursorInThePromptField) {
+    const ModeLooks& m = *GetParam();
+    Settings(0, m.Name);
+    Start({});
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
+        HeaderPanel(s, m, Prompt);
+        StartScreen(s, m);
+        s.Paint(25, 1, 80, m.Screen);
+        s.Cursor(5, 51);
+    }));
+    // Escape ends the run: the banner replaces the header, the start screen stays.
+    PtySend(Term, "\x1b");
+    ExpectExit(0);
+    PtyTerminal frame;
+    ASSERT_TRUE(LastFrame(frame)) << "the program never left the alternate screen";
+    ExpectScreen(frame, [&](ScreenCheck& s) {
+        Banner(s, m);
+        HeaderShadow(s, m, 1, false);
+        StartScreen(s, m);
+    }, 0);
+    PtyClose(frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FirstPrompt, ::testing::Values(&Colour, &Mono),
+                         [](const auto& info) { return std::string(info.param->Name); });
+
+struct MissingFile : ProgramTerminal, ::testing::WithParamInterface<const ModeLooks*> {};
+
+TEST_P(MissingFile, ShowsTheErrorWindowAndPutsTheCursorBackInThePromptField) {
+    const ModeLooks& m = *GetParam();
+    Settings(0, m.Name);
+    Start({});
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
+        s.Cells(5, 6, Prompt, m.HeaderText);
+        s.Cursor(5, 51);
+    }));
+    PtySend(Term, "NOPE.TXT\r");
+    const std::string message = "File DATA\\NOPE.TXT not found!     ";
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
+        ErrorWindow(s, m, message);
+        // The header is drawn anew: the typed name is gone, the prompt waits.
+        HeaderPanel(s, m, Prompt);
+        s.Cells(5, 51, std::string(25, ' '), m.Frame);
+        StartScreen(s, m);
+        s.Cursor(5, 51);
+    }));
+    // What is typed now goes into the field again.
+    PtySend(Term, "AB");
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
+        s.Text(5, 6, Prompt + "AB");
+        s.Cursor(5, 53);
+        ErrorWindow(s, m, message);
+    }));
+    PtySend(Term, "\b\b\x1b");
+    ExpectExit(0);
+    // The window stays under the banner on the screen left behind, which has
+    // scrolled up one row on a terminal of 25 rows to make room for the prompt.
+    ExpectScreen(Term, [&](ScreenCheck& s) {
+        Banner(s, m, 0);
+        ErrorWindow(s, m, message, 0);
+        s.Cursor(25, 1);
+        s.Text(25, 1, std::string(80, ' '));
+    }, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MissingFile, ::testing::Values(&Colour, &Mono),
+                         [](const auto& info) { return std::string(info.param->Name); });
+
+struct EchoConversion : ProgramTerminal, ::testing::WithParamInterface<const ModeLooks*> {};
+
+TEST_P(EchoConversion, ReportsEachRecordInTheConversionWindowAndEndsWithTheBanner) {
+    const ModeLooks& m = *GetParam();
+    Settings(0, m.Name);
+    WriteFile(Dir + "/DATA/Q.TXT", Capture);
+    Start({"/X100"});
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
+        s.Cells(5, 6, Prompt, m.HeaderText);
+        s.Cursor(5, 51);
+    }));
+    PtySend(Term, "Q.TXT\r");
+    ExpectExit(0);
+
+    EXPECT_EQ(ReadFile(Dir + "/DATA/XYZ.STK"), Records[0].Record + "\r\n" + Records[2].Record + "\r\n");
+    EXPECT_EQ(ReadFile(Dir + "/DATA/ABC_D.STK"), Records[1].Record + "\r\n");
+
+    // As curses showed it last.
+    PtyTerminal frame;
+    ASSERT_TRUE(LastFrame(frame)) << "the program never left the alternate screen";
+    ExpectScreen(frame, [&](ScreenCheck& s) {
+        Banner(s, m);
+        HeaderShadow(s, m, 1, false);
+        ConversionReport(s, m);
+        s.Paint(25, 1, 80, m.Screen);
+    }, 0);
+    PtyClose(frame);
+
+    // As the shell's screen keeps it: one row up, the cursor on the last row.
+    ExpectScreen(Term, [&](ScreenCheck& s) {
+        Banner(s, m, 0);
+        HeaderShadow(s, m, 0, false);
+        ConversionReport(s, m, 0);
+        s.Paint(24, 1, 80, m.Screen);
+        s.Cursor(25, 1);
+    }, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EchoConversion, ::testing::Values(&Colour, &Mono),
+                         [](const auto& info) { return std::string(info.param->Name); });
+
+// A taller terminal keeps the whole last screen where it was, the shell's
+// prompt below it.
+TEST_F(ProgramTerminal, FailingTargetShowsNotStoredAndEndsWithStatusOne) {
+    const ModeLooks& m = Colour;
+    const std::string good = Quote("GOOD", "1", "1.000", "1.000", "1.000", "05/14");
+    const std::string bad = Quote("BAD", "1", "1.000", "1.000", "1.000", "05/14");
+    WriteFile(Dir + "/DATA/Q.TXT", good + "\r\n" + bad + "\r\n");
+    ASSERT_EQ(mkdir((Dir + "/DATA/BAD.STK").c_str(), 0755), 0);  // a directory where the file should be
+    Start({"/FQ.TXT"}, {}, 30, 100);
+    ExpectExit(1);
+    EXPECT_EQ(ReadFile(Dir + "/DATA/GOOD.STK"), "\"1992-05-14\",1.000,1.000,1.000,1\r\n");
+
+    ExpectScreen(Term, [&](ScreenCheck& s) {
+        Banner(s, m);
+        HeaderShadow(s, m, 1, false);
+        s.Cells(8, 1, good, m.Record);  // the first line, as read
+        std::string updating = "Updating file DATA\\GOOD.STK:  " + good;
+        s.Cells(9, 1, updating.substr(0, 80), m.Report);
+        s.Cells(10, 1, updating.substr(80), m.Report);
+        s.Cells(11, 1, "        \"1992-05-14\",1.000,1.000,1.000,1", m.Record);
+        s.Cells(12, 1, " " + Repeat(Single, 5) + "> DATA\\GOOD.STK", m.Record);
+        s.Cells(13, 1, "NOT STORED DATA\\BAD.STK: not a file", m.Lost);
+        s.Cells(14, 1, std::string(8, ' ') + bad, m.Lost);
+        s.Cells(15, 1, "END OF DATA", m.Report);
+        s.Cells(16, 1, "1 record could not be stored", m.Lost);
+        for (int row = 17; row <= 25; ++row) s.Paint(row, 1, 80, m.Screen);
+        // Beyond the screen the terminal keeps its own colours.
+        s.Paint(8, 81, 100, Blank);
+        s.Text(26, 1, std::string(100, ' '));
+        s.Cursor(26, 1);
+    }, 0);
+}
+
+// A report longer than the conversion window scrolls rows 8 to 24 only: the
+// header's shadow above and row 25 below stay, and what curses drew last is
+// cell for cell the screen left behind.
+TEST_F(ProgramTerminal, LongReportScrollsOnlyTheConversionWindow) {
+    std::string capture = "first line\r\n";
+    for (int i = 0; i < 12; ++i) {
+        capture += Quote("S" + std::to_string(i), std::to_string(100 + i), "1.000", "2.000", "3.000", "05/14");
+        capture += "\r\n";
+        if (i % 3 == 0) capture += "between quotes\r\n";
+    }
+    WriteFile(Dir + "/DATA/Q.TXT", capture);
+    Start({"/FQ.TXT"}, {}, 30, 80);
+    ExpectExit(0);
+    PtyTerminal frame;
+    ASSERT_TRUE(LastFrame(frame)) << "the program never left the alternate screen";
+    int differences = 0;
+    for (int r = 1; r <= 25; ++r)
+        for (int c = 1; c <= 80; ++c) {
+            std::string drawn = Seen(PtyCellAt(frame, r, c)), left = Seen(PtyCellAt(Term, r, c));
+            if (drawn != left && differences++ < 10)
+                ADD_FAILURE() << "row " << r << " col " << c << ": drawn " << drawn << ", left behind " << left;
+        }
+    EXPECT_EQ(differences, 0) << ScreenText(frame) << ScreenText(Term);
+    const ModeLooks& m = Colour;
+    ExpectScreen(frame, [&](ScreenCheck& s) {
+        Banner(s, m);
+        HeaderShadow(s, m, 1, false);
+        // The last record and the end, at the foot of the window.
+        std::string last = Quote("S11", "111", "1.000", "2.000", "3.000", "05/14");
+        std::string updating = "Updating file DATA\\S11.STK:  " + last;
+        s.Cells(19, 1, updating.substr(0, 80), m.Report);
+        s.Cells(20, 1, updating.substr(80), m.Report);
+        s.Cells(21, 1, "        \"1992-05-14\",1.000,2.000,3.000,111", m.Record);
+        s.Cells(22, 1, " " + Repeat(Single, 5) + "> DATA\\S11.STK", m.Record);
+        s.Cells(23, 1, "END OF DATA", m.Report);
+        s.Cells(24, 1, std::string(80, ' '), m.Screen);
+        s.Cells(25, 1, std::string(80, ' '), m.Screen);
+    }, 0);
+    PtyClose(frame);
+}
+
+// Tones through ALSA's file plugin: the loop test, one per record, the
+// final loop test, each one tick long, one after the other in the recording.
+TEST_F(ProgramTerminal, ConversionSoundsItsTonesInOrder) {
+    Settings(1, "COLOR");
+    WriteFile(Dir + "/DATA/Q.TXT", Capture);
+    std::string raw = Dir + "/tone.raw";
+    Start({"/FQ.TXT", "/NE"}, {"RAVLET_SOUND=file:FILE=" + raw + ",FORMAT=raw"});
+    ExpectExit(0);
+    EXPECT_EQ(Term.Bells, 0);
+    // Without echo, one dot per record.
+    ExpectScreen(Term, [&](ScreenCheck& s) {
+        s.Cells(7, 1, "...END OF DATA", Colour.Report);
+        Banner(s, Colour, 0);
+    }, 0);
+
+    const int tones[] = {4000, 16000, 16000, 16000, 4000};
+    const long each = TicksToSamples(1);
+    std::string stat = Output(SoxRaw(raw) + "stat 2>&1");
+    EXPECT_EQ(StatValue(stat, "Samples read"), 5 * each) << stat;
+    EXPECT_NEAR(StatValue(stat, "Length (seconds)"), 5 / 18.2, 0.001) << stat;
+    const long edge = Rate / 200;  // 5 ms off each end, past the fades
+    for (int i = 0; i < 5; ++i) {
+        double peak = PeakFrequency(raw, i * each + edge, each - 2 * edge);
+        EXPECT_NEAR(peak, tones[i], tones[i] * 0.01) << "tone " << i + 1;
+    }
+}
+
+}  // namespace
