@@ -7,18 +7,26 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-// A directory of its own for the whole fuzzing process.
+// A directory of its own for the whole fuzzing process, removed when the
+// fuzzer ends (a crash leaves it for a look). Never destroyed itself, so
+// that the removal at exit can still read it.
 inline const std::string& FuzzRoot() {
-    static std::string root = [] {
+    static const std::string* root = [] {
         char name[] = "/tmp/ravlet-fuzz-XXXXXX";
         const char* made = mkdtemp(name);
         if (made == nullptr) std::abort();
-        return std::string(made);
+        auto* path = new std::string(made);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(FuzzRoot(), ec);
+        });
+        return path;
     }();
-    return root;
+    return *root;
 }
 
 inline std::vector<std::string> DirNames(const std::string& dir) {
