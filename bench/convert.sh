@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# One conversion, measured: a generated capture of QUOTES quote lines
+# (default 200,000) over SYMBOLS symbols (default 500), converted by
+# build-bench/ravlet with echo off and silent tones, without a terminal.
+# Prints records per second and peak memory.
+#
+#   bench/convert.sh [QUOTES [SYMBOLS]]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+quotes=${1:-200000}
+symbols=${2:-500}
+
+scripts/deps.sh >/dev/null
+build=build-bench
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DRAVLET_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target ravlet ravlet_gencapture >/dev/null
+
+work=$(mktemp -d /tmp/ravlet-convert.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir data
+printf '%s,0,,,,,COLOR\r\n' "$work/data" >KVELDRIN.DEF
+"$repo/$build/bench/ravlet_gencapture" CAPTURE.TXT "$quotes" "$symbols"
+
+start=$(date +%s.%N)
+/usr/bin/time -f %M -o rss.txt "$repo/$build/ravlet" '/F.\CAPTURE.TXT' /NE </dev/null >report.txt
+end=$(date +%s.%N)
+records=$(cat data/*.STK | wc -l)
+awk -v n="$records" -v s="$start" -v e="$end" -v rss="$(cat rss.txt)" -v q="$quotes" -v sy="$symbols" 'BEGIN {
+  t = e - s
+  printf "%d quote lines over %d symbols: %d records in %.3f s, %.0f records per second, peak memory %.1f MiB\n",
+         q, sy, n, t, n / t, rss / 1024
+}'
