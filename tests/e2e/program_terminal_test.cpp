@@ -229,7 +229,11 @@ void ErrorWindow(ScreenCheck& s, const ModeLooks& m, const std::string& message,
     s.Paint(r + 19, 6, 72, m.Screen);
 }
 
-constexpr const char* FakeTime = "/usr/bin/faketime";
+// faketime's library, loaded straight into the program. The faketime
+// command would leave its shared memory behind whenever the terminal goes
+// away under it, and a later run that happens to get the same process id
+// then fails to start.
+constexpr const char* FakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
 struct ProgramTerminal : ::testing::Test {
     PtyTerminal Term;
@@ -254,8 +258,10 @@ struct ProgramTerminal : ::testing::Test {
     // The program in Dir, on the 14th of May 1992 (the records' year).
     void Start(const std::vector<std::string>& args, std::vector<std::string> env = {}, int rows = 25,
                int cols = 80) {
-        ASSERT_EQ(access(FakeTime, X_OK), 0) << FakeTime << " is missing (scripts/deps.sh installs it)";
-        std::vector<std::string> argv = {FakeTime, "1992-05-14 12:00:00", RAVLET_BINARY};
+        ASSERT_EQ(access(FakeTimeLibrary, R_OK), 0) << FakeTimeLibrary << " is missing (scripts/deps.sh installs it)";
+        std::vector<std::string> argv = {RAVLET_BINARY};
+        env.push_back("LD_PRELOAD=/usr/$LIB/faketime/libfaketime.so.1");
+        env.push_back("FAKETIME=@1992-05-14 12:00:00");
         argv.insert(argv.end(), args.begin(), args.end());
         bool hasSound = false;
         for (const std::string& e : env) hasSound = hasSound || e.rfind("RAVLET_SOUND=", 0) == 0;

@@ -2,62 +2,30 @@
 // standard input, the report on standard output.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "e2e/capture_files.h"
+#include "e2e/run_support.h"
 
 namespace {
 
-struct RunResult {
-    int Status = -1;
-    std::string Out;
-};
+using e2e::RunResult;
 
 class HeadlessRun : public ::testing::Test {
 protected:
-    std::string dir;
-    void SetUp() override {
-        char tmpl[] = "/tmp/ravlet-e2e-XXXXXX";
-        dir = mkdtemp(tmpl);
-        mkdir((dir + "/DATA").c_str(), 0755);
-        WriteFile(dir + "/KVELDRIN.DEF", "DATA,0,A,B,C,D,COLOR\r\n");
-    }
-    void TearDown() override { std::system(("chmod -R u+w " + dir + "; rm -rf " + dir).c_str()); }
+    e2e::RunDir Scratch;
+    std::string dir = Scratch.Path;
 
     // Runs the program in dir at a fixed date, keys from `keys`.
     RunResult Run(const std::vector<std::string>& args, const std::string& keys,
                   const std::vector<std::string>& env = {}) {
-        WriteFile(dir + "/.keys", keys);
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            int in = open(".keys", O_RDONLY);
-            int out = open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(in, 0);
-            dup2(out, 1);
-            for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
-            std::vector<char*> argv{const_cast<char*>("faketime"), const_cast<char*>("1992-05-14 12:00:00"),
-                                    const_cast<char*>(RAVLET_BINARY)};
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execvp("faketime", argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        RunResult r;
-        r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.Out = ReadFile(dir + "/.out");
-        return r;
+        e2e::RunOptions o;
+        o.Args = args;
+        o.Keys = keys;
+        o.Env = env;
+        return e2e::RunProgram(dir, o);
     }
 };
 
