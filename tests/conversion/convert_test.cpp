@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "console/clock.h"
+#include "console/dos_test_support.h"
 #include "console/cp437.h"
 #include "console/screen.h"
 #include "console/tone.h"
@@ -451,13 +452,17 @@ TEST_F(ConvertTest, AFullDiskIsReportedForItsRecord) {
 }
 
 TEST_F(ConvertTest, AReadOnlyFileKeepsWhatItHeld) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
     std::ofstream(Dir + "/RO.STK", std::ios::binary) << "old\r\n";
-    fs::permissions(Dir + "/RO.STK", fs::perms::owner_read);
-    Run(Quote("RO", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n", 0);
+    fs::permissions(Dir + "/RO.STK", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(Dir, fs::perms::all);
+    // Root may write anything, so the run goes without its rights.
+    std::string outcome = InChild([&] {
+        if (!DropRoot()) return std::string("root kept");
+        Run(Quote("RO", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n", 0);
+        return std::to_string(ConvertStats.RecordsLost) + " lost, error " + std::to_string(LastErrorCode);
+    });
+    EXPECT_EQ(outcome, "1 lost, error " + std::to_string(ErrPermissionDenied));
     EXPECT_EQ(Stk("RO.STK"), "old\r\n");
-    EXPECT_EQ(ConvertStats.RecordsLost, 1);
-    EXPECT_EQ(LastErrorCode, ErrPermissionDenied);
 }
 
 TEST_F(ConvertTest, ALongLineIsShownAndCutByItsKeptPart) {
