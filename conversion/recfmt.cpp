@@ -323,67 +323,11 @@ void RECFMT(const float& Price1, const float& Volume, std::string& RecordTemplat
     RecordTemplate.append(m, '#');
 }
 
-// The template read from left to right while the record is written: the
-// reference for the parsed and cached form below.
-static std::string FormatDirect(const std::string& RecordTemplate, const std::string& QuoteDate,
-                                const float& Price1, const float& Price2, const float& Price3,
-                                const float& Volume) {
-    // The marks take the values in this order; a template with more marks
-    // than values ends at the first mark left without one.
-    const float numbers[] = {Price1, Price2, Price3, Volume};
-    size_t nextNumber = 0;
-    bool dateUsed = false;
-
-    const std::string& t = RecordTemplate;
-    std::string out;
-    out.reserve(t.size() + 8);
-    size_t i = 0;
-    while (i < t.size()) {
-        char c = t[i];
-        if (c == '\\') {
-            size_t j = i + 1;
-            while (j < t.size() && t[j] == ' ') ++j;
-            if (j < t.size() && t[j] == '\\') {
-                if (dateUsed) break;
-                dateUsed = true;
-                size_t width = j - i + 1;
-                size_t taken = std::min(width, QuoteDate.size());
-                out.append(QuoteDate, 0, taken).append(width - taken, ' ');
-                i = j + 1;
-                continue;
-            }
-        } else if (c == '#' || (c == '.' && i + 1 < t.size() && t[i + 1] == '#')) {
-            int p = 0, q = 0;
-            bool hasPoint = false;
-            while (i < t.size() && t[i] == '#') {
-                ++p;
-                ++i;
-            }
-            if (i < t.size() && t[i] == '.') {
-                hasPoint = true;
-                ++i;
-                while (i < t.size() && t[i] == '#') {
-                    ++q;
-                    ++i;
-                }
-            }
-            if (nextNumber >= 4) break;
-            AppendNumber(out, numbers[nextNumber++], p, q, hasPoint);
-            continue;
-        }
-        // Literal characters up to the next one that may start a mark.
-        size_t j = i + 1;
-        while (j < t.size() && t[j] != '\\' && t[j] != '#' && t[j] != '.') ++j;
-        out.append(t, i, j - i);
-        i = j;
-    }
-    return out;
-}
-
 namespace {
 
 // A template taken apart once: literal runs, the date mark and the number
-// marks, in order. The same steps as FormatDirect, with the values left out.
+// marks, in order. A "," right after a price's decimals is a literal; marks
+// beyond the date and four numbers end the record.
 struct TemplatePart {
     char Kind;  // 'L' literal, 'D' date, 'N' number
     size_t Start = 0, Len = 0;  // literal: where in the template
@@ -467,7 +411,6 @@ const std::vector<TemplatePart>& PartsOf(const std::string& t) {
 std::string FormatRecord(const std::string& RecordTemplate, const std::string& QuoteDate,
                          const float& Price1, const float& Price2, const float& Price3,
                          const float& Volume) {
-    if (!Recfmt.FastPath) return FormatDirect(RecordTemplate, QuoteDate, Price1, Price2, Price3, Volume);
     const float numbers[] = {Price1, Price2, Price3, Volume};
     size_t nextNumber = 0;
     std::string out;
