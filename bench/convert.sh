@@ -7,24 +7,16 @@
 #   bench/convert.sh [QUOTES [SYMBOLS]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-repo=$(pwd)
 quotes=${1:-200000}
 symbols=${2:-500}
 
-scripts/deps.sh >/dev/null
-build=build-bench
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DRAVLET_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target ravlet ravlet_gencapture >/dev/null
-
-work=$(mktemp -d /tmp/ravlet-convert.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+. bench/common.sh
+bench_setup ravlet-convert ravlet_gencapture
 mkdir data
-printf '%s,0,,,,,COLOR\r\n' "$work/data" >KVELDRIN.DEF
 "$repo/$build/bench/ravlet_gencapture" CAPTURE.TXT "$quotes" "$symbols"
 
 start=$(date +%s.%N)
-/usr/bin/time -f %M -o rss.txt "$repo/$build/ravlet" '/F.\CAPTURE.TXT' /NE </dev/null >report.txt
+/usr/bin/time -f %M -o rss.txt "$ravlet" '/F.\CAPTURE.TXT' /NE </dev/null >report.txt
 end=$(date +%s.%N)
 records=$(cat data/*.STK | wc -l)
 awk -v n="$records" -v s="$start" -v e="$end" -v rss="$(cat rss.txt)" -v q="$quotes" -v sy="$symbols" 'BEGIN {

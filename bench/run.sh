@@ -15,24 +15,15 @@
 # Nothing here is part of the test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-repo=$(pwd)
 mode=${1:-full}
 
-scripts/deps.sh >/dev/null
-build=build-bench
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DRAVLET_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target ravlet ravlet_gencapture ravlet_floor >/dev/null
-ravlet="$repo/$build/ravlet"
+. bench/common.sh
+bench_setup ravlet-bench ravlet_gencapture ravlet_floor
 floor="$repo/$build/bench/ravlet_floor"
 gencapture="$repo/$build/bench/ravlet_gencapture"
 
 out="$repo/bench/out"
 mkdir -p "$out"
-work=$(mktemp -d /tmp/ravlet-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-# Field 1: the data directory, by its full path; field 2: tone length 0.
-printf '%s,0,,,,,COLOR\r\n' "$work/data" >KVELDRIN.DEF
 cat >fresh.sh <<'EOF'
 #!/bin/sh
 rm -rf data floor peer && mkdir data floor peer

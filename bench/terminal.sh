@@ -7,24 +7,16 @@
 #   bench/terminal.sh [QUOTES [SYMBOLS [RUNS]]]     (defaults 100000, 500, 5)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-repo=$(pwd)
 quotes=${1:-100000}
 symbols=${2:-500}
 runs=${3:-5}
 
-scripts/deps.sh >/dev/null
-build=build-bench
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DRAVLET_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target ravlet ravlet_gencapture ravlet_ptyrun >/dev/null
-ravlet="$repo/$build/ravlet"
+. bench/common.sh
+bench_setup ravlet-term ravlet_gencapture ravlet_ptyrun
 ptyrun="$repo/$build/bench/ravlet_ptyrun"
 
 out="$repo/bench/out"
 mkdir -p "$out"
-work=$(mktemp -d /tmp/ravlet-term.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-printf '%s,0,,,,,COLOR\r\n' "$work/data" >KVELDRIN.DEF
 "$repo/$build/bench/ravlet_gencapture" CAP.TXT "$quotes" "$symbols"
 export RAVLET_SOUND=off
 

@@ -10,6 +10,13 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Passes the leading blanks and an optional sign; true for "-".
+bool SkipBlanksAndSign(const char* text, size_t n, size_t& i) {
+    while (i < n && text[i] == ' ') ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) return text[i++] == '-';
+    return false;
+}
+
 // Plain decimals, the capture's numbers: at most 19 digits with no exponent
 // part. The digits form a whole number M below 2^53 and the value is
 // M / 10^k with k at most 22, so that one division, exact in its operands,
@@ -19,12 +26,7 @@ bool PlainDecimal(const char* text, size_t n, double& value) {
                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     size_t i = 0;
-    while (i < n && text[i] == ' ') ++i;
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
+    bool negative = SkipBlanksAndSign(text, n, i);
     uint64_t m = 0;
     int digits = 0, decimals = 0;
     while (i < n && IsDigit(text[i])) {
@@ -58,13 +60,7 @@ double NumericValue(const char* text, size_t n) {
     double fast;
     if (PlainDecimal(text, n, fast)) return fast;
     size_t i = 0;
-    while (i < n && text[i] == ' ') ++i;
-
-    bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
+    bool negative = SkipBlanksAndSign(text, n, i);
 
     // The mantissa goes into a plain digits-and-point text for from_chars,
     // which reads it the same way whatever the locale.
