@@ -75,12 +75,18 @@ TEST(KillTest, AKilledRunLeavesOnlyTheFirstWholeRecords) {
     for (const auto& [name, text] : reference) total += CountLines(text);
     ASSERT_EQ(total, (size_t)Quotes);
 
-    int killedMidway = 0;
-    for (int k = 0; k < KillPoints; ++k) {
+    // Kill moments are drawn over the length of a run, which a busy machine
+    // stretches or shrinks; a run that ended before its kill gives the
+    // length for the next moments, and more moments are tried until enough
+    // fell while records were being written.
+    int killedMidway = 0, tried = 0;
+    double span = full.Seconds;
+    for (int k = 0; killedMidway < KillPoints && k < 4 * KillPoints; ++k, ++tried) {
         ClearStk(dir / "DATA");
-        std::uniform_real_distribution<double> moment(0.02 * full.Seconds, 0.98 * full.Seconds);
+        std::uniform_real_distribution<double> moment(0.02 * span, 0.98 * span);
         options.KillAfterSeconds = moment(random);
         RunResult killed = RunProgram(dir.Path, options);
+        if (killed.Signal == 0) span = killed.Seconds;
         ASSERT_FALSE(killed.Hung);
 
         std::map<std::string, std::string> files = StkFiles(dir / "DATA");
@@ -103,8 +109,8 @@ TEST(KillTest, AKilledRunLeavesOnlyTheFirstWholeRecords) {
         if (killed.Signal == SIGKILL && written > 0 && written < (size_t)Quotes) ++killedMidway;
     }
     // The moments fell while records were being written, not before or after.
-    EXPECT_GE(killedMidway, KillPoints / 2);
-    std::printf("kill points tried: %d, killed while writing: %d\n", KillPoints, killedMidway);
+    EXPECT_GE(killedMidway, KillPoints);
+    std::printf("kill points tried: %d, killed while writing: %d\n", tried, killedMidway);
 }
 
 }  // namespace
