@@ -6,8 +6,9 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVLET_SANITIZE=ON
 cmake --build build-asan -j"$(nproc)"
-# faketime preloads its library in front of the sanitizer runtime, which is
-# harmless here; leaks are reported at exit and fail the run.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-verify_asan_link_order=0:detect_leaks=1:abort_on_error=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+# Leaks are reported at exit and fail the run. The user's own options come
+# after ours, so they are kept (and win where they say otherwise); the tests
+# that preload a library add what that needs themselves.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 ctest --test-dir build-asan --output-on-failure -j"$(nproc)"

@@ -3,7 +3,6 @@
 // chdir, setuid, limits and exec, which would touch the whole test process).
 #pragma once
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,23 +14,12 @@
 #include <sstream>
 #include <string>
 
-struct TempDir {
-    std::string Path;
-    TempDir() {
-        char name[] = "/tmp/ravlet-dos-XXXXXX";
-        char* made = mkdtemp(name);
-        if (made != nullptr) Path = made;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        // Give back write access first, so that read-only directories go too.
-        if (!Path.empty()) {
-            for (auto& e : std::filesystem::recursive_directory_iterator(Path, ec))
-                if (e.is_directory(ec)) chmod(e.path().c_str(), 0755);
-            std::filesystem::remove_all(Path, ec);
-        }
-    }
-    std::string operator/(const std::string& rel) const { return Path + "/" + rel; }
+#include "support/root_rights.h"
+#include "support/temp_dir.h"
+
+// The tests here run programs from their folder, so it lies in the build tree.
+struct TempDir : support::ScratchDir {
+    TempDir() : support::ScratchDir("dos", true) {}
 };
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
@@ -80,9 +68,5 @@ inline std::string InChild(const std::function<std::string()>& fn) {
     return out;
 }
 
-// In a child: gives up root, so that access rights count. True when the
-// rights now count.
-inline bool DropRoot() {
-    if (geteuid() != 0) return true;
-    return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
-}
+// In a child: access rights count from now on, even for root.
+inline bool DropRoot() { return support::DropRootRights(); }

@@ -92,7 +92,11 @@ TEST_F(DosPathTest, ALeadingSeparatorStartsAtTheHostRoot) {
     std::string host;
     ASSERT_EQ(DosToHost(Dos(T / "c/data/quotes.txt"), true, host), 0);
     EXPECT_EQ(host, T / "c/DATA/QUOTES.TXT");
-    ASSERT_EQ(DosToHost(Dos(T.Path) + "\\..\\..\\..\\..\\" + Dos(T.Path.substr(1)) + "\\C\\DATA", true, host), 0);
+    // More ".." than the folder is deep stops at the root.
+    std::string up;
+    for (char c : T.Path + "/x/y")
+        if (c == '/') up += "..\\";
+    ASSERT_EQ(DosToHost(Dos(T.Path) + "\\" + up + Dos(T.Path.substr(1)) + "\\C\\DATA", true, host), 0);
     EXPECT_EQ(host, T / "c/DATA");
 }
 

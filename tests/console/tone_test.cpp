@@ -1,3 +1,4 @@
+#include "support/temp_dir.h"
 #include "console/tone.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +17,13 @@ struct ToneTest : ::testing::Test {
     std::string Dir;
     void SetUp() override {
         Tones = ToneState{};
-        char pattern[] = "/tmp/ravlet-tone-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Dir = pattern;
+        Dir = support::MakeTempDir("tone");
     }
     void TearDown() override {
         SoundClose();
         Tones = ToneState{};
         unsetenv("RAVLET_SOUND");
-        std::string cmd = "rm -rf '" + Dir + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
+        support::RemoveTree(Dir);
     }
     long FileSize(const std::string& path) {
         struct stat st;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/temp_dir.h"
 #include "console/clock.h"
 #include "console/dos_test_support.h"
 #include "console/cp437.h"
@@ -53,7 +54,8 @@ const std::string Arrow = " \xC4\xC4\xC4\xC4\xC4> ";
 const std::string Eight(8, ' ');
 
 struct ConvertTest : ::testing::Test {
-    std::string Dir;   // host directory, also the data directory
+    std::string Root;  // a private folder, so that nothing can escape into a shared one
+    std::string Dir;   // host directory in Root, also the data directory
     std::string Data;  // Dir with its trailing separator
 
     void SetUp() override {
@@ -66,9 +68,9 @@ struct ConvertTest : ::testing::Test {
         Tones.Log.clear();
         Clock.FixedDate = "05-14-1992";
         Screen.KeepScrolled = true;
-        char pattern[] = "/tmp/rvcXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Dir = pattern;
+        Root = support::MakeTempDir("convert");
+        Dir = Root + "/data";
+        ASSERT_TRUE(fs::create_directory(Dir));
         Data = Dir + "/";
     }
     void TearDown() override {
@@ -76,10 +78,7 @@ struct ConvertTest : ::testing::Test {
         Tones.Record = false;
         Screen.KeepScrolled = false;
         Screen.ScrolledOut.clear();
-        std::error_code ec;
-        for (auto& e : fs::recursive_directory_iterator(Dir, ec))
-            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(Dir, ec);
+        support::RemoveTree(Root);
     }
 
     std::string Capture(const std::string& bytes) {
@@ -385,7 +384,7 @@ TEST_F(ConvertTest, SymbolsStayInsideTheDataDirectory) {
     std::sort(files.begin(), files.end());
     Run(bytes, 0);
     EXPECT_EQ(Written(), files);
-    EXPECT_FALSE(fs::exists("/tmp/RVQZ.STK"));
+    EXPECT_FALSE(fs::exists(Root + "/RVQZ.STK"));
     EXPECT_EQ(Shown(), (std::vector<std::string>{marks + "END OF DATA", "14 records could not be stored"}));
     for (size_t i = 0; i < marks.size(); ++i)
         EXPECT_EQ(CellAt(8, 1 + (int)i).Fg, marks[i] == '!' ? 4 : 0) << i;
@@ -440,7 +439,7 @@ TEST_F(ConvertTest, AMissingDataDirectoryLosesEveryRecordVisibly) {
 }
 
 TEST_F(ConvertTest, AFullDiskIsReportedForItsRecord) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    ASSERT_TRUE(fs::exists("/dev/full")) << "no /dev/full on this machine";
     fs::create_symlink("/dev/full", Dir + "/FULL.STK");
     std::string q = Quote("FULL", "1", "1.000", "1.000", "1.000", "05/14");
     Run(q + "\r\n");

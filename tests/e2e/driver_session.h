@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "e2e/pty_terminal.h"
 
 // DOS colour -> the terminal's colour number: red and blue trade places.
@@ -20,15 +21,12 @@ struct DriverSession : ::testing::Test {
     std::string KeyLog;
 
     void SetUp() override {
-        char pattern[] = "/tmp/ravlet-view-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Dir = pattern;
+        Dir = support::MakeTempDir("view");
         KeyLog = Dir + "/keys.log";
     }
     void TearDown() override {
         PtyClose(Term);
-        std::string cmd = "rm -rf '" + Dir + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
+        support::RemoveTree(Dir);
     }
 
     void Start(const std::vector<std::string>& args, std::vector<std::string> env = {}, int rows = 30,

@@ -26,23 +26,20 @@ protected:
 };
 
 TEST_F(FaultTest, FullDiskReadOnlyFileAndDirectoryLoseOnlyTheirOwnRecords) {
-    // The run is made as nobody, so that a read-only file stays read-only
-    // for a test that runs as root.
-    chmod(dir.Path.c_str(), 0777);
-    chmod((dir / "DATA").c_str(), 0777);
+    // Access rights count for the run, so that a read-only file stays
+    // read-only for a test that runs as root.
     ASSERT_EQ(symlink("/dev/full", (dir / "DATA/FULL.STK").c_str()), 0);
     WriteFile(dir / "DATA/RO.STK", Record("7.000"));
     chmod((dir / "DATA/RO.STK").c_str(), 0444);
-    mkdir((dir / "DATA/DIR.STK").c_str(), 0777);
+    mkdir((dir / "DATA/DIR.STK").c_str(), 0755);
     std::string capture = "header\r\n";
     for (const char* sym : {"GOOD", "FULL", "RO", "DIR", "GOOD", "OTHER", "FULL"}) capture += Line(sym, "1.000");
     capture += "\r\n";
     WriteFile(dir / "DATA/Q.TXT", capture);
-    chmod((dir / "DATA/Q.TXT").c_str(), 0644);
 
     RunOptions options;
     options.Args = {"/FQ.TXT"};
-    options.AsNobody = true;
+    options.WithoutRootRights = true;
     RunResult r = RunProgram(dir.Path, options);
     ASSERT_FALSE(r.Hung);
     EXPECT_EQ(r.Status, 1) << r.Out;

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "main/usage.h"
+#include "support/fake_time.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -84,14 +86,6 @@ std::string Columns(const std::string& s, size_t from, size_t to) {
     return s.substr(from - 1, to - from + 1);
 }
 
-std::string Today(const char* format) {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, format, &tm);
-    return buf;
-}
 
 // The data directory named by the first field of a settings file, as a host
 // path below dir.
@@ -112,13 +106,12 @@ fs::path DataDirOf(const std::string& settings, const fs::path& dir) {
 
 class InstallTest : public ::testing::Test {
 protected:
-    // One install per test program run; each test gets its own scratch tree.
-    static void SetUpTestSuite() {
-        std::string pattern = (fs::path(::testing::TempDir()) / "ravlet-install-XXXXXX").string();
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        ASSERT_NE(mkdtemp(buf.data()), nullptr);
-        Scratch = new fs::path(buf.data());
+    // One install per test program run, made by the first test that needs
+    // it, so that a failing install fails every test instead of skipping
+    // them. The installed program runs from there: a build-tree folder.
+    static void Install() {
+        if (InstallRun != nullptr) return;
+        Scratch = new fs::path(support::MakeExecDir("install"));
         DestDir = new fs::path(*Scratch / "dest");
         InstallRun = new RunResult(RunShell("DESTDIR=" + Quote(DestDir->string()) + " " +
                                            Quote(RAVLET_CMAKE_COMMAND) + " --install " +
@@ -127,7 +120,7 @@ protected:
     }
     static void TearDownTestSuite() {
         std::error_code ec;
-        if (Scratch != nullptr) fs::remove_all(*Scratch, ec);
+        if (Scratch != nullptr) support::RemoveTree(Scratch->string());
         delete InstallRun;
         delete DestDir;
         delete Scratch;
@@ -136,6 +129,7 @@ protected:
     }
 
     void SetUp() override {
+        Install();
         ASSERT_NE(InstallRun, nullptr);
         ASSERT_EQ(InstallRun->Status, 0) << InstallRun->Out << InstallRun->Err;
     }
@@ -253,7 +247,10 @@ TEST_F(InstallTest, ConvertsTheInstalledSampleWithoutATerminal) {
     fs::create_directories(data);
     fs::copy_file(examples / "QUOTES.TXT", data / "QUOTES.TXT");
 
-    RunResult r = RunShell("cd " + Quote(work.string()) + " && " + Quote(Program()) +
+    // At a fixed date, so that a run across midnight cannot change "today".
+    std::string env;
+    for (const std::string& e : support::FakeTimeEnv()) env += Quote(e) + " ";
+    RunResult r = RunShell("cd " + Quote(work.string()) + " && env " + env + Quote(Program()) +
                           " /FQUOTES.TXT /NE </dev/null",
                       *Scratch);
     EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
@@ -279,8 +276,8 @@ TEST_F(InstallTest, ConvertsTheInstalledSampleWithoutATerminal) {
         if (size_t b = symbol.find(' '); b != std::string::npos) symbol[b] = '_';
         std::string date = Columns(q, 63, 67);
         date = date.size() >= 3 && date[2] == ':'
-                   ? Today("%Y-%m-%d")
-                   : Today("%Y") + "-" + date.substr(0, 2) + "-" + date.substr(3, 2);
+                   ? std::string("1992-05-14")
+                   : "1992-" + date.substr(0, 2) + "-" + date.substr(3, 2);
         want[symbol + ".STK"].push_back(
             {date, std::atof(Columns(q, 19, 26).c_str()), std::atof(Columns(q, 10, 17).c_str())});
     }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/fake_time.h"
+#include "support/temp_dir.h"
 #include "e2e/capture_files.h"
 #include "e2e/driver_session.h"
 #include "e2e/pty_terminal.h"
@@ -229,27 +231,18 @@ void ErrorWindow(ScreenCheck& s, const ModeLooks& m, const std::string& message,
     s.Paint(r + 19, 6, 72, m.Screen);
 }
 
-// faketime's library, loaded straight into the program. The faketime
-// command would leave its shared memory behind whenever the terminal goes
-// away under it, and a later run that happens to get the same process id
-// then fails to start.
-constexpr const char* FakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-
 struct ProgramTerminal : ::testing::Test {
     PtyTerminal Term;
     std::string Dir;
 
     void SetUp() override {
-        char pattern[] = "/tmp/ravlet-prog-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Dir = pattern;
+        Dir = support::MakeTempDir("prog");
         ASSERT_EQ(mkdir((Dir + "/DATA").c_str(), 0755), 0);
         Settings(0, "COLOR");
     }
     void TearDown() override {
         PtyClose(Term);
-        std::string cmd = "rm -rf '" + Dir + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
+        support::RemoveTree(Dir);
     }
 
     void Settings(int beepTicks, const std::string& mode) {
@@ -258,18 +251,12 @@ struct ProgramTerminal : ::testing::Test {
     // The program in Dir, on the 14th of May 1992 (the records' year).
     void Start(const std::vector<std::string>& args, std::vector<std::string> env = {}, int rows = 25,
                int cols = 80) {
-        ASSERT_EQ(access(FakeTimeLibrary, R_OK), 0) << FakeTimeLibrary << " is missing (scripts/deps.sh installs it)";
         std::vector<std::string> argv = {RAVLET_BINARY};
-        env.push_back("LD_PRELOAD=/usr/$LIB/faketime/libfaketime.so.1");
-        env.push_back("FAKETIME=@1992-05-14 12:00:00");
+        for (const std::string& e : support::FakeTimeEnv()) env.push_back(e);
         argv.insert(argv.end(), args.begin(), args.end());
         bool hasSound = false;
         for (const std::string& e : env) hasSound = hasSound || e.rfind("RAVLET_SOUND=", 0) == 0;
         if (!hasSound) env.push_back("RAVLET_SOUND=off");
-        // faketime preloads its library ahead of a sanitizer's runtime.
-        const char* asan = getenv("ASAN_OPTIONS");
-        env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
-                      "verify_asan_link_order=0");
         Term.KeepOutput = true;
         ASSERT_TRUE(PtyStart(Term, argv, env, rows, cols, Dir));
     }

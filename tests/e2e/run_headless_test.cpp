@@ -15,7 +15,7 @@ using e2e::RunResult;
 
 class HeadlessRun : public ::testing::Test {
 protected:
-    e2e::RunDir Scratch;
+    e2e::RunDir Scratch{true};  // "$" runs a charting program of its own from here
     std::string dir = Scratch.Path;
 
     // Runs the program in dir at a fixed date, keys from `keys`.

@@ -4,8 +4,6 @@
 // an optional kill after a delay, another user, and the child's peak memory.
 #pragma once
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -23,6 +22,9 @@
 #include <vector>
 
 #include "e2e/capture_files.h"
+#include "support/fake_time.h"
+#include "support/root_rights.h"
+#include "support/temp_dir.h"
 
 namespace e2e {
 
@@ -50,7 +52,7 @@ struct RunOptions {
     std::vector<std::string> Env;
     double DeadlineSeconds = 120;  // then the run counts as hung and is killed
     double KillAfterSeconds = -1;  // SIGKILL after this long (>= 0)
-    bool AsNobody = false;         // run as user nobody (when the test runs as root)
+    bool WithoutRootRights = false;  // access rights count, even when the test runs as root
 };
 
 struct RunResult {
@@ -61,15 +63,6 @@ struct RunResult {
     double Seconds = 0;
     std::string Out;
 };
-
-// The uid and gid of nobody, for runs that must not have root's rights.
-inline bool NobodyIds(uid_t& uid, gid_t& gid) {
-    passwd* pw = getpwnam("nobody");
-    if (pw == nullptr) return false;
-    uid = pw->pw_uid;
-    gid = pw->pw_gid;
-    return true;
-}
 
 // Runs the program in dir, its clock starting at noon on 1992-05-14.
 inline RunResult RunProgram(const std::string& dir, const RunOptions& o) {
@@ -84,16 +77,8 @@ inline RunResult RunProgram(const std::string& dir, const RunOptions& o) {
         dup2(in, 0);
         dup2(out, 1);
         for (const auto& e : o.Env) putenv(const_cast<char*>(e.c_str()));
-        if (o.AsNobody && geteuid() == 0) {
-            uid_t uid;
-            gid_t gid;
-            if (!NobodyIds(uid, gid) || setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)
-                _exit(126);
-        }
-        // The library of faketime, loaded straight into the program: the
-        // faketime command would stay in between, and a kill would miss it.
-        setenv("LD_PRELOAD", "/usr/$LIB/faketime/libfaketime.so.1", 1);
-        setenv("FAKETIME", "@1992-05-14 12:00:00", 1);
+        if (o.WithoutRootRights && !support::DropRootRights()) _exit(126);
+        for (const std::string& e : support::FakeTimeEnv()) putenv(strdup(e.c_str()));
         std::vector<char*> argv{const_cast<char*>(RAVLET_BINARY)};
         for (const auto& a : o.Args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -132,15 +117,16 @@ inline RunResult RunProgram(const std::string& dir, const RunOptions& o) {
 
 // A private directory with a data directory DATA and a settings file that
 // names it, tones silent; removed with everything in it.
+// Exec puts it in the build tree, for runs that execute a file of their own.
 struct RunDir {
     std::string Path;
-    RunDir() {
-        char tmpl[] = "/tmp/ravlet-e2e-XXXXXX";
-        Path = mkdtemp(tmpl);
+    explicit RunDir(bool exec = false) : Path(exec ? support::MakeExecDir("e2e") : support::MakeTempDir("e2e")) {
         mkdir((Path + "/DATA").c_str(), 0755);
         WriteFile(Path + "/KVELDRIN.DEF", "DATA,0,A,B,C,D,COLOR\r\n");
     }
-    ~RunDir() { std::system(("chmod -R u+w " + Path + " 2>/dev/null; rm -rf " + Path).c_str()); }
+    ~RunDir() { support::RemoveTree(Path); }
+    RunDir(const RunDir&) = delete;
+    RunDir& operator=(const RunDir&) = delete;
     std::string operator/(const std::string& rel) const { return Path + "/" + rel; }
 };
 

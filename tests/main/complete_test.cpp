@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,9 +35,7 @@ struct CompleteTest : ::testing::Test {
         SETCOLOR("COLOR");
         // An empty directory of our own: no charting program in it.
         OldDir = std::filesystem::current_path();
-        std::string tmpl = (std::filesystem::temp_directory_path() / "complete_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        Dir = tmpl;
+        Dir = support::MakeExecDir("complete");
         std::filesystem::current_path(Dir);
         // The charting program is also looked for along PATH: only our
         // directory there.
@@ -50,7 +50,7 @@ struct CompleteTest : ::testing::Test {
         else
             unsetenv("PATH");
         std::filesystem::current_path(OldDir);
-        std::filesystem::remove_all(Dir);
+        support::RemoveTree(Dir.string());
     }
 
     // The start screen as the prompt loop leaves it: introduction text in

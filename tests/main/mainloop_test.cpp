@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -32,9 +34,7 @@ struct MainLoopTest : ::testing::Test {
         Tones.Record = true;
         SETCOLOR("COLOR");
         OldDir = std::filesystem::current_path();
-        std::string tmpl = (std::filesystem::temp_directory_path() / "mainloop_test_XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        Dir = tmpl;
+        Dir = support::MakeTempDir("mainloop");
         std::filesystem::current_path(Dir);
         std::filesystem::create_directory(Dir / "DATA");
         OldPath = getenv("PATH") ? getenv("PATH") : "";
@@ -47,7 +47,7 @@ struct MainLoopTest : ::testing::Test {
     void TearDown() override {
         setenv("PATH", OldPath.c_str(), 1);
         std::filesystem::current_path(OldDir);
-        std::filesystem::remove_all(Dir);
+        support::RemoveTree(Dir.string());
         Tones = ToneState{};
     }
 

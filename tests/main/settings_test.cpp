@@ -8,6 +8,7 @@
 #include "main/errtrap.h"
 #include "main/globals.h"
 #include "main/startup.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -24,10 +25,9 @@ protected:
     void SetUp() override {
         ResetGlobals();
         ResetScreen();
-        char tmpl[] = "/tmp/ravlet-def-XXXXXX";
-        dir = mkdtemp(tmpl);
+        dir = support::MakeTempDir("def");
     }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+    void TearDown() override { support::RemoveTree(dir); }
     std::string Write(const std::string& content) {
         std::string path = dir + "/KVELDRIN.DEF";
         std::ofstream(path, std::ios::binary) << content;

@@ -1,0 +1,29 @@
+// Runs of the program at a fixed date: faketime's library loaded straight
+// into the program (the faketime command would stay in between, and a kill
+// would miss it). The dynamic loader fills in $LIB, so one path serves every
+// architecture. A preloaded library comes ahead of a sanitizer's runtime,
+// which the sanitizer must be told to accept; the user's options are kept.
+#pragma once
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace support {
+
+inline constexpr const char* FakeTimeLibrary = "/usr/$LIB/faketime/libfaketime.so.1";
+inline constexpr const char* FakeNoon = "@1992-05-14 12:00:00";
+
+// ASAN_OPTIONS as the user has it, with what a preloaded library needs.
+inline std::string AsanOptionsWithPreload() {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : std::string()) +
+           "verify_asan_link_order=0";
+}
+
+// The environment entries ("NAME=value") for a run at noon on 1992-05-14.
+inline std::vector<std::string> FakeTimeEnv() {
+    return {std::string("LD_PRELOAD=") + FakeTimeLibrary, std::string("FAKETIME=") + FakeNoon,
+            "ASAN_OPTIONS=" + AsanOptionsWithPreload()};
+}
+
+}  // namespace support
