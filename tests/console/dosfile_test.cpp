@@ -1,5 +1,6 @@
 #include "console/dosfile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -7,7 +8,10 @@
 #include <algorithm>
 
 #include "console/screen.h"
-#include "dos_test_support.h"
+#include "support/child.h"
+#include "support/files.h"
+#include "support/root_rights.h"
+#include "support/temp_dir.h"
 #include "main/errtrap.h"
 #include "main/globals.h"
 
@@ -21,7 +25,7 @@ std::string Dos(const std::string& host) {
 }
 
 struct DosPathTest : ::testing::Test {
-    TempDir T;
+    support::ScratchDir T{"dos", true};  // in the build tree: some tests run programs from it
     void SetUp() override {
         ResetScreen();
         ResetGlobals();
@@ -391,7 +395,7 @@ TEST_F(DosPathTest, AppendToReadOnlyIsPermissionDenied) {
     chmod((T / "c/LOCKED").c_str(), 0555);
     chmod(T.Path.c_str(), 0755);
     std::string got = InChild([&] {
-        if (!DropRoot()) return std::string("no drop");
+        if (!support::DropRootRights()) return std::string("no drop");
         std::string r;
         for (const char* p : {"C:\\DATA\\RO.STK", "C:\\DATA\\ro.stk", "C:\\LOCKED\\NEW.STK"}) {
             LastErrorCode = 0;

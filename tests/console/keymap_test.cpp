@@ -1,10 +1,10 @@
+#include "support/keys.h"
 #include "console/keymap.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-std::string Ext(int scan) { return std::string(1, '\0') + (char)scan; }
 
 struct KeyCase {
     const char* Name;

@@ -4,14 +4,17 @@
 #include <signal.h>
 
 #include "console/screen.h"
-#include "dos_test_support.h"
+#include "support/child.h"
+#include "support/files.h"
+#include "support/root_rights.h"
+#include "support/temp_dir.h"
 #include "main/errtrap.h"
 #include "main/globals.h"
 
 namespace {
 
 struct RunProgramTest : ::testing::Test {
-    TempDir T;
+    support::ScratchDir T{"dos", true};  // in the build tree: some tests run programs from it
     void SetUp() override {
         ResetScreen();
         ResetGlobals();

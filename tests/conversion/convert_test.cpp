@@ -9,46 +9,22 @@
 #include <fstream>
 #include <sstream>
 
-#include "support/temp_dir.h"
 #include "console/clock.h"
-#include "console/dos_test_support.h"
 #include "console/cp437.h"
 #include "console/screen.h"
 #include "console/tone.h"
 #include "conversion/convert.h"
 #include "main/errtrap.h"
 #include "main/globals.h"
+#include "support/capture_line.h"
+#include "support/child.h"
+#include "support/root_rights.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Places text in a line at a column (from 1), right-aligned in width
-// when width is given, left-aligned otherwise.
-void Place(std::string& line, size_t col, const std::string& text, size_t width = 0) {
-    size_t start = col - 1 + (width > text.size() ? width - text.size() : 0);
-    if (line.size() < start + text.size()) line.resize(start + text.size(), ' ');
-    line.replace(start, text.size(), text);
-}
-
-// Places a price so that its point stands in pointCol.
-void PlacePrice(std::string& line, size_t pointCol, const std::string& price) {
-    Place(line, pointCol - price.find('.'), price);
-}
-
-// A capture quote line: symbol in 1-7, volume right-aligned in 10-17,
-// prices with their points in 23, 33 and 43, date or time in 63-67.
-std::string Quote(const std::string& symbol, const std::string& volume, const std::string& p1,
-                  const std::string& p2, const std::string& p3, const std::string& when = "") {
-    std::string line;
-    Place(line, 1, symbol);
-    Place(line, 10, volume, 8);
-    PlacePrice(line, 23, p1);
-    PlacePrice(line, 33, p2);
-    PlacePrice(line, 43, p3);
-    if (!when.empty()) Place(line, 63, when);
-    return line;
-}
 
 const std::string Arrow = " \xC4\xC4\xC4\xC4\xC4> ";
 const std::string Eight(8, ' ');
@@ -456,7 +432,7 @@ TEST_F(ConvertTest, AReadOnlyFileKeepsWhatItHeld) {
     fs::permissions(Dir, fs::perms::all);
     // Root may write anything, so the run goes without its rights.
     std::string outcome = InChild([&] {
-        if (!DropRoot()) return std::string("root kept");
+        if (!support::DropRootRights()) return std::string("root kept");
         Run(Quote("RO", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n", 0);
         return std::to_string(ConvertStats.RecordsLost) + " lost, error " + std::to_string(LastErrorCode);
     });

@@ -13,7 +13,8 @@
 
 #include "support/fake_time.h"
 #include "support/temp_dir.h"
-#include "e2e/capture_files.h"
+#include "support/capture_line.h"
+#include "support/files.h"
 #include "e2e/driver_session.h"
 #include "e2e/pty_terminal.h"
 #include "e2e/sound_measure.h"

@@ -21,7 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/capture_files.h"
+#include "support/capture_line.h"
+#include "support/files.h"
 #include "support/fake_time.h"
 #include "support/root_rights.h"
 #include "support/temp_dir.h"

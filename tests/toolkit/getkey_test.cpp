@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/keys.h"
 #include "console/keys.h"
 #include "toolkit/getkey.h"
 
@@ -16,7 +17,6 @@ struct KeyCase {
     int16_t Length;
 };
 
-std::string Ext(int scan) { return std::string(1, '\0') + (char)scan; }
 
 TEST_F(GetkeyTest, TranslatesEveryKindOfKey) {
     const KeyCase cases[] = {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/keys.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/tone.h"
@@ -7,7 +8,6 @@
 
 namespace {
 
-std::string Ext(int scan) { return std::string(1, '\0') + (char)scan; }
 
 struct GetkeysTest : ::testing::Test {
     void SetUp() override {
