@@ -74,11 +74,8 @@ TEST(RECFMT, SizesPriceFieldsByTheWholePartAndVolumeByItsText) {
     };
     for (const auto& c : cases) {
         std::string recordTemplate = "left over";
-        float price1 = c.Price1, volume = c.Volume;
-        RECFMT(price1, volume, recordTemplate);
+        RECFMT(c.Price1, c.Volume, recordTemplate);
         EXPECT_EQ(recordTemplate, Template(c.N, c.M)) << c.Price1 << " " << c.Volume;
-        EXPECT_EQ(std::memcmp(&price1, &c.Price1, sizeof price1), 0);
-        EXPECT_EQ(std::memcmp(&volume, &c.Volume, sizeof volume), 0);
     }
     std::string t;
     RECFMT(45.25f, 12345, t);

@@ -51,6 +51,26 @@ struct MainLoopTest : ::testing::Test {
         Tones = ToneState{};
     }
 
+    // What one prompt input lists: the listing is cleared after its pause,
+    // and without a terminal it is written out just before, which lets us
+    // read it here. The pause and the next prompt read Escape.
+    std::string Listing(const std::string& input) {
+        ResetScreen();
+        ResetGlobals();
+        Finished = 0;
+        DataPath = "DATA\\";
+        Keys = KeyState{};
+        PushKeys(input + "\r");
+        FILE* out = tmpfile();
+        Screen.TranscriptFd = fileno(out);
+        MAINLOOP();
+        Screen.TranscriptFd = -1;
+        std::string text(1 << 16, '\0');
+        rewind(out);
+        text.resize(fread(text.data(), 1, text.size(), out));
+        fclose(out);
+        return text.substr(0, text.find("Press any key to continue.....") + 30);
+    }
     std::vector<int> Freqs() const {
         std::vector<int> f;
         for (const ToneEvent& t : Tones.Log) f.push_back(t.Freq);
@@ -88,14 +108,26 @@ TEST_F(MainLoopTest, DollarIsTriedBeforeTheListing) {
     EXPECT_EQ(Freqs(), (std::vector<int>{4000, 15000, 4000, 4000}));
 }
 
-TEST_F(MainLoopTest, AnyTextWithASlashListsEverything) {
+// "?" or "/" anywhere lists every file, whatever else the text holds; "*"
+// alone lists the matches. Each case on its own, so that no rule hides
+// behind another.
+TEST_F(MainLoopTest, QuestionMarkOrSlashListsEverythingAStarListsMatches) {
     std::ofstream(Dir / "DATA" / "ONLY.TXT") << "x";
-    PushKeys("A/B*.STK\r");
-    // The pause takes the next key; nothing is left, so it reads Escape and
-    // the next prompt ends the run as well.
-    MAINLOOP();
-    EXPECT_EQ(Freqs(), (std::vector<int>{4000, 15000, 4000, 4000}));
-    EXPECT_EQ(SelectedFile, "\x1b");
+    std::ofstream(Dir / "DATA" / "OTHER.STK") << "x";
+    struct ListCase {
+        const char* Input;
+        bool Txt, Stk;
+    };
+    const ListCase cases[] = {
+        {"A/B", true, true}, {"/", true, true},       {"?", true, true},
+        {"X?Y", true, true}, {"A/B*.STK", true, true}, {"*.STK", false, true},
+    };
+    for (const ListCase& c : cases) {
+        std::string listing = Listing(c.Input);
+        ASSERT_NE(listing.find("Press any key to continue....."), std::string::npos) << c.Input << listing;
+        EXPECT_EQ(listing.find("ONLY.TXT") != std::string::npos, c.Txt) << c.Input << listing;
+        EXPECT_EQ(listing.find("OTHER.STK") != std::string::npos, c.Stk) << c.Input << listing;
+    }
 }
 
 TEST_F(MainLoopTest, ListingShowsTheMatchesAndPauses) {

@@ -57,10 +57,12 @@ INSTANTIATE_TEST_SUITE_P(Fields, SettingsTest, ::testing::Values(
     SettingsCase{"DATA\n\n\n  \n1\nA\nB\nC\nD\nMONO\n", "DATA", 1, "MONO"},
     SettingsCase{"", "", 0, ""}));
 
+// A line keeps its first 4096 bytes, so a huge field cannot take unbounded
+// memory: the data path is the cut line's first field.
 TEST_F(SettingsTest, HugeFieldsStayBounded) {
     std::string big(1 << 20, 'x');
     ASSERT_TRUE(READDEF(Write(big + "," + big + "\n1,A,B,C,D,MONO\n")));
-    EXPECT_LE(DataPath.size(), 8192u);
+    EXPECT_EQ(DataPath, std::string(4096, 'x'));
 }
 
 TEST_F(SettingsTest, MissingFileIsReportedUnderTheCurrentMark) {
