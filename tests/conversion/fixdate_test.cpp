@@ -36,19 +36,8 @@ TEST_F(FixdateTest, NormalisesEveryAcceptedForm) {
         {"04-93-15", "1993-04-15"},    {"04-1993-15", "1993-04-15"},  {"1993-04-15", "1993-04-15"},
         {"1993/04/15", "1993-04-15"},  {"04/31/93", "1993-04-31"},    {"04/45/93", "2045-04-93"},
         {"05/14/92", "1992-05-14"},    {"05-14-1992", "1992-05-14"},  {"   05/14/92", "1992-05-14"},
-    };
-    for (const auto& c : cases) {
-        std::string date = c.Given;
-        FIXDATE(date);
-        EXPECT_EQ(date, c.Back) << '"' << c.Given << '"';
-    }
-    EXPECT_EQ(LastErrorCode, 0);
-}
-
-// A year first, a four-digit year at the end, and a one-digit month and day
-// with separators all come back in the stored form.
-TEST_F(FixdateTest, YearFirstShortPartsFourDigitYearsAndShortSixCharacterDates) {
-    const DateCase cases[] = {
+        // A year first, a four-digit year at the end, and one-digit months
+        // and days with separators.
         {"4/5/93", "1993-04-05"},      {"1993-4-15", "1993-04-15"},   {"1993-04-5", "1993-04-05"},
         {"1993-4-5", "1993-04-05"},    {"1993/4/5", "1993-04-05"},    {"04/15/1903", "1903-04-15"},
         {"04/15/2093", "2093-04-15"},  {"4.5.93", "1993-04-05"},      {"12/31/1999", "1999-12-31"},

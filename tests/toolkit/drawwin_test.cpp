@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "console/screen.h"
 #include "main/globals.h"
 #include "toolkit/drawwin.h"
@@ -171,56 +173,39 @@ TEST_F(DrawwinTest, GrowingWindowGetsNoShadowAndClearsBothFlags) {
     EXPECT_EQ(Screen.Bg, 0);
 }
 
-TEST_F(DrawwinTest, HeaderSizedWindowGrowsInTwelveFrames) {
-    float explode = 1, shadow = 0;
-    DRAWWIN(3, 5, 5, 75, 3, 15, 1, explode, shadow, "");
-    const auto& f = DrawwinTrace.Frames;
-    ASSERT_EQ(f.size(), 12u);
-    for (size_t i = 0; i < f.size(); ++i) {
-        SCOPED_TRACE("frame " + std::to_string(i + 1));
-        EXPECT_EQ(f[i].Top, 3);
-        EXPECT_EQ(f[i].Bottom, 5);
-        if (i < 11) {
-            EXPECT_EQ(f[i].Left, 37 - 3 * (int)i);
-            EXPECT_EQ(f[i].Right, 43 + 3 * (int)i);
+// A growing window starts from its centre and opens by a row and three
+// columns a frame, each side stopping at its edge; the last frame is the
+// window itself.
+TEST_F(DrawwinTest, GrowingWindowsOpenFromTheCentreFrameByFrame) {
+    struct GrowCase {
+        const char* Name;
+        int Top, Left, Bottom, Right;
+        size_t Frames;
+        int FirstTop, FirstBottom, FirstLeft, FirstRight;
+    };
+    const GrowCase cases[] = {
+        {"header: twelve frames, the last one short", 3, 5, 5, 75, 12, 3, 5, 37, 43},
+        {"ERROR window: ten frames landing on its edges", 15, 10, 17, 70, 10, 15, 17, 37, 43},
+        {"narrow and tall: rows open one at a time", 5, 38, 15, 42, 5, 9, 11, 38, 42},
+    };
+    for (const GrowCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DrawwinTrace.Frames.clear();
+        float explode = 1, shadow = 0;
+        DRAWWIN(c.Top, c.Left, c.Bottom, c.Right, 1, 15, 1, explode, shadow, "");
+        const auto& f = DrawwinTrace.Frames;
+        ASSERT_EQ(f.size(), c.Frames);
+        for (int i = 0; i < (int)f.size(); ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i + 1));
+            EXPECT_EQ(f[i].Top, std::max(c.FirstTop - i, c.Top));
+            EXPECT_EQ(f[i].Bottom, std::min(c.FirstBottom + i, c.Bottom));
+            EXPECT_EQ(f[i].Left, std::max(c.FirstLeft - 3 * i, c.Left));
+            EXPECT_EQ(f[i].Right, std::min(c.FirstRight + 3 * i, c.Right));
         }
-    }
-    EXPECT_EQ(f[0].Left, 37);
-    EXPECT_EQ(f[0].Right, 43);
-    EXPECT_EQ(f[10].Left, 7);
-    EXPECT_EQ(f[10].Right, 73);
-    EXPECT_EQ(f[11].Left, 5);
-    EXPECT_EQ(f[11].Right, 75);
-}
-
-TEST_F(DrawwinTest, ErrorSizedWindowGrowsInTenFramesLandingOnItsEdges) {
-    float explode = 15, shadow = 1;
-    DRAWWIN(15, 10, 17, 70, 1, 15, 4, explode, shadow, "ERROR");
-    const auto& f = DrawwinTrace.Frames;
-    ASSERT_EQ(f.size(), 10u);
-    for (size_t i = 0; i < f.size(); ++i) {
-        SCOPED_TRACE("frame " + std::to_string(i + 1));
-        EXPECT_EQ(f[i].Left, 37 - 3 * (int)i);
-        EXPECT_EQ(f[i].Right, 43 + 3 * (int)i);
-        EXPECT_EQ(f[i].Top, 15);
-        EXPECT_EQ(f[i].Bottom, 17);
-    }
-    EXPECT_EQ(f.back().Left, 10);
-    EXPECT_EQ(f.back().Right, 70);
-}
-
-TEST_F(DrawwinTest, RowsOpenOneAtATime) {
-    // Interior rows 5..15, columns 38..42: the rows take five steps, the
-    // columns one.
-    float explode = 1, shadow = 0;
-    DRAWWIN(5, 38, 15, 42, 2, 15, 1, explode, shadow, "");
-    const auto& f = DrawwinTrace.Frames;
-    ASSERT_EQ(f.size(), 5u);
-    for (size_t i = 0; i < f.size(); ++i) {
-        EXPECT_EQ(f[i].Top, 9 - (int)i);
-        EXPECT_EQ(f[i].Bottom, 11 + (int)i);
-        EXPECT_EQ(f[i].Left, 38);
-        EXPECT_EQ(f[i].Right, 42);
+        EXPECT_EQ(f.back().Left, c.Left);
+        EXPECT_EQ(f.back().Right, c.Right);
+        EXPECT_EQ(f.back().Top, c.Top);
+        EXPECT_EQ(f.back().Bottom, c.Bottom);
     }
 }
 
