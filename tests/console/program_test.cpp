@@ -156,7 +156,7 @@ TEST_F(RunProgramTest, AFailedStartReportsAndKeepsTheSignalMask) {
         r += " " + std::to_string(LastErrorCode);
         return r;
     });
-    EXPECT_EQ(got, "70 kept 53 53");
+    EXPECT_EQ(got, "70 kept 53 68");  // a missing launcher is no missing program
 }
 
 }  // namespace
