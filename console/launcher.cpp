@@ -209,7 +209,7 @@ bool FindCommand(const std::string& name, std::string& hostPath, std::string& re
             hostPath = candidate;
             return true;
         }
-        seen = true;
+        seen = seen || S_ISREG(st.st_mode);
     }
     reason = seen ? "found on PATH but not executable" : "not found on PATH";
     return false;
