@@ -139,7 +139,7 @@ void RunProgram(const std::string& file) {
     } else {
         if (access(hostPath.c_str(), X_OK) != 0) {
             bool dos = IsDosProgram(hostPath);
-            StartFailed(shown, dos ? "a DOS program needs a DOS emulator: set RAVLET_LAUNCHER (e.g. dosbox)"
+            StartFailed(shown, dos ? "a DOS program: set RAVLET_LAUNCHER to a DOS emulator (e.g. dosbox)"
                                    : "not executable (permission denied)",
                         dos ? ErrPathFileAccess : ErrPermissionDenied);
             return;
@@ -169,7 +169,7 @@ void RunProgram(const std::string& file) {
     ViewResume();
     std::string what = viaLauncher ? "the launcher " + words[0] + " (RAVLET_LAUNCHER)" : shown;
     if (!viaLauncher && e == ENOEXEC && IsDosProgram(hostPath))
-        StartFailed(what, "a DOS program needs a DOS emulator: set RAVLET_LAUNCHER (e.g. dosbox)", ErrPathFileAccess);
+        StartFailed(what, "a DOS program: set RAVLET_LAUNCHER to a DOS emulator (e.g. dosbox)", ErrPathFileAccess);
     else
         StartFailed(what, e == ENOEXEC ? "not a program this system can run" : std::strerror(e), ExecErrorCode(e));
 }

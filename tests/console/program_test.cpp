@@ -171,7 +171,7 @@ TEST_F(RunProgramTest, AFailedStartSaysWhatAndWhy) {
     WriteFile(T / "junk/KVELDRIN.EXE", std::string("\x01\x02garbage", 9));
     chmod((T / "junk/KVELDRIN.EXE").c_str(), 0755);
     std::filesystem::create_directories(T / "none");
-    const std::string dosWhy = "a DOS program needs a DOS emulator: set RAVLET_LAUNCHER (e.g. dosbox)";
+    const std::string dosWhy = "a DOS program: set RAVLET_LAUNCHER to a DOS emulator (e.g. dosbox)";
     struct Case {
         std::string Dir;
         const char* Launcher;  // nullptr: none

@@ -138,7 +138,7 @@ TEST(GeneralLauncher, PlaceholdersAndQuotesReachTheWrapper) {
 // Every start that fails: the reason on standard error and on the screen
 // report, the window, and status 3 even when records were lost as well.
 TEST(FailedHandOver, SaysWhyAndEndsWithStatusThree) {
-    const std::string dosWhy = "a DOS program needs a DOS emulator: set RAVLET_LAUNCHER (e.g. dosbox)";
+    const std::string dosWhy = "a DOS program: set RAVLET_LAUNCHER to a DOS emulator (e.g. dosbox)";
     struct Case {
         const char* Name;
         std::string Program;   // KVELDRIN.EXE's bytes, "" for none

@@ -34,14 +34,14 @@ TEST_F(NostartTest, TheWindowSaysWhatAndWhyAndWaitsForAKey) {
     NOSTART();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "ravlet: could not start the launcher dosboxx (RAVLET_LAUNCHER): not found on PATH\n");
-    EXPECT_EQ(ScreenRowText(20).substr(8, 57), "Could not start the launcher dosboxx (RAVLET_LAUNCHER):  ");
-    EXPECT_EQ(ScreenRowText(21).substr(8, 18), "not found on PATH ");
-    EXPECT_EQ(ScreenRowText(22).substr(8, 26), "Press any key to continue.");
-    EXPECT_EQ(CellAt(21, 9).Fg, 15);
-    EXPECT_EQ(CellAt(21, 9).Bg, 4);
-    // The frame lies around rows 20 to 22, clear of row 15 and the ERROR window.
-    EXPECT_EQ(ScreenRowText(19).substr(5, 1), "\xDA");
-    EXPECT_EQ(ScreenRowText(18), std::string(80, ' '));
+    EXPECT_EQ(ScreenRowText(21).substr(5, 57), "Could not start the launcher dosboxx (RAVLET_LAUNCHER):  ");
+    EXPECT_EQ(ScreenRowText(22).substr(5, 18), "not found on PATH ");
+    EXPECT_EQ(ScreenRowText(23).substr(5, 26), "Press any key to continue.");
+    EXPECT_EQ(CellAt(22, 6).Fg, 15);
+    EXPECT_EQ(CellAt(22, 6).Bg, 4);
+    // The frame lies around rows 21 to 23, clear of row 15 and the ERROR window.
+    EXPECT_EQ(ScreenRowText(20).substr(2, 1), "\xDA");
+    EXPECT_EQ(ScreenRowText(19), std::string(80, ' '));
     // One key taken; the colours in force are back.
     ASSERT_EQ(Keys.Queue.size(), 1u);
     EXPECT_EQ(Keys.Queue.front(), "y");
@@ -59,7 +59,7 @@ TEST_F(NostartTest, ALongReasonIsShownByItsEnds) {
     NOSTART();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "ravlet: could not start KVELDRIN.EXE: " + ProgramStart.Why + "\n");
     const std::string& why = ProgramStart.Why;
-    EXPECT_EQ(ScreenRowText(21).substr(8, 66), why.substr(0, 30) + "..." + why.substr(why.size() - 31) + "  ");
+    EXPECT_EQ(ScreenRowText(22).substr(5, 72), why.substr(0, 33) + "..." + why.substr(why.size() - 34) + "  ");
 }
 
 }  // namespace
