@@ -40,7 +40,7 @@ bool BelowDrive(const std::string& driveDir, const std::string& hostPath, std::s
         for (char c : comp) dosRest += Upper(c);
         from = to;
     }
-    if (dosRest.empty()) dosRest = "\\";
+    if (dosRest.empty()) dosRest.push_back('\\');
     return true;
 }
 
