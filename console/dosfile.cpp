@@ -678,6 +678,8 @@ int DosFindInHostDir(const std::string& hostDir, const std::string& name, std::s
     return 0;
 }
 
+std::string DosDriveHostDir(char letter) { return DriveMapping(letter); }
+
 void DosCloseAll() {
     while (!OpenFiles().empty()) DosClose(*OpenFiles().back());
 }

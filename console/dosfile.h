@@ -74,5 +74,9 @@ bool DosListMatches(const std::string& dosPattern, std::vector<std::string>& nam
 // that differs only in letter case. Returns 0 or a BASIC error code.
 int DosFindInHostDir(const std::string& hostDir, const std::string& name, std::string& hostPath);
 
+// The host directory that RAVLET_DRIVE_<letter> gives a drive (either letter
+// case), "" when the drive has none.
+std::string DosDriveHostDir(char letter);
+
 // Closes every file the layer holds open (directory handles kept for speed).
 void DosCloseAll();

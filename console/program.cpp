@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
 #include "console/dosfile.h"
+#include "console/launcher.h"
 #include "console/transcript.h"
 #include "console/view.h"
 #include "main/errtrap.h"
@@ -54,21 +56,6 @@ int FindProgram(const std::string& dosName, std::string& hostPath) {
     return ErrFileNotFound;
 }
 
-std::vector<std::string> SplitWords(const std::string& text) {
-    std::vector<std::string> words;
-    std::string cur;
-    for (char c : text) {
-        if (c == ' ' || c == '\t') {
-            if (!cur.empty()) words.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty()) words.push_back(cur);
-    return words;
-}
-
 int ExecErrorCode(int e) {
     switch (e) {
     case ENOENT:
@@ -83,7 +70,31 @@ int ExecErrorCode(int e) {
     }
 }
 
+// Does the file start as a DOS program (an "MZ" header)?
+bool IsDosProgram(const std::string& hostPath) {
+    char magic[2] = {0, 0};
+    FILE* f = std::fopen(hostPath.c_str(), "rb");
+    if (f == nullptr) return false;
+    size_t n = std::fread(magic, 1, 2, f);
+    std::fclose(f);
+    return n == 2 && ((magic[0] == 'M' && magic[1] == 'Z') || (magic[0] == 'Z' && magic[1] == 'M'));
+}
+
+void StartFailed(const std::string& what, const std::string& why, int code) {
+    ProgramStart.Failed = true;
+    ProgramStart.What = what;
+    ProgramStart.Why = why;
+    ERRTRAP(code);
+}
+
+std::string LastComponent(const std::string& path) {
+    size_t at = path.find_last_of("\\/:");
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
 }  // namespace
+
+ProgramStartState ProgramStart;
 
 void RunProgram(const std::string& file) {
     // "KVELDRIN" means KVELDRIN.EXE; the extension is looked for in the last
@@ -92,25 +103,53 @@ void RunProgram(const std::string& file) {
     size_t lastStart = dosName.find_last_of("\\/:");
     lastStart = lastStart == std::string::npos ? 0 : lastStart + 1;
     if (dosName.find('.', lastStart) == std::string::npos) dosName += ".EXE";
+    std::string shown = LastComponent(dosName);
 
     std::string hostPath;
     int code = FindProgram(dosName, hostPath);
     if (code != 0) {
-        ERRTRAP(code);
+        StartFailed(shown, code == ErrFileNotFound ? "not found in the current directory or on PATH" : ErrorText(code),
+                    code);
         return;
     }
-    // A relative name that began with "-" must not pass for an option.
-    if (hostPath[0] != '/') hostPath = "./" + hostPath;
 
-    // The argument list: the launcher's words, then the program. No shell
-    // sees any of it.
+    // Everything that can be known before the start is checked here, so
+    // that a failure shows on this program's own screen.
     std::vector<std::string> words;
+    std::string reason;
     const char* launcher = getenv("RAVLET_LAUNCHER");
-    if (launcher != nullptr) words = SplitWords(launcher);
+    if (launcher != nullptr && !SplitLauncher(launcher, words, reason)) {
+        StartFailed(shown, reason, ErrIllegalFunctionCall);
+        return;
+    }
     bool viaLauncher = !words.empty();
-    words.push_back(hostPath);
+    std::string execPath;
+    std::vector<std::string> args;
+    if (viaLauncher) {
+        std::string what = "the launcher " + words[0] + " (RAVLET_LAUNCHER)";
+        if (!FindCommand(words[0], execPath, reason)) {
+            // The emulator as the device that runs the program: unavailable.
+            StartFailed(what, reason, ErrDeviceUnavailable);
+            return;
+        }
+        if (!LauncherArgs(words, hostPath, args, reason)) {
+            StartFailed(shown, reason, ErrIllegalFunctionCall);
+            return;
+        }
+    } else {
+        if (access(hostPath.c_str(), X_OK) != 0) {
+            bool dos = IsDosProgram(hostPath);
+            StartFailed(shown, dos ? "a DOS program: set RAVLET_LAUNCHER to a DOS emulator (e.g. dosbox)"
+                                   : "not executable (permission denied)",
+                        dos ? ErrPathFileAccess : ErrPermissionDenied);
+            return;
+        }
+        // A relative name that began with "-" must not pass for an option.
+        execPath = hostPath[0] == '/' ? hostPath : "./" + hostPath;
+        args.push_back(execPath);
+    }
     std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
+    for (std::string& w : args) argv.push_back(w.data());
     argv.push_back(nullptr);
 
     // Without a terminal the report so far goes out before the new program
@@ -124,12 +163,13 @@ void RunProgram(const std::string& file) {
     sigset_t none, old;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, &old);
-    if (viaLauncher)
-        execvp(argv[0], argv.data());
-    else
-        execv(argv[0], argv.data());
+    execv(execPath.c_str(), argv.data());
     int e = errno;
     sigprocmask(SIG_SETMASK, &old, nullptr);
     ViewResume();
-    ERRTRAP(ExecErrorCode(e));
+    std::string what = viaLauncher ? "the launcher " + words[0] + " (RAVLET_LAUNCHER)" : shown;
+    if (!viaLauncher && e == ENOEXEC && IsDosProgram(hostPath))
+        StartFailed(what, "a DOS program: set RAVLET_LAUNCHER to a DOS emulator (e.g. dosbox)", ErrPathFileAccess);
+    else
+        StartFailed(what, e == ENOEXEC ? "not a program this system can run" : std::strerror(e), ExecErrorCode(e));
 }

@@ -2,11 +2,22 @@
 #pragma once
 #include <string>
 
+// Why the last start failed, for the screen and the exit status.
+struct ProgramStartState {
+    bool Failed = false;   // some start of this run failed
+    std::string What;      // what could not be started: "KVELDRIN.EXE", or the launcher
+    std::string Why;       // the reason, a few words
+};
+extern ProgramStartState ProgramStart;
+
 // Replaces this program by the named one (same process). A name without an
 // extension means the ".EXE" file. It is looked for in the current directory,
 // then, when the name has no directory of its own, in each directory of PATH;
-// letter case is ignored. With RAVLET_LAUNCHER set (for example an emulator
-// and its options, split on blanks), that command is started with the
-// program's host path as its last argument. Returns only when the start
-// failed, after reporting to ERRTRAP (53 when the program does not exist).
+// letter case is ignored. With RAVLET_LAUNCHER set, the program is started
+// through that command (see launcher.h): for DOSBox in the same DOS world as
+// this program. Returns only when the start failed, after filling
+// ProgramStart and reporting to ERRTRAP: 53 when the program does not exist,
+// 68 when the launcher does not, 70 when the program may not be executed, 75
+// when it is no program this system runs (a DOS program with no launcher), 5
+// for a RAVLET_LAUNCHER that cannot be used.
 void RunProgram(const std::string& file);

@@ -8,6 +8,7 @@
 #include "conversion/convert.h"
 #include "main/errtrap.h"
 #include "main/globals.h"
+#include "main/nostart.h"
 
 void COMPLETE() {
     ErrorStage = StageMain;
@@ -31,5 +32,6 @@ void COMPLETE() {
         if (ConvertStats.RecordsLost > 0 && !View.Terminal)
             std::fprintf(stderr, "ravlet: %ld record(s) could not be stored\n", ConvertStats.RecordsLost);
         RunProgram(TrapFileName);
+        NOSTART();
     }
 }

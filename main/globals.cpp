@@ -1,5 +1,7 @@
 #include "main/globals.h"
 
+#include "console/program.h"
+
 std::string DataPath;
 int16_t BeepTicks = 0;
 std::string DisplayMode;
@@ -37,4 +39,5 @@ void ResetGlobals() {
     LastErrorCode = 0;
     LastErrorStage = 0;
     TrapFileName.clear();
+    ProgramStart = ProgramStartState();
 }

@@ -12,6 +12,7 @@
 #include "main/drawhead.h"
 #include "main/errtrap.h"
 #include "main/globals.h"
+#include "main/nostart.h"
 #include "toolkit/drawwin.h"
 #include "toolkit/getkey.h"
 #include "toolkit/getkeys.h"
@@ -111,7 +112,10 @@ void MAINLOOP() {
             }
             // When the charting program cannot be started, the text goes on
             // through the steps below like any other.
-            if (SelectedFile.find('$') != std::string::npos) RunProgram("KVELDRIN");
+            if (SelectedFile.find('$') != std::string::npos) {
+                RunProgram("KVELDRIN");
+                NOSTART();
+            }
             if (SelectedFile.empty()) {
                 Finished = true;
                 break;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "console/clock.h"
+#include "console/program.h"
 #include "console/tone.h"
 #include "console/transcript.h"
 #include "console/view.h"
@@ -44,5 +45,7 @@ int main(int argc, char** argv) {
         ViewStop();
     else
         TranscriptScreen();
+    // A failed hand-over weighs more than lost records.
+    if (ProgramStart.Failed) return 3;
     return ConvertStats.RecordsLost > 0 ? 1 : 0;
 }

@@ -46,14 +46,16 @@ void PrintUsage() {
         "Environment:\n"
         "  RAVLET_DRIVE_<L>  host directory of DOS drive L,\n"
         "                    e.g. RAVLET_DRIVE_C=/home/me/dos/c\n"
-        "  RAVLET_LAUNCHER   command that runs KVELDRIN.EXE, e.g. \"dosbox -exit\"\n"
+        "  RAVLET_LAUNCHER   DOS emulator or wrapper that runs KVELDRIN.EXE, e.g.\n"
+        "                    RAVLET_LAUNCHER=dosbox (DOSBox on the same drives)\n"
         "  RAVLET_SOUND      ALSA device for the tones (default \"default\"), or \"off\"\n"
         "\n"
         "Without a terminal, keys are read from standard input (end of input is\n"
         "Escape) and the screen is printed to standard output at the end.\n"
         "\n"
         "Exit status: 0 nothing lost, 1 a record could not be stored,\n"
-        "2 the program could not run.  See ravlet(1).\n",
+        "2 the program could not run, 3 the charting program could not be started.\n"
+        "See ravlet(1).\n",
         stdout);
 }
 

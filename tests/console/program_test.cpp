@@ -159,7 +159,55 @@ TEST_F(RunProgramTest, AFailedStartReportsAndKeepsTheSignalMask) {
         r += " " + std::to_string(LastErrorCode);
         return r;
     });
-    EXPECT_EQ(got, "70 kept 53 53");
+    EXPECT_EQ(got, "70 kept 53 68");  // a missing launcher is no missing program
+}
+
+// Every start that cannot happen says what and why, before this program
+// gives up its screen.
+TEST_F(RunProgramTest, AFailedStartSaysWhatAndWhy) {
+    WriteFile(T / "plain/KVELDRIN.EXE", "#!/bin/sh\nexit 0\n");
+    chmod((T / "plain/KVELDRIN.EXE").c_str(), 0644);
+    WriteFile(T / "dos/KVELDRIN.EXE", std::string("MZ\x0f\x01", 4));
+    chmod((T / "dos/KVELDRIN.EXE").c_str(), 0644);
+    WriteFile(T / "dosx/KVELDRIN.EXE", std::string("MZ\x0f\x01", 4));
+    chmod((T / "dosx/KVELDRIN.EXE").c_str(), 0755);
+    WriteFile(T / "junk/KVELDRIN.EXE", std::string("\x01\x02garbage", 9));
+    chmod((T / "junk/KVELDRIN.EXE").c_str(), 0755);
+    std::filesystem::create_directories(T / "none");
+    const std::string dosWhy = "a DOS program: set RAVLET_LAUNCHER to a DOS emulator (e.g. dosbox)";
+    struct Case {
+        std::string Dir;
+        const char* Launcher;  // nullptr: none
+        int Code;
+        std::string What, Why;
+    } cases[] = {
+        {"none", nullptr, ErrFileNotFound, "KVELDRIN.EXE", "not found in the current directory or on PATH"},
+        {"plain", nullptr, ErrPermissionDenied, "KVELDRIN.EXE", "not executable (permission denied)"},
+        {"dos", nullptr, ErrPathFileAccess, "KVELDRIN.EXE", dosWhy},
+        {"dosx", nullptr, ErrPathFileAccess, "KVELDRIN.EXE", dosWhy},
+        {"junk", nullptr, ErrPathFileAccess, "KVELDRIN.EXE", "not a program this system can run"},
+        {"dos", "dosboxx -exit", ErrDeviceUnavailable, "the launcher dosboxx (RAVLET_LAUNCHER)", "not found on PATH"},
+        {"dos", "/no/such/dosbox", ErrDeviceUnavailable, "the launcher /no/such/dosbox (RAVLET_LAUNCHER)",
+         "no such file"},
+        {"dos", "dosbox -c \"mount", ErrIllegalFunctionCall, "KVELDRIN.EXE", "RAVLET_LAUNCHER has an unclosed \""},
+        {"none", "dosboxx", ErrFileNotFound, "KVELDRIN.EXE", "not found in the current directory or on PATH"},
+    };
+    for (const Case& c : cases) {
+        std::string got = InChild([&] {
+            if (chdir((T / c.Dir).c_str()) != 0) return std::string("chdir");
+            setenv("PATH", (T / "none").c_str(), 1);
+            if (c.Launcher)
+                setenv("RAVLET_LAUNCHER", c.Launcher, 1);
+            else
+                unsetenv("RAVLET_LAUNCHER");
+            ErrorStage = StagePrompt;
+            RunProgram("KVELDRIN");
+            return std::to_string(LastErrorCode) + (ProgramStart.Failed ? " failed|" : " |") + ProgramStart.What +
+                   "|" + ProgramStart.Why;
+        });
+        EXPECT_EQ(got, std::to_string(c.Code) + " failed|" + c.What + "|" + c.Why)
+            << c.Dir << " " << (c.Launcher ? c.Launcher : "");
+    }
 }
 
 }  // namespace

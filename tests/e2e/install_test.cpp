@@ -207,7 +207,7 @@ TEST_F(InstallTest, HelpAndManualNameTheSameThings) {
     for (const char* term : {"/X", "/$", "/NE", "/F", "--help", "--version", "KVELDRIN.DEF",
                              "KVELDRIN.EXE", "SYMBOL.STK", "\"YYYY-MM-DD\",price1,price2,price3,volume",
                              "Convert [path\\]FILE.EXT (or <ENTER>, $, ?) >", "MONO", "1/18.2",
-                             "RAVLET_DRIVE_", "RAVLET_LAUNCHER", "RAVLET_SOUND", "dosbox -exit",
+                             "RAVLET_DRIVE_", "RAVLET_LAUNCHER", "RAVLET_SOUND", "RAVLET_LAUNCHER=dosbox",
                              "Escape"}) {
         EXPECT_NE(help.find(term), std::string::npos) << "help lacks " << term;
         EXPECT_NE(man.Out.find(term), std::string::npos) << "manual lacks " << term;

@@ -527,4 +527,49 @@ TEST_F(ProgramTerminal, ConversionSoundsItsTonesInOrder) {
     }
 }
 
+// A hand-over that cannot start says why in a window and waits for a key;
+// the window stays on the screen left behind and the status is 3.
+TEST_F(ProgramTerminal, FailedHandOverShowsWhyAndWaitsForAKey) {
+    const ModeLooks& m = Colour;
+    WriteFile(Dir + "/DATA/Q.TXT", Capture);
+    WriteFile(Dir + "/KVELDRIN.EXE", "MZ");
+    Start({"/FQ.TXT", "/$", "/NE"}, {"RAVLET_LAUNCHER=dosboxx -exit", "PATH=" + Dir + "/DATA"});
+    auto window = [&](ScreenCheck& s, int top) {
+        int r = top - 1;
+        s.Cells(r + 21, 6, "Could not start the launcher dosboxx (RAVLET_LAUNCHER):", m.Window);
+        s.Cells(r + 22, 6, "not found on PATH", m.Window);
+        s.Cells(r + 23, 6, "Press any key to continue.", m.Window);
+    };
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
+        Banner(s, m);
+        window(s, 1);
+    }));
+    EXPECT_FALSE(PtyWaitExit(Term, 500)) << "the window went before a key";
+    PtySend(Term, "x");
+    ExpectExit(3);
+    ExpectScreen(Term, [&](ScreenCheck& s) {
+        Banner(s, m, 0);
+        window(s, 0);
+    }, 0);
+}
+
+// "$" at the prompt with a DOS program and no launcher: the window names the
+// setting; after the key the text goes on as a file name.
+TEST_F(ProgramTerminal, DollarWithADosProgramAndNoLauncherNamesTheSetting) {
+    const ModeLooks& m = Colour;
+    WriteFile(Dir + "/KVELDRIN.EXE", "MZ");
+    chmod((Dir + "/KVELDRIN.EXE").c_str(), 0755);
+    Start({}, {"PATH=" + Dir + "/DATA"});
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) { s.Cursor(5, 51); }));
+    PtySend(Term, "$\r");
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
+        s.Cells(21, 6, "Could not start KVELDRIN.EXE:", m.Window);
+        s.Cells(22, 6, "a DOS program: set RAVLET_LAUNCHER to a DOS emulator (e.g. dosbox)", m.Window);
+    }));
+    PtySend(Term, "x");
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) { ErrorWindow(s, m, "File DATA\\$ not found!     "); }));
+    PtySend(Term, "\x1b");
+    ExpectExit(3);
+}
+
 }  // namespace

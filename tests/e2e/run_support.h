@@ -54,6 +54,7 @@ struct RunOptions {
     double DeadlineSeconds = 120;  // then the run counts as hung and is killed
     double KillAfterSeconds = -1;  // SIGKILL after this long (>= 0)
     bool WithoutRootRights = false;  // access rights count, even when the test runs as root
+    bool CaptureStderr = false;      // standard error into RunResult::Err (else the test's own)
 };
 
 struct RunResult {
@@ -63,6 +64,7 @@ struct RunResult {
     long MaxRssKiB = 0;     // peak resident memory of the run
     double Seconds = 0;
     std::string Out;
+    std::string Err;
 };
 
 // Runs the program in dir, its clock starting at noon on 1992-05-14.
@@ -77,6 +79,11 @@ inline RunResult RunProgram(const std::string& dir, const RunOptions& o) {
         if (in < 0 || out < 0) _exit(126);
         dup2(in, 0);
         dup2(out, 1);
+        if (o.CaptureStderr) {
+            int err = open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (err < 0) _exit(126);
+            dup2(err, 2);
+        }
         for (const auto& e : o.Env) putenv(const_cast<char*>(e.c_str()));
         if (o.WithoutRootRights && !support::DropRootRights()) _exit(126);
         for (const std::string& e : support::FakeTimeEnv()) putenv(strdup(e.c_str()));
@@ -113,6 +120,7 @@ inline RunResult RunProgram(const std::string& dir, const RunOptions& o) {
     if (WIFEXITED(status)) r.Status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) r.Signal = WTERMSIG(status);
     r.Out = ReadFile(dir + "/.out");
+    if (o.CaptureStderr) r.Err = ReadFile(dir + "/.err");
     return r;
 }
 

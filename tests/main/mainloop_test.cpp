@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "console/program.h"
 #include "console/screen.h"
 #include "console/tone.h"
 #include "main/errtrap.h"
@@ -99,13 +100,16 @@ TEST_F(MainLoopTest, EmptyInputEndsTheRun) {
 }
 
 // "$" comes before "?" and "/": the charting program is tried first, and
-// when it cannot start the same text goes on to the listing.
+// when it cannot start the window says so, a key goes, and the same text
+// goes on to the listing.
 TEST_F(MainLoopTest, DollarIsTriedBeforeTheListing) {
-    PushKeys("Q$?\rx");
+    PushKeys("Q$?\rxy");
     MAINLOOP();
     EXPECT_EQ(LastErrorCode, ErrFileNotFound);
     EXPECT_EQ(LastErrorStage, StagePrompt);
-    EXPECT_EQ(Freqs(), (std::vector<int>{4000, 15000, 4000, 4000}));
+    EXPECT_EQ(Freqs(), (std::vector<int>{4000, 500, 15000, 4000, 4000}));
+    EXPECT_TRUE(ProgramStart.Failed);
+    EXPECT_TRUE(Keys.Queue.empty());
 }
 
 // "?" or "/" anywhere lists every file, whatever else the text holds; "*"
