@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "console/dosworld.h"
-#include "dos_test_support.h"
+#include "support/child.h"
+#include "support/files.h"
+#include "support/root_rights.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -57,7 +60,7 @@ TEST(IsDosName, EightDotThree) {
 
 // The arguments built in a child that sits in cwd with the given drives.
 struct LauncherArgsTest : ::testing::Test {
-    TempDir T;
+    support::ScratchDir T{"dos", true};  // in the build tree: some tests run programs from it
     std::string Build(const std::string& cwd, const std::vector<std::pair<char, std::string>>& drives,
                       const std::vector<std::string>& launcher, const std::string& program) {
         return InChild([&] {
