@@ -82,7 +82,12 @@ void Handle(int sig, void (*handler)(int), struct sigaction* old, bool restartCa
 void SignalsInstall(bool restartCalls) {
     if (Saved.Installed) return;
     sigprocmask(SIG_SETMASK, nullptr, &Saved.Mask);
-    for (int i = 0; i < 3; ++i) Handle(EndSignals[i], OnEndSignal, &Saved.OldEnd[i], restartCalls);
+    for (int i = 0; i < 3; ++i) {
+        Handle(EndSignals[i], OnEndSignal, &Saved.OldEnd[i], restartCalls);
+        // A signal ignored by whoever started us (nohup, a background job
+        // of a script) stays ignored.
+        if (Saved.OldEnd[i].sa_handler == SIG_IGN) sigaction(EndSignals[i], &Saved.OldEnd[i], nullptr);
+    }
     for (int i = 0; i < 5; ++i) Handle(CrashSignals[i], OnCrash, &Saved.OldCrash[i], true);
     Handle(SIGALRM, OnAlarm, &Saved.OldAlarm, true);
     Saved.Installed = true;

@@ -108,11 +108,12 @@ void ViewTranscriptFlush() {
         if (n > 0) {
             done += (size_t)n;
             View.TranscriptSent += n;
+            // Cut short by a stop asked for while the reader does not read:
+            // the program is ending, and the rest of the report with it.
+            if (SignalCaught != 0 && done < TranscriptBuffer.size()) View.TranscriptError = EINTR;
             continue;
         }
         if (n < 0 && errno == EINTR) {
-            // A stop asked for while the reader does not read: the program
-            // is ending, and the rest of the report with it.
             if (SignalCaught == 0) continue;
             View.TranscriptError = EINTR;
             break;

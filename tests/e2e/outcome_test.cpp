@@ -3,7 +3,6 @@
 // no end of the capture, a cut last line is no record, odd files are
 // refused at once, and the exit status says what happened.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,43 +21,6 @@ using namespace e2e;
 
 const std::string Banner = "KvelDriN data conversion completed";
 
-// n quotes of 50 symbols, every line 67 columns and CR LF.
-std::string Capture(int n) {
-    std::string text;
-    for (int i = 0; i < n; ++i) {
-        char sym[8];
-        snprintf(sym, sizeof sym, "S%02d", i % 50);
-        text += Quote(sym, std::to_string(1000 + i), "45.250", "44.125", "44.875", "05/14") + "\r\n";
-    }
-    return text;
-}
-
-std::string RecordOf(int i) { return "\"1992-05-14\",45.250,44.125,44.875," + std::to_string(1000 + i) + "\r\n"; }
-
-// What the data directory holds: name -> contents.
-std::map<std::string, std::string> DataFiles(const std::string& dir) {
-    std::map<std::string, std::string> files;
-    DIR* d = opendir(dir.c_str());
-    if (d == nullptr) return files;
-    while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n.size() > 4 && n.compare(n.size() - 4, 4, ".STK") == 0) files[n] = ReadFile(dir + "/" + n);
-    }
-    closedir(d);
-    return files;
-}
-
-// The files that the first n quotes of Capture give.
-std::map<std::string, std::string> FilesOfFirst(int n) {
-    std::map<std::string, std::string> files;
-    for (int i = 0; i < n; ++i) {
-        char name[16];
-        snprintf(name, sizeof name, "S%02d.STK", i % 50);
-        files[name] += RecordOf(i);
-    }
-    return files;
-}
-
 TEST(ReportCut, AClosedOrFullStandardOutputNeverStopsTheConversion) {
     const int quotes = 100000;
     struct Case {
@@ -68,7 +30,7 @@ TEST(ReportCut, AClosedOrFullStandardOutputNeverStopsTheConversion) {
     for (const Case& c : {Case{"pipe closed after 100 bytes", true}, Case{"standard output on /dev/full", false}}) {
         SCOPED_TRACE(c.Name);
         RunDir dir;
-        WriteFile(dir / "DATA/CAP.TXT", Capture(quotes));
+        WriteFile(dir / "DATA/CAP.TXT", NumberedCapture(quotes));
         RunOptions o;
         o.Args = {"/FCAP.TXT"};
         o.DeadlineSeconds = Sanitized ? 600 : 120;
@@ -99,7 +61,7 @@ TEST(ReportCut, AClosedOrFullStandardOutputNeverStopsTheConversion) {
         EXPECT_FALSE(r.Hung);
         EXPECT_EQ(r.Signal, 0) << "no death by SIGPIPE";
         EXPECT_EQ(r.Status, 0);
-        EXPECT_TRUE(DataFiles(dir / "DATA") == FilesOfFirst(quotes)) << "every record stored";
+        EXPECT_TRUE(StkFilesIn(dir / "DATA") == NumberedFiles(quotes)) << "every record stored";
         EXPECT_NE(r.Err.find("ravlet: the report on standard output was cut"), std::string::npos) << r.Err;
         EXPECT_NE(r.Err.find(c.Pipe ? "Broken pipe" : "No space left on device"), std::string::npos) << r.Err;
     }
@@ -153,7 +115,7 @@ TEST(ReadError, StopsTheRunWithItsMessageAndNoPartialRecord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         RunDir dir;
-        WriteFile(dir / "DATA/CAP.TXT", Capture(5000));
+        WriteFile(dir / "DATA/CAP.TXT", NumberedCapture(5000));
         RunOptions o;
         o.Args = {"/FCAP.TXT"};
         if (!c.Echo) o.Args.push_back("/NE");
@@ -167,7 +129,7 @@ TEST(ReadError, StopsTheRunWithItsMessageAndNoPartialRecord) {
                   std::string::npos)
             << r.Out.substr(r.Out.size() > 3000 ? r.Out.size() - 3000 : 0);
         EXPECT_EQ(r.Out.find("END OF DATA"), std::string::npos);
-        EXPECT_TRUE(DataFiles(dir / "DATA") == FilesOfFirst(c.WholeLines)) << "the whole lines, nothing more";
+        EXPECT_TRUE(StkFilesIn(dir / "DATA") == NumberedFiles(c.WholeLines)) << "the whole lines, nothing more";
     }
     support::RemoveTree(build);
 }
@@ -242,8 +204,62 @@ TEST(OddFiles, EndAtOnceWithTheirStatus) {
         EXPECT_EQ(r.Status, c.Status);
         EXPECT_NE(r.Out.find(c.Shows), std::string::npos) << r.Out;
         EXPECT_NE(r.Out.find(Banner), std::string::npos);
-        EXPECT_TRUE(DataFiles(dir / "DATA") == c.Files);
+        EXPECT_TRUE(StkFilesIn(dir / "DATA") == c.Files);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A run without a terminal whose report nobody reads: the conversion is
+// held in a write to standard output when the signal comes.
+TEST(EndSignal, WithoutATerminalStopsAfterAWholeRecordAndDiesByTheSignal) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        RunDir dir;
+        WriteFile(dir / "DATA/CAP.TXT", NumberedCapture(20000));
+        int out[2];
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        RunOptions o;
+        o.Args = {"/FCAP.TXT"};
+        o.StdoutFd = out[1];
+        o.KillAfterSeconds = 0.5;
+        o.KillSignal = sig;
+        o.DeadlineSeconds = 30;
+        RunResult r = RunProgram(dir.Path, o);
+        close(out[0]);
+        close(out[1]);
+        EXPECT_FALSE(r.Hung);
+        EXPECT_EQ(r.Signal, sig) << "the shell sees 128+" << sig;
+        const std::string said = "ravlet: Stopped after ";
+        size_t at = r.Err.find(said);
+        ASSERT_NE(at, std::string::npos) << r.Err;
+        int n = std::atoi(r.Err.c_str() + at + said.size());
+        EXPECT_NE(r.Err.find(" records of DATA\\CAP.TXT\n"), std::string::npos) << r.Err;
+        EXPECT_GT(n, 0);
+        EXPECT_LT(n, 20000);
+        EXPECT_TRUE(StkFilesIn(dir / "DATA") == NumberedFiles(n)) << "whole records, the first " << n;
+    }
+}
+
+TEST(EndSignal, WithoutATerminalAtThePromptStopsAtOnce) {
+    RunDir dir;
+    int in[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);  // keys that never come
+    RunOptions o;
+    o.StdinFd = in[0];
+    o.KillAfterSeconds = 0.5;
+    o.KillSignal = SIGTERM;
+    o.DeadlineSeconds = 30;
+    RunResult r = RunProgram(dir.Path, o);
+    close(in[0]);
+    close(in[1]);
+    EXPECT_FALSE(r.Hung);
+    EXPECT_EQ(r.Signal, SIGTERM);
+    EXPECT_EQ(r.Err, "ravlet: Stopped: no capture converted\n");
+    EXPECT_NE(r.Out.find("Stopped: no capture converted"), std::string::npos) << r.Out;
+    EXPECT_TRUE(StkFilesIn(dir / "DATA").empty());
 }
 
 }  // namespace

@@ -88,6 +88,9 @@ inline RunResult RunProgram(const std::string& dir, const RunOptions& o) {
         dup2(err, 2);
         for (const auto& e : o.Env) putenv(const_cast<char*>(e.c_str()));
         if (o.WithoutRootRights && !support::DropRootRights()) _exit(126);
+        // The signal a test sends reaches the program as it would from a
+        // terminal, even when this test runs as a background job.
+        if (o.KillSignal != SIGKILL) signal(o.KillSignal, SIG_DFL);
         for (std::string e : support::FakeTimeEnv()) {
             if (!o.Preload.empty() && e.rfind("LD_PRELOAD=", 0) == 0) e = "LD_PRELOAD=" + o.Preload + ":" + e.substr(11);
             putenv(strdup(e.c_str()));
