@@ -58,14 +58,14 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
     std::string CaptureLine, QuoteText, Symbol, TargetFile, QuoteDate, RecordTemplate;
     float Volume = 0, Price1 = 0, Price2 = 0, Price3 = 0;
 
-    SetTextWindow(8, 24);
-    SetColor(Palette[15], Palette[3]);
-    ClearScreen();
-
     // A stop asked for from here on waits for the record in hand.
     Stop.Converting = true;
     Stop.File = SelectedFile;
     Stop.Records = 0;
+
+    SetTextWindow(8, 24);
+    SetColor(Palette[15], Palette[3]);
+    ClearScreen();
 
     DosFile capture;
     if (!DosOpenRead(SelectedFile, capture)) {
@@ -189,18 +189,17 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
     long linesRead = capture.LinesRead;
     DosClose(capture);
     DosCloseAll();
-    if (ConvertStats.ReadError != 0) {
-        // Not the end of the capture: what follows the failure is lost.
-        SetColor(Palette[LostColour]);
-        PutLine("CANNOT READ " + SelectedFile + " after line " + std::to_string(linesRead) + ": " +
-                ErrorText(ConvertStats.ReadError));
-        SetColor(Palette[0]);
-    } else if (ConvertStats.Stopped) {
-        SetColor(Palette[LostColour]);
-        PutLine(StopText());
-        SetColor(Palette[0]);
-    } else {
+    if (ConvertStats.ReadError == 0 && !ConvertStats.Stopped) {
         PutLine("END OF DATA");
+    } else {
+        // Not the end of the capture: what follows is not converted.
+        int fg = Screen.Fg;
+        SetColor(Palette[LostColour]);
+        if (ConvertStats.ReadError != 0)
+            PutLine("CANNOT READ " + SelectedFile + " after line " + std::to_string(linesRead) + ": " +
+                    ErrorText(ConvertStats.ReadError));
+        if (ConvertStats.Stopped) PutLine(StopText());
+        SetColor(fg);
     }
     if (ConvertStats.RecordsLost > 0) {
         long lost = ConvertStats.RecordsLost;
