@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "console/dosfile.h"
@@ -126,7 +125,9 @@ void StopEnd(bool shown) {
         SetTextWindow();
         Locate(ScreenRows, 1);
         SetColor(15, 4);
-        PutText(text.substr(0, ScreenCols - 1) + std::string(ScreenCols - 1 - std::min<size_t>(text.size(), ScreenCols - 1), ' '));
+        std::string row = text.substr(0, ScreenCols - 1);
+        row.resize(ScreenCols - 1, ' ');
+        PutText(row);
     }
     if (View.Terminal) {
         ViewStop();  // last screen left on the terminal, sound device closed
