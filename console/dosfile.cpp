@@ -116,8 +116,10 @@ int ErrnoCode(int e, int notFound) {
     case EDQUOT:
     case EFBIG: return ErrDiskFull;
     case EIO: return ErrDeviceIO;
+    // Only a FIFO without a reader, a socket or a device node with nothing
+    // behind it gives these on open.
     case ENXIO:
-    case ENODEV: return ErrDeviceUnavailable;
+    case ENODEV: return ErrBadFileMode;
     default: return ErrPathFileAccess;
     }
 }
@@ -444,7 +446,12 @@ bool FillBuffer(DosFile& file) {
             return true;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ERRTRAP(ErrDeviceIO);
+        if (n < 0) {
+            // Not an end: the caller must tell the two apart.
+            int code = ErrnoCode(errno, ErrDeviceIO);
+            file.ReadError = code == ErrPathFileAccess ? ErrDeviceIO : code;
+            ERRTRAP(file.ReadError);
+        }
         file.SourceDone = true;
         file.Pos = file.Len = 0;
         return false;
@@ -483,20 +490,25 @@ bool DosOpenRead(const std::string& dosPath, DosFile& file) {
         ERRTRAP(code);
         return false;
     }
+    // O_NONBLOCK: a FIFO without a writer must not hold the program in
+    // open(); what it is shows in fstat before anything is read.
     int fd;
     do {
-        fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+        fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         ERRTRAP(ErrnoCode(errno, ErrFileNotFound));
         return false;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        bool dir = S_ISDIR(st.st_mode);
         close(fd);
-        ERRTRAP(ErrPathFileAccess);
+        ERRTRAP(dir ? ErrPathFileAccess : ErrBadFileMode);
         return false;
     }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     file.Fd = fd;
     OpenFiles().push_back(&file);
     return true;
@@ -505,6 +517,7 @@ bool DosOpenRead(const std::string& dosPath, DosFile& file) {
 bool DosReadLine(DosFile& file, std::string& line) {
     line.clear();
     file.LineTruncated = false;
+    file.LineEnded = false;
     if (!MoreBytes(file)) return false;
     for (;;) {
         const char* begin = file.Buffer.data() + file.Pos;
@@ -523,10 +536,20 @@ bool DosReadLine(DosFile& file, std::string& line) {
         if (p < end) {
             file.LastWasCR = *p == '\r';
             file.Pos = (size_t)(p - file.Buffer.data()) + 1;
+            file.LineEnded = true;
+            ++file.LinesRead;
             return true;
         }
         file.Pos = file.Len;
-        if (!FillBuffer(file)) return true;  // a last line without a line end
+        if (!FillBuffer(file)) {
+            if (file.ReadError != 0) {
+                // Cut by the failure, not by the end of the file.
+                line.clear();
+                return false;
+            }
+            ++file.LinesRead;
+            return true;  // a last line without a line end
+        }
     }
 }
 
@@ -542,6 +565,9 @@ void DosClose(DosFile& file) {
     file.SourceDone = false;
     file.LastWasCR = false;
     file.LineTruncated = false;
+    file.LineEnded = false;
+    file.LinesRead = 0;
+    file.ReadError = 0;
 }
 
 bool DosAppend(const std::string& dosPath, const std::string& bytes) {

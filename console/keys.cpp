@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "console/signals.h"
 #include "console/view.h"
 
 KeyState Keys;
@@ -12,6 +13,8 @@ KeyState Keys;
 static bool ReadInputKey(std::string& key) {
     for (;;) {
         if (Keys.BufPos == Keys.BufLen) {
+            // A wait for a key is a safe point: a stop ends the program here.
+            SignalsCheck();
             ssize_t n = read(Keys.InputFd, Keys.Buffer, sizeof Keys.Buffer);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return false;

@@ -24,6 +24,14 @@ bool IsRegularFile(const std::string& hostPath) {
     return stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Why a program file that is there cannot be one: a directory, or a FIFO,
+// device or socket.
+int NotProgramCode(const std::string& hostPath) {
+    struct stat st;
+    if (stat(hostPath.c_str(), &st) != 0) return ErrFileNotFound;
+    return S_ISDIR(st.st_mode) ? ErrPathFileAccess : ErrBadFileMode;
+}
+
 // Finds the program file: through the DOS path layer, and for a bare name
 // also in each directory of PATH. Returns 0 or a BASIC error code.
 int FindProgram(const std::string& dosName, std::string& hostPath) {
@@ -35,11 +43,13 @@ int FindProgram(const std::string& dosName, std::string& hostPath) {
             hostPath = host;
             return 0;
         }
-        code = ErrFileNotFound;
+        code = NotProgramCode(host);
     }
     if (!bare) return code;
+    // Not found on PATH either: the reason of the one found here, if any.
+    int notFound = code == ErrBadFileMode || code == ErrPathFileAccess ? code : ErrFileNotFound;
     const char* path = getenv("PATH");
-    if (path == nullptr) return ErrFileNotFound;
+    if (path == nullptr) return notFound;
     std::string dirs = path;
     size_t from = 0;
     while (from <= dirs.size()) {
@@ -53,7 +63,7 @@ int FindProgram(const std::string& dosName, std::string& hostPath) {
             return 0;
         }
     }
-    return ErrFileNotFound;
+    return notFound;
 }
 
 int ExecErrorCode(int e) {

@@ -14,6 +14,7 @@
 
 #include "console/signals.h"
 #include "console/terminal.h"
+#include "console/view.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ bool Play(int freq, long frames) {
     int16_t buf[ChunkFrames];
     for (long done = 0; done < frames;) {
         SignalsCheck();
+        if (StopAsked()) break;  // a conversion that stops cuts its tone short
         int n = (int)std::min<long>(ChunkFrames, frames - done);
         for (int i = 0; i < n; ++i) {
             long at = done + i;
@@ -109,7 +111,10 @@ bool Play(int freq, long frames) {
 
 void WaitUntil(double end) {
     for (;;) {
+        // Keys typed meanwhile are taken in, so Ctrl+C is heard during a tone.
+        ViewFlush();
         SignalsCheck();
+        if (StopAsked()) return;
         double left = end - Now();
         if (left <= 0) return;
         if (left > 0.02) left = 0.02;

@@ -205,6 +205,11 @@ void CheckSize() {
 }
 
 void Queue(const std::string& key) {
+    // Ctrl+C is no key here: it asks the program to stop (signals.h).
+    if (key == "\x03") {
+        Stop.KeyPressed = true;
+        return;
+    }
     if (!key.empty() && Term.Pending.size() < KeepKeys) Term.Pending.push_back(key);
 }
 
@@ -302,7 +307,7 @@ bool TerminalStart() {
         return false;
     }
     set_term(Term.Scr);
-    raw();  // Ctrl+C, Ctrl+S, Ctrl+Q, Ctrl+Z are keys
+    raw();  // Ctrl+S, Ctrl+Q, Ctrl+Z are keys; Ctrl+C asks for a stop
     noecho();
     nonl();
     keypad(stdscr, TRUE);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -10,6 +11,7 @@
 #include "console/signals.h"
 #include "console/sound.h"
 #include "console/terminal.h"
+#include "console/transcript.h"
 
 ViewState View;
 
@@ -46,8 +48,8 @@ void ViewStop() {
 }
 
 void ViewAfterOutput() {
-    if (!View.Terminal) return;
     SignalsCheck();
+    if (!View.Terminal) return;
     if (NowMs() - LastDrawMs >= DrawIntervalMs) ViewFlush();
 }
 
@@ -70,14 +72,20 @@ std::string ViewPollKey() {
 }
 
 void ViewSuspend() {
-    if (!View.Terminal) return;
+    if (!View.Terminal) {
+        TranscriptSuspend();
+        return;
+    }
     SoundClose();
     TerminalSuspend();
     SignalsRemove();
 }
 
 void ViewResume() {
-    if (!View.Terminal) return;
+    if (!View.Terminal) {
+        TranscriptResume();
+        return;
+    }
     SignalsInstall();
     TerminalResume();
     LastDrawMs = NowMs();
@@ -88,18 +96,37 @@ static std::string TranscriptBuffer;
 constexpr size_t TranscriptBufferSize = 64 * 1024;
 
 void ViewTranscriptWrite(const std::string& text) {
-    if (Screen.TranscriptFd < 0) return;
+    if (Screen.TranscriptFd < 0 || View.TranscriptError != 0) return;
     TranscriptBuffer += text;
     if (TranscriptBuffer.size() >= TranscriptBufferSize) ViewTranscriptFlush();
 }
 
 void ViewTranscriptFlush() {
     size_t done = 0;
-    while (Screen.TranscriptFd >= 0 && done < TranscriptBuffer.size()) {
+    while (Screen.TranscriptFd >= 0 && View.TranscriptError == 0 && done < TranscriptBuffer.size()) {
         ssize_t n = write(Screen.TranscriptFd, TranscriptBuffer.data() + done, TranscriptBuffer.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += (size_t)n;
+        if (n > 0) {
+            done += (size_t)n;
+            View.TranscriptSent += n;
+            // Cut short by a stop asked for while the reader does not read:
+            // the program is ending, and the rest of the report with it.
+            if (SignalCaught != 0 && done < TranscriptBuffer.size()) View.TranscriptError = EINTR;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) {
+            if (SignalCaught == 0) continue;
+            View.TranscriptError = EINTR;
+            break;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A descriptor left non-blocking by whoever started us.
+            pollfd p{Screen.TranscriptFd, POLLOUT, 0};
+            poll(&p, 1, 1000);
+            continue;
+        }
+        // The reader has gone (EPIPE), the disk is full (ENOSPC), or worse:
+        // the records matter, not their report, so the run goes on.
+        View.TranscriptError = n < 0 ? errno : EIO;
     }
     TranscriptBuffer.clear();
 }

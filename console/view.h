@@ -6,6 +6,8 @@
 struct ViewState {
     bool Terminal = false;  // a curses terminal shows the screen
     bool Mono = false;      // show it as a monochrome display would: attributes, no colours
+    int TranscriptError = 0;     // errno of the write that cut the transcript, 0 while it goes out
+    long long TranscriptSent = 0;  // bytes of it written
 };
 
 extern ViewState View;
@@ -24,11 +26,14 @@ void ViewAfterOutput();
 void ViewFlush();
 // One key code from the terminal, "" when none is waiting (after a short wait).
 std::string ViewPollKey();
-// Hands the terminal back in a sane state before another program replaces
-// this one; ViewResume takes it again when that start failed.
+// Hands the terminal (or, without one, the signal handling) back in a sane
+// state before another program replaces this one; ViewResume takes it
+// again when that start failed.
 void ViewSuspend();
 void ViewResume();
 // Appends text to the transcript of a run without a terminal; it is
-// buffered until ViewTranscriptFlush.
+// buffered until ViewTranscriptFlush. A write that fails (the reader has
+// gone, the disk is full) ends the transcript for good: the run goes on
+// without it, and TranscriptError tells why.
 void ViewTranscriptWrite(const std::string& text);
 void ViewTranscriptFlush();

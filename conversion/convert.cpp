@@ -4,6 +4,7 @@
 
 #include "console/clock.h"
 #include "console/dosfile.h"
+#include "console/signals.h"
 #include "console/screen.h"
 #include "console/tone.h"
 #include "conversion/fixdate.h"
@@ -45,6 +46,9 @@ bool SymbolIsFileName(const std::string& symbol) {
 // Failures stand out against the report in this logical colour.
 constexpr int LostColour = 4;
 
+// The last column a record needs: the date or time of day, columns 63-67.
+constexpr size_t DateColumnEnd = 67;
+
 }  // namespace
 
 void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const float& EchoCapture,
@@ -53,6 +57,11 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
     const bool echo = EchoCapture != 0;
     std::string CaptureLine, QuoteText, Symbol, TargetFile, QuoteDate, RecordTemplate;
     float Volume = 0, Price1 = 0, Price2 = 0, Price3 = 0;
+
+    // A stop asked for from here on waits for the record in hand.
+    Stop.Converting = true;
+    Stop.File = SelectedFile;
+    Stop.Records = 0;
 
     SetTextWindow(8, 24);
     SetColor(Palette[15], Palette[3]);
@@ -67,19 +76,27 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         SetColor(Palette[15]);
         DosCloseAll();
         SetTextWindow();
+        Stop.Converting = false;
         return;
     }
 
     bool inputLeft = true;  // false once a read found nothing more
+    bool lineEnded = true;  // CaptureLine had its line end
     for (;;) {
         // Pass over the lines that are not quote lines, showing them.
-        while (!IsQuoteLine(CaptureLine) && inputLeft && !DosAtEnd(capture)) {
+        while (!IsQuoteLine(CaptureLine) && inputLeft && !StopAsked() && !DosAtEnd(capture)) {
             if (!DosReadLine(capture, CaptureLine)) {
                 CaptureLine.clear();
                 inputLeft = false;
                 break;
             }
+            lineEnded = capture.LineEnded;
             if (echo) PutLine(CaptureLine);
+        }
+        // A stop comes between records: the one before is whole.
+        if (StopAsked()) {
+            ConvertStats.Stopped = true;
+            break;
         }
         // The last line of the file is converted too when it is a quote line.
         if (!IsQuoteLine(CaptureLine)) break;
@@ -114,7 +131,11 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         // One write of the whole record; the file is open only for it.
         bool stored = false;
         std::string reason;
-        if (!SymbolIsFileName(Symbol)) {
+        if (!lineEnded && QuoteText.size() < DateColumnEnd) {
+            // The file ends inside this line (a download cut short, a capture
+            // still being written): without its date it is no record.
+            reason = "line cut short";
+        } else if (!SymbolIsFileName(Symbol)) {
             ERRTRAP(ErrBadFileName);
             reason = "symbol is not a file name";
         } else {
@@ -153,17 +174,33 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
             Tone(500, BeepTicks);
         }
 
+        Stop.Records = ConvertStats.RecordsStored;
+
         // The line after a record is read without being shown.
         CaptureLine.clear();
-        if (inputLeft && !DosAtEnd(capture) && !DosReadLine(capture, CaptureLine)) {
+        if (inputLeft && !StopAsked() && !DosAtEnd(capture) && !DosReadLine(capture, CaptureLine)) {
             CaptureLine.clear();
             inputLeft = false;
         }
+        lineEnded = capture.LineEnded;
     }
 
+    ConvertStats.ReadError = capture.ReadError;
+    long linesRead = capture.LinesRead;
     DosClose(capture);
     DosCloseAll();
-    PutLine("END OF DATA");
+    if (ConvertStats.ReadError == 0 && !ConvertStats.Stopped) {
+        PutLine("END OF DATA");
+    } else {
+        // Not the end of the capture: what follows is not converted.
+        int fg = Screen.Fg;
+        SetColor(Palette[LostColour]);
+        if (ConvertStats.ReadError != 0)
+            PutLine("CANNOT READ " + SelectedFile + " after line " + std::to_string(linesRead) + ": " +
+                    ErrorText(ConvertStats.ReadError));
+        if (ConvertStats.Stopped) PutLine(StopText());
+        SetColor(fg);
+    }
     if (ConvertStats.RecordsLost > 0) {
         long lost = ConvertStats.RecordsLost;
         SetColor(Palette[LostColour]);
@@ -171,4 +208,5 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         SetColor(Palette[0]);
     }
     SetTextWindow();
+    Stop.Converting = false;
 }

@@ -27,6 +27,7 @@ std::string ErrorText(int code) {
     case ErrBadFileName: return "bad file name";
     case ErrDeviceUnavailable: return "drive not mapped";
     case ErrPathFileAccess: return "not a file";
+    case ErrBadFileMode: return "not a regular file";
     case ErrDeviceIO: return "device I/O error";
     case ErrTooManyFiles: return "too many files";
     default: return "error " + std::to_string(code);

@@ -12,6 +12,7 @@ constexpr int ErrPermissionDenied = 70;
 constexpr int ErrDiskFull = 61;
 constexpr int ErrDeviceUnavailable = 68; // drive letter with no mapping
 constexpr int ErrPathFileAccess = 75;    // e.g. a directory opened as a file
+constexpr int ErrBadFileMode = 54;       // a FIFO, device or socket where a regular file belongs
 constexpr int ErrDeviceIO = 57;
 constexpr int ErrTooManyFiles = 67;
 constexpr int ErrIllegalFunctionCall = 5;

@@ -4,6 +4,7 @@
 #include "console/listfiles.h"
 #include "console/program.h"
 #include "console/screen.h"
+#include "console/signals.h"
 #include "console/tone.h"
 #include "console/transcript.h"
 #include "console/view.h"
@@ -11,6 +12,7 @@
 #include "main/complete.h"
 #include "main/drawhead.h"
 #include "main/errtrap.h"
+#include "main/exitstatus.h"
 #include "main/globals.h"
 #include "main/nostart.h"
 #include "toolkit/drawwin.h"
@@ -90,6 +92,7 @@ void MAINLOOP() {
         // Cycle top.
         HeaderTitle = "Current path = " + DataPath;
         StatusText = "Convert [path\\]FILE.EXT (or <ENTER>, $, ?) > ";
+        bool fromCommand = !SelectedFile.empty();  // the "/F" value, in the first cycle only
         if (!SelectedFile.empty()) {
             Finished = true;
             StatusText = "File " + ShownName(SelectedFile) + " selected.";
@@ -131,6 +134,9 @@ void MAINLOOP() {
             if (SelectedFile.find_first_of(":\\") == std::string::npos) SelectedFile = DataPath + SelectedFile;
             DosFile probe;
             if (!DosOpenRead(SelectedFile, probe)) {
+                // A cron job must learn that the capture it named was not converted.
+                if (fromCommand) RunOutcome.CommandFileFailed = true;
+                fromCommand = false;
                 OpenFailedWindow(LastErrorCode);
                 continue;
             }
@@ -141,6 +147,8 @@ void MAINLOOP() {
             StatusText = std::string(12, ' ') + "CompuServe Information Manager data converter";
             DRAWHEAD();
             CONVERT(SelectedFile, DataPath, EchoCapture, VolumeFactor);
+            // Stopped by Ctrl+C or a signal: no completion, no hand-over.
+            if (ConvertStats.Stopped) StopEnd(true);
             SelectedFile.clear();
             break;
         }

@@ -11,7 +11,7 @@
 #include "console/tone.h"
 #include "console/transcript.h"
 #include "console/view.h"
-#include "conversion/convert.h"
+#include "main/exitstatus.h"
 #include "main/mainloop.h"
 #include "main/startup.h"
 #include "main/usage.h"
@@ -44,8 +44,6 @@ int main(int argc, char** argv) {
     if (View.Terminal)
         ViewStop();
     else
-        TranscriptScreen();
-    // A failed hand-over weighs more than lost records.
-    if (ProgramStart.Failed) return 3;
-    return ConvertStats.RecordsLost > 0 ? 1 : 0;
+        TranscriptEnd();
+    return ExitStatus();
 }

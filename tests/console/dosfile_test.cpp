@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -189,6 +190,20 @@ TEST_F(DosPathTest, ReadsEveryKindOfLineEnd) {
     }
 }
 
+TEST_F(DosPathTest, TellsALineWithItsEndFromALineCutByTheEndOfFile) {
+    WriteFile(T / "cut.txt", "a\r\nb");
+    DosFile f;
+    ASSERT_TRUE(DosOpenRead(T / "cut.txt", f));
+    std::string line;
+    ASSERT_TRUE(DosReadLine(f, line));
+    EXPECT_TRUE(f.LineEnded);
+    ASSERT_TRUE(DosReadLine(f, line));
+    EXPECT_EQ(line, "b");
+    EXPECT_FALSE(f.LineEnded);
+    EXPECT_EQ(f.LinesRead, 2);
+    EXPECT_EQ(f.ReadError, 0);
+}
+
 TEST_F(DosPathTest, EmptyFileIsAtEndAtOnce) {
     WriteFile(T / "empty.txt", "");
     DosFile f;
@@ -254,7 +269,13 @@ TEST_F(DosPathTest, OpenReadFailures) {
         {"C:\\DATA", ErrPathFileAccess},  // a directory opened as a file
         {"Q:\\X.TXT", ErrDeviceUnavailable},
         {"", ErrBadFileName},
+        // Refused before anything is read: a FIFO without a writer would
+        // block in open(), a device could be read for ever.
+        {"C:\\DATA\\FIFO.TXT", ErrBadFileMode},
+        {"\\dev\\zero", ErrBadFileMode},
+        {"\\dev\\null", ErrBadFileMode},
     };
+    ASSERT_EQ(mkfifo((T / "c/DATA/FIFO.TXT").c_str(), 0644), 0);
     for (const Case& c : cases) {
         LastErrorCode = 0;
         DosFile f;

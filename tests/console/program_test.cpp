@@ -152,14 +152,14 @@ TEST_F(RunProgramTest, AFailedStartReportsAndKeepsTheSignalMask) {
         r += std::to_string(LastErrorCode);
         sigprocmask(SIG_BLOCK, nullptr, &now);
         r += sigismember(&now, SIGUSR1) ? " kept" : " lost";
-        RunProgram("DIR");  // a directory is no program
+        RunProgram("DIR");  // a directory is no program, and says so
         r += " " + std::to_string(LastErrorCode);
         setenv("RAVLET_LAUNCHER", (T / "no-such-launcher").c_str(), 1);
         RunProgram("KVELDRIN");
         r += " " + std::to_string(LastErrorCode);
         return r;
     });
-    EXPECT_EQ(got, "70 kept 53 68");  // a missing launcher is no missing program
+    EXPECT_EQ(got, "70 kept 75 68");  // a directory is no program; a missing launcher is no missing program
 }
 
 // Every start that cannot happen says what and why, before this program

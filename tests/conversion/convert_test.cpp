@@ -12,6 +12,7 @@
 #include "console/clock.h"
 #include "console/cp437.h"
 #include "console/screen.h"
+#include "console/signals.h"
 #include "console/tone.h"
 #include "conversion/convert.h"
 #include "main/errtrap.h"
@@ -461,5 +462,17 @@ TEST_F(ConvertTest, ACaptureThatCannotBeOpenedEndsTheRunWithAMessage) {
     EXPECT_EQ(Screen.WinTop, 1);
     EXPECT_EQ(Screen.WinBottom, 25);
     EXPECT_TRUE(Written().empty());
+}
+TEST_F(ConvertTest, AStopAskedForEndsTheRunBeforeTheNextRecordAndSaysWhere) {
+    std::string capture = Dir + "/CAP.TXT";
+    WriteFile(capture, Quote("AAA", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n\r\n");
+    Stop.KeyPressed = true;
+    CONVERT(capture, Data, -1, 1);
+    Stop = StopState{};
+    EXPECT_TRUE(ConvertStats.Stopped);
+    EXPECT_EQ(Shown(), Rows({"Stopped after 0 records of " + capture}));
+    EXPECT_EQ(CellAt(8, 1).Fg, 4);
+    EXPECT_EQ(Screen.WinBottom, 25);
+    EXPECT_FALSE(fs::exists(Data + "AAA.STK"));
 }
 }  // namespace

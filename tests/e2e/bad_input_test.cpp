@@ -141,7 +141,7 @@ TEST_F(BadInputTest, BrokenSettingsFiles) {
 TEST_F(BadInputTest, CommandLinesOf100000Characters) {
     WriteFile(dir / "DATA/Q.TXT", Line("A", "1.000") + "\r\n");
     // One capture name that long: it cannot be opened, the prompt says so.
-    RunResult named = Expect({"/F" + std::string(100000, 'Q')}, "100000-character name", 0);
+    RunResult named = Expect({"/F" + std::string(100000, 'Q')}, "100000-character name", 2);  // that capture is not there
     EXPECT_NE(named.Out.find("cannot be opened: bad file name"), std::string::npos) << named.Out.substr(0, 2000);
     // Options and text in any order, then the capture.
     std::mt19937 random(11);

@@ -77,7 +77,6 @@ TEST_P(DosBoxHandOver, TheDosProgramReadsWhatRavletStored) {
              "RAVLET_SOUND=off"};
     if (!c.Drive.empty()) o.Env.push_back("RAVLET_DRIVE_C=" + root + "/" + c.Drive);
     o.DeadlineSeconds = 50;
-    o.CaptureStderr = true;
     e2e::RunResult r = e2e::RunProgram(pkg, o);
 
     // DOSBox ran in ravlet's place and has ended: the process exited.
@@ -174,7 +173,6 @@ TEST(FailedHandOver, SaysWhyAndEndsWithStatusThree) {
         o.Keys = c.Keys;
         o.Env = {"PATH=" + dir.Path + "/DATA", "RAVLET_SOUND=off"};
         if (!c.Launcher.empty()) o.Env.push_back("RAVLET_LAUNCHER=" + c.Launcher);
-        o.CaptureStderr = true;
         e2e::RunResult r = e2e::RunProgram(dir.Path, o);
         EXPECT_EQ(r.Status, 3) << c.Name << "\n" << r.Out;
         EXPECT_EQ(r.Err, c.Err) << c.Name;
@@ -193,7 +191,6 @@ TEST(FailedHandOver, SaysWhyAndEndsWithStatusThree) {
     e2e::RunOptions o;
     o.Args = {"/FQUOTES.TXT", "/$"};
     o.Env = {"PATH=" + dir.Path + "/DATA", "RAVLET_SOUND=off"};
-    o.CaptureStderr = true;
     e2e::RunResult r = e2e::RunProgram(dir.Path, o);
     EXPECT_EQ(r.Status, 3);
     EXPECT_EQ(r.Err, "ravlet: 2 record(s) could not be stored\n"

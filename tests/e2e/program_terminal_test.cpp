@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -570,6 +571,63 @@ TEST_F(ProgramTerminal, DollarWithADosProgramAndNoLauncherNamesTheSetting) {
     ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) { ErrorWindow(s, m, "File DATA\\$ not found!     "); }));
     PtySend(Term, "\x1b");
     ExpectExit(3);
+}
+
+// The row of the screen that holds text, 0 when none does.
+int RowWith(PtyTerminal& t, const std::string& text) {
+    for (int r = 1; r <= t.Rows; ++r)
+        if (PtyRowText(t, r).find(text) != std::string::npos) return r;
+    return 0;
+}
+
+// The shell gets its terminal back: lines edited and echoed again.
+void ExpectTerminalRestored(PtyTerminal& t) {
+    struct termios modes;
+    ASSERT_EQ(tcgetattr(t.Master, &modes), 0);
+    EXPECT_TRUE(modes.c_lflag & ICANON);
+    EXPECT_TRUE(modes.c_lflag & ECHO);
+    EXPECT_TRUE(modes.c_lflag & ISIG);
+}
+
+// A tone of one tick after every record makes 20,000 records take minutes.
+TEST_F(ProgramTerminal, CtrlCStopsALongConversionAfterAWholeRecord) {
+    Settings(1, "COLOR");
+    const int quotes = 20000;
+    WriteFile(Dir + "/DATA/CAP.TXT", NumberedCapture(quotes));
+    Start({"/FCAP.TXT"});
+    ASSERT_TRUE(PtyWaitFor(Term, [&] { return StkFilesIn(Dir + "/DATA").size() >= 5; }, 30000)) << ScreenText(Term);
+    PtySend(Term, "\x03");
+    // A generous deadline: a stop that waits for the end of the run hangs.
+    ASSERT_TRUE(PtyWaitExit(Term, 5000)) << ScreenText(Term);
+    ASSERT_TRUE(WIFEXITED(Term.Status)) << Term.Status;
+    EXPECT_EQ(WEXITSTATUS(Term.Status), 130);
+    // The last screen stays, saying where the run stopped.
+    const std::string said = "Stopped after ";
+    int row = RowWith(Term, said);
+    ASSERT_NE(row, 0) << ScreenText(Term);
+    std::string line = PtyRowText(Term, row);
+    int n = std::atoi(line.c_str() + line.find(said) + said.size());
+    EXPECT_EQ(line, said + std::to_string(n) + " records of DATA\\CAP.TXT");
+    EXPECT_GE(n, 5);
+    EXPECT_LT(n, quotes);
+    EXPECT_EQ(RowWith(Term, "KvelDriN data conversion completed"), 0) << "no completion after a stop";
+    EXPECT_TRUE(StkFilesIn(Dir + "/DATA") == NumberedFiles(n)) << "whole records, the first " << n;
+    ExpectTerminalRestored(Term);
+}
+
+TEST_F(ProgramTerminal, CtrlCAtThePromptStopsAtOnce) {
+    Start({});
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
+        s.Cells(5, 6, Prompt, Colour.HeaderText);
+        s.Cursor(5, 51);
+    }));
+    PtySend(Term, "AB");
+    ASSERT_TRUE(PtyWaitText(Term, 5, Prompt + "AB"));
+    PtySend(Term, "\x03");
+    ExpectExit(130);
+    EXPECT_NE(RowWith(Term, "Stopped: no capture converted"), 0) << ScreenText(Term);
+    EXPECT_NE(RowWith(Term, Prompt + "AB"), 0) << "the screen as it stood" << ScreenText(Term);
+    ExpectTerminalRestored(Term);
 }
 
 }  // namespace

@@ -47,9 +47,9 @@ TEST_F(HeadlessRun, ConvertsTheFileNamedWithF) {
 
 TEST_F(HeadlessRun, MissingFileShowsTheErrorWindowAndTheNextLoopTestEnds) {
     // Escape at the prompt after the window: the run ends although no file
-    // was converted, since "/F" set Finished.
+    // was converted, since "/F" set Finished; the status tells a script.
     RunResult r = Run({"/FNOPE.TXT"}, "\x1b");
-    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Status, 2);
     EXPECT_NE(r.Out.find("File DATA\\NOPE.TXT not found!"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("ERROR"), std::string::npos);
     EXPECT_NE(r.Out.find(Banner), std::string::npos) << r.Out;

@@ -54,7 +54,11 @@ struct RunOptions {
     double DeadlineSeconds = 120;  // then the run counts as hung and is killed
     double KillAfterSeconds = -1;  // SIGKILL after this long (>= 0)
     bool WithoutRootRights = false;  // access rights count, even when the test runs as root
-    bool CaptureStderr = false;      // standard error into RunResult::Err (else the test's own)
+    int KillSignal = SIGKILL;        // what KillAfterSeconds sends
+    std::string StdoutPath;          // standard output goes here ("/dev/full"), not to Out
+    int StdoutFd = -1;               // or to this descriptor (a pipe), not to Out
+    int StdinFd = -1;                // keys from this descriptor instead of Keys
+    std::string Preload;             // a library loaded ahead of the rest (LD_PRELOAD)
 };
 
 struct RunResult {
@@ -64,7 +68,7 @@ struct RunResult {
     long MaxRssKiB = 0;     // peak resident memory of the run
     double Seconds = 0;
     std::string Out;
-    std::string Err;
+    std::string Err;        // standard error
 };
 
 // Runs the program in dir, its clock starting at noon on 1992-05-14.
@@ -74,19 +78,24 @@ inline RunResult RunProgram(const std::string& dir, const RunOptions& o) {
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
-        int in = open(".keys", O_RDONLY);
-        int out = open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (in < 0 || out < 0) _exit(126);
+        int in = o.StdinFd >= 0 ? o.StdinFd : open(".keys", O_RDONLY);
+        int out = o.StdoutFd >= 0              ? o.StdoutFd
+                  : !o.StdoutPath.empty() ? open(o.StdoutPath.c_str(), O_WRONLY)
+                                          : open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        int err = open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (in < 0 || out < 0 || err < 0) _exit(126);
         dup2(in, 0);
         dup2(out, 1);
-        if (o.CaptureStderr) {
-            int err = open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            if (err < 0) _exit(126);
-            dup2(err, 2);
-        }
+        dup2(err, 2);
         for (const auto& e : o.Env) putenv(const_cast<char*>(e.c_str()));
         if (o.WithoutRootRights && !support::DropRootRights()) _exit(126);
-        for (const std::string& e : support::FakeTimeEnv()) putenv(strdup(e.c_str()));
+        // The signal a test sends reaches the program as it would from a
+        // terminal, even when this test runs as a background job.
+        if (o.KillSignal != SIGKILL) signal(o.KillSignal, SIG_DFL);
+        for (std::string e : support::FakeTimeEnv()) {
+            if (!o.Preload.empty() && e.rfind("LD_PRELOAD=", 0) == 0) e = "LD_PRELOAD=" + o.Preload + ":" + e.substr(11);
+            putenv(strdup(e.c_str()));
+        }
         std::vector<char*> argv{const_cast<char*>(RAVLET_BINARY)};
         for (const auto& a : o.Args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -102,7 +111,7 @@ inline RunResult RunProgram(const std::string& dir, const RunOptions& o) {
         if (done == pid) break;
         double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (o.KillAfterSeconds >= 0 && !killed && elapsed >= o.KillAfterSeconds) {
-            kill(pid, SIGKILL);
+            kill(pid, o.KillSignal);
             killed = true;
         }
         if (elapsed > o.DeadlineSeconds && !r.Hung) {
@@ -120,7 +129,7 @@ inline RunResult RunProgram(const std::string& dir, const RunOptions& o) {
     if (WIFEXITED(status)) r.Status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) r.Signal = WTERMSIG(status);
     r.Out = ReadFile(dir + "/.out");
-    if (o.CaptureStderr) r.Err = ReadFile(dir + "/.err");
+    r.Err = ReadFile(dir + "/.err");
     return r;
 }
 

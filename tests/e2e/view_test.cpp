@@ -160,7 +160,7 @@ TEST_F(ViewTest, KeysArriveAsPcKeyCodes) {
         {"Delete", "\x1b[3~", "0 83"},
         {"PgUp", "\x1b[5~", "0 73"},
         {"PgDn", "\x1b[6~", "0 81"},
-        {"Ctrl+C", "\x03", "3"},
+        // Ctrl+C is no key: it stops the program (program_terminal_test.cpp).
         {"Ctrl+S", "\x13", "19"},
         {"Ctrl+Q", "\x11", "17"},
         {"Ctrl+Z", "\x1a", "26"},

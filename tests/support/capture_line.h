@@ -1,5 +1,7 @@
 // Capture lines with their fields in the columns the converter reads.
 #pragma once
+#include <cstdio>
+#include <map>
 #include <string>
 
 // Places text in a line at a column (from 1), right-aligned in width
@@ -27,4 +29,27 @@ inline std::string Quote(const std::string& symbol, const std::string& volume, c
     PlacePrice(line, 43, p3);
     if (!when.empty()) Place(line, 63, when);
     return line;
+}
+
+// n quotes of 50 symbols S00..S49, every line 67 columns and CR LF; quote i
+// has the volume 1000 + i.
+inline std::string NumberedCapture(int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+        char sym[8];
+        std::snprintf(sym, sizeof sym, "S%02d", i % 50);
+        text += Quote(sym, std::to_string(1000 + i), "45.250", "44.125", "44.875", "05/14") + "\r\n";
+    }
+    return text;
+}
+
+// The files that the first n quotes of NumberedCapture give, dated 1992-05-14.
+inline std::map<std::string, std::string> NumberedFiles(int n) {
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < n; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "S%02d.STK", i % 50);
+        files[name] += "\"1992-05-14\",45.250,44.125,44.875," + std::to_string(1000 + i) + "\r\n";
+    }
+    return files;
 }

@@ -1,9 +1,11 @@
 // Whole files read and written as bytes.
 #pragma once
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -28,4 +30,17 @@ inline std::string ReadFile(const std::string& path) {
 inline bool Exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
+}
+
+// The .STK files (name -> contents) of a data directory.
+inline std::map<std::string, std::string> StkFilesIn(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) return files;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() > 4 && n.compare(n.size() - 4, 4, ".STK") == 0) files[n] = ReadFile(dir + "/" + n);
+    }
+    closedir(d);
+    return files;
 }
