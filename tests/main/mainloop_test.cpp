@@ -158,7 +158,7 @@ TEST_F(MainLoopTest, NotFoundWindowKeepsItsFrameForLongNames) {
     // A part of a name longer than 255 characters is no valid name at all.
     const std::pair<size_t, std::string> cases[] = {
         {40, std::string(16, ' ') + "File DATA\\QQQQQQQ...QQQQQQQQX.TXT not found!"},
-        {300, "File DATA\\QQQQQQ...QQQQQQX.TXT cannot be opened: bad file name!"},
+        {300, "  File DATA\\QQQ...QQQQX.TXT cannot be opened: bad file name!"},
     };
     for (const auto& [n, text] : cases) {
         SCOPED_TRACE(n);
