@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -542,6 +543,24 @@ TEST_F(ProgramTerminal, ConversionSoundsItsTonesInOrder) {
         double peak = PeakFrequency(raw, i * each + edge, each - 2 * edge);
         EXPECT_NEAR(peak, tones[i], tones[i] * 0.01) << "tone " << i + 1;
     }
+}
+
+// Without a sound device the bell stands in, at most five times a second,
+// while every tone still takes its tick.
+TEST_F(ProgramTerminal, BellStandsInAtMostFiveTimesASecond) {
+    Settings(1, "COLOR");
+    std::string capture;
+    for (int i = 0; i < 40; ++i)
+        capture += Quote("S" + std::to_string(i % 4), "1", "1.000", "1.000", "1.000", "05/14") + "\r\n";
+    WriteFile(Dir + "/DATA/Q.TXT", capture);
+    auto begun = std::chrono::steady_clock::now();
+    Start({"/FQ.TXT", "/NE"}, {"RAVLET_SOUND=no_such_device"});
+    ExpectExit(0);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    // Two loop tests and 40 records: 42 tones of one tick each.
+    EXPECT_GE(seconds, 42 / 18.2);
+    EXPECT_GE(Term.Bells, 2);
+    EXPECT_LE(Term.Bells, (int)(seconds * 5) + 1) << Term.Bells << " bells in " << seconds << " s";
 }
 
 std::string Letters(size_t n) {
