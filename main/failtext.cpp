@@ -25,8 +25,8 @@ std::string OpenFailedText(const std::string& name, int code, int& col) {
         col = LastCol + 1 - (int)(fixed + shown);
         if (col < LeftmostCol) {
             col = LeftmostCol;
-            size_t room = (size_t)(LastCol - LeftmostCol + 1);
-            shown = room > fixed + 3 ? room - fixed : 3;
+            size_t widest = (size_t)(LastCol - LeftmostCol + 1);
+            shown = widest > fixed + 3 ? widest - fixed : 3;
         }
     }
     std::string line = "File " + ShownName(name, shown) + reason;
