@@ -96,20 +96,26 @@ void WriteAll(const char* data, size_t len) {
     }
 }
 
-// A terminfo string without its padding marks ("$<5>").
-void AppendCapability(const char* name) {
-    char* cap = tigetstr(name);
-    if (cap == nullptr || cap == (char*)-1) return;
-    for (const char* p = cap; *p; ++p) {
-        if (p[0] == '$' && p[1] == '<') {
-            const char* end = strchr(p, '>');
-            if (end) {
-                p = end;
+// A terminfo string without its padding marks ("$<5>"), into out (cap bytes
+// with its NUL); returns its length.
+size_t CopyCapability(const char* name, char* out, size_t cap) {
+    char* s = tigetstr(name);
+    size_t n = 0;
+    if (s != nullptr && s != (char*)-1)
+        for (const char* p = s; *p && n + 1 < cap; ++p) {
+            if (p[0] == '$' && p[1] == '<' && strchr(p, '>')) {
+                p = strchr(p, '>');
                 continue;
             }
+            out[n++] = *p;
         }
-        if (EmergencyPrefixLen + 1 < sizeof EmergencyPrefix) EmergencyPrefix[EmergencyPrefixLen++] = *p;
-    }
+    out[n] = 0;
+    return n;
+}
+
+void AppendCapability(const char* name) {
+    EmergencyPrefixLen += CopyCapability(name, EmergencyPrefix + EmergencyPrefixLen,
+                                         sizeof EmergencyPrefix - EmergencyPrefixLen);
 }
 
 bool HasCapability(const char* name) {
@@ -129,29 +135,16 @@ void TakeLocale() {
     Term.Narrow.Active = strcmp(nl_langinfo(CODESET), "UTF-8") != 0;
 }
 
-// A terminfo string without its padding marks, into out (cap bytes with its NUL).
-unsigned char CopyCapability(const char* name, char* out, size_t cap) {
-    char* s = tigetstr(name);
-    size_t n = 0;
-    if (s != nullptr && s != (char*)-1)
-        for (const char* p = s; *p && n + 1 < cap; ++p) {
-            if (p[0] == '$' && p[1] == '<' && strchr(p, '>')) {
-                p = strchr(p, '>');
-                continue;
-            }
-            out[n++] = *p;
-        }
-    out[n] = 0;
-    return (unsigned char)n;
-}
-
 // After curses has read the terminal's line-drawing set (its acsc): for
 // each CP437 character the terminal's line-drawing character, the locale's
 // own character, or an ASCII stand-in.
 void MakeNarrowGlyphs() {
     NarrowGlyphs& n = Term.Narrow;
-    n.EnterLen = CopyCapability("smacs", n.EnterLines, sizeof n.EnterLines);
-    n.LeaveLen = CopyCapability("rmacs", n.LeaveLines, sizeof n.LeaveLines);
+    n.EnterLen = (unsigned char)CopyCapability("smacs", n.EnterLines, sizeof n.EnterLines);
+    n.LeaveLen = (unsigned char)CopyCapability("rmacs", n.LeaveLines, sizeof n.LeaveLines);
+    // Codes cut short by the buffers would do harm: the screen left behind
+    // then shows ASCII for the frames instead.
+    if (n.EnterLen + 1u >= sizeof n.EnterLines || n.LeaveLen + 1u >= sizeof n.LeaveLines) n.EnterLen = n.LeaveLen = 0;
     for (int c = 0; c < 256; ++c) {
         NarrowGlyph& g = n.Glyph[c];
         g = NarrowGlyph{};
@@ -159,9 +152,10 @@ void MakeNarrowGlyphs() {
         char letter = LineDrawingLetter((unsigned char)c);
         if (letter != 0) {
             chtype acs = NCURSES_ACS(letter);  // without a line-drawing set, curses' own ASCII
+            bool lines = (acs & A_ALTCHARSET) != 0;
             g.Bytes[0] = (char)(acs & A_CHARTEXT);
-            g.LineDrawing = (acs & A_ALTCHARSET) != 0 && n.EnterLen > 0;
-            if (g.Bytes[0] == 0) g.Bytes[0] = AsciiStandIn((unsigned char)c);
+            g.LineDrawing = lines && n.EnterLen > 0;
+            if (g.Bytes[0] == 0 || (lines && !g.LineDrawing)) g.Bytes[0] = AsciiStandIn((unsigned char)c);
             g.Len = 1;
             continue;
         }
