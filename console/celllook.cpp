@@ -84,9 +84,15 @@ static bool SameLook(const CellLook& a, const CellLook& b) {
            a.Reverse == b.Reverse;
 }
 
-size_t FormatScreenText(char* out, size_t cap, bool mono, int colours) {
-    // Each cell needs at most 32 bytes of SGR and 3 of character.
-    constexpr size_t cellMax = 36;
+static size_t PutBytes(char* out, const char* bytes, size_t len) {
+    for (size_t i = 0; i < len; ++i) out[i] = bytes[i];
+    return len;
+}
+
+size_t FormatScreenText(char* out, size_t cap, bool mono, int colours, const NarrowGlyphs* narrow) {
+    // Each cell needs at most 32 bytes of SGR, 4 of character and, on a
+    // terminal that is not UTF-8, the codes into or out of its line-drawing set.
+    constexpr size_t cellMax = 52;
     // The line is cleared before its cells, not after them: after the 80th
     // cell an 80-column terminal waits at the last column, and a clear there
     // would take that column's cell with it.
@@ -97,6 +103,7 @@ size_t FormatScreenText(char* out, size_t cap, bool mono, int colours) {
         if (n + sizeof rowStart > cap) return n;
         for (size_t i = 0; i + 1 < sizeof rowStart; ++i) out[n++] = rowStart[i];
         bool haveLook = false;
+        bool inLines = false;
         CellLook last;
         for (int c = 0; c < ScreenCols; ++c) {
             if (n + cellMax > cap) return n;
@@ -107,8 +114,22 @@ size_t FormatScreenText(char* out, size_t cap, bool mono, int colours) {
                 last = look;
                 haveLook = true;
             }
-            char32_t u = (look.Hidden || cell.Char == 0) ? U' ' : Cp437Unicode[cell.Char];
-            n += PutUtf8(out + n, u);
+            unsigned char ch = look.Hidden ? (unsigned char)' ' : cell.Char;
+            if (narrow == nullptr) {
+                n += PutUtf8(out + n, ch == 0 ? U' ' : Cp437Unicode[ch]);
+                continue;
+            }
+            const NarrowGlyph& g = narrow->Glyph[ch];
+            if (g.LineDrawing != inLines) {
+                n += g.LineDrawing ? PutBytes(out + n, narrow->EnterLines, narrow->EnterLen)
+                                   : PutBytes(out + n, narrow->LeaveLines, narrow->LeaveLen);
+                inLines = g.LineDrawing;
+            }
+            n += PutBytes(out + n, g.Bytes, g.Len);
+        }
+        if (inLines) {
+            if (n + narrow->LeaveLen > cap) return n;
+            n += PutBytes(out + n, narrow->LeaveLines, narrow->LeaveLen);
         }
         if (n + sizeof rowEnd > cap) return n;
         for (size_t i = 0; i + 1 < sizeof rowEnd; ++i) out[n++] = rowEnd[i];

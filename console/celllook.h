@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 
+#include "console/glyphs.h"
 #include "console/screen.h"
 
 struct CellLook {
@@ -31,7 +32,8 @@ size_t FormatSgr(const CellLook& look, char* out);
 
 // The whole in-memory screen as plain escape codes, row after row, each row
 // starting with the attributes reset and the terminal's line cleared, and
-// ending with the attributes reset and CR LF.
+// ending with the attributes reset and CR LF. The characters are UTF-8, or
+// with narrow those of a terminal that is not UTF-8.
 // Writes at most cap bytes; returns the length. ScreenTextMax is always enough.
-constexpr size_t ScreenTextMax = ScreenRows * (ScreenCols * 36 + 16);
-size_t FormatScreenText(char* out, size_t cap, bool mono, int colours);
+constexpr size_t ScreenTextMax = ScreenRows * (ScreenCols * 52 + 24);
+size_t FormatScreenText(char* out, size_t cap, bool mono, int colours, const NarrowGlyphs* narrow = nullptr);

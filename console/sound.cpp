@@ -23,11 +23,15 @@ constexpr int FadeFrames = SoundRate / 500;  // 2 ms in and out, against clicks
 constexpr double Amplitude = 0.3 * 32767;
 constexpr unsigned LatencyUs = 100000;
 constexpr double Pi = 3.14159265358979323846;
+// The bell standing in rings at most five times a second: a tone per record
+// would flood a terminal that only has a bell. The tone's wait stays.
+constexpr double BellGap = 0.2;
 
 struct SoundState {
     snd_pcm_t* Pcm = nullptr;
     bool Tried = false;
     bool AtExitSet = false;
+    double LastBell = -1e9;
 };
 SoundState Sound;
 
@@ -136,8 +140,9 @@ void SoundTone(int freq, int ticks) {
             snd_pcm_close(Sound.Pcm);
             Sound.Pcm = nullptr;
         }
-    } else if (WantsBell()) {
+    } else if (WantsBell() && start - Sound.LastBell >= BellGap) {
         TerminalBell();
+        Sound.LastBell = start;
     }
     // A device that takes samples faster than it plays them (a file, null)
     // must not make the tone shorter.

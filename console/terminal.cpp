@@ -20,13 +20,17 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <cwctype>
 #include <deque>
 
 #include "console/celllook.h"
 #include "console/cp437.h"
+#include "console/glyphs.h"
 #include "console/keymap.h"
 #include "console/screen.h"
 #include "console/signals.h"
@@ -63,6 +67,10 @@ struct TerminalState {
     short PairOf[16][16] = {};   // colour pair of a (fg, bg), 0 not yet made
     short NextPair = 1;
     std::deque<std::string> Pending;  // keys read but not yet handed out
+    // A terminal whose locale is not UTF-8: what it is sent for each CP437
+    // character, and which of them the locale has as characters of its own.
+    NarrowGlyphs Narrow;
+    bool LocaleHas[256] = {};
     // The shell's terminal modes, for every way out.
     struct termios Modes;
     bool HaveModes = false;
@@ -88,20 +96,26 @@ void WriteAll(const char* data, size_t len) {
     }
 }
 
-// A terminfo string without its padding marks ("$<5>").
-void AppendCapability(const char* name) {
-    char* cap = tigetstr(name);
-    if (cap == nullptr || cap == (char*)-1) return;
-    for (const char* p = cap; *p; ++p) {
-        if (p[0] == '$' && p[1] == '<') {
-            const char* end = strchr(p, '>');
-            if (end) {
-                p = end;
+// A terminfo string without its padding marks ("$<5>"), into out (cap bytes
+// with its NUL); returns its length.
+size_t CopyCapability(const char* name, char* out, size_t cap) {
+    char* s = tigetstr(name);
+    size_t n = 0;
+    if (s != nullptr && s != (char*)-1)
+        for (const char* p = s; *p && n + 1 < cap; ++p) {
+            if (p[0] == '$' && p[1] == '<' && strchr(p, '>')) {
+                p = strchr(p, '>');
                 continue;
             }
+            out[n++] = *p;
         }
-        if (EmergencyPrefixLen + 1 < sizeof EmergencyPrefix) EmergencyPrefix[EmergencyPrefixLen++] = *p;
-    }
+    out[n] = 0;
+    return n;
+}
+
+void AppendCapability(const char* name) {
+    EmergencyPrefixLen += CopyCapability(name, EmergencyPrefix + EmergencyPrefixLen,
+                                         sizeof EmergencyPrefix - EmergencyPrefixLen);
 }
 
 bool HasCapability(const char* name) {
@@ -114,13 +128,50 @@ void RestoreModes() {
     fcntl(STDIN_FILENO, F_SETFL, Term.StdinFlags & ~O_NONBLOCK);
 }
 
-// Curses draws frames and blocks as Unicode: the locale must be UTF-8.
-// Only the character type changes, so numbers keep their decimal point.
-void UseUtf8Locale() {
+// The terminal's encoding is what the user's locale says. Only the
+// character type is taken, so numbers keep their decimal point.
+void TakeLocale() {
     setlocale(LC_CTYPE, "");
-    if (strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
-    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
-        if (setlocale(LC_CTYPE, name) && strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return;
+    Term.Narrow.Active = strcmp(nl_langinfo(CODESET), "UTF-8") != 0;
+}
+
+// After curses has read the terminal's line-drawing set (its acsc): for
+// each CP437 character the terminal's line-drawing character, the locale's
+// own character, or an ASCII stand-in.
+void MakeNarrowGlyphs() {
+    NarrowGlyphs& n = Term.Narrow;
+    n.EnterLen = (unsigned char)CopyCapability("smacs", n.EnterLines, sizeof n.EnterLines);
+    n.LeaveLen = (unsigned char)CopyCapability("rmacs", n.LeaveLines, sizeof n.LeaveLines);
+    // Codes cut short by the buffers would do harm: the screen left behind
+    // then shows ASCII for the frames instead.
+    if (n.EnterLen + 1u >= sizeof n.EnterLines || n.LeaveLen + 1u >= sizeof n.LeaveLines) n.EnterLen = n.LeaveLen = 0;
+    for (int c = 0; c < 256; ++c) {
+        NarrowGlyph& g = n.Glyph[c];
+        g = NarrowGlyph{};
+        Term.LocaleHas[c] = false;
+        char letter = LineDrawingLetter((unsigned char)c);
+        if (letter != 0) {
+            chtype acs = NCURSES_ACS(letter);  // without a line-drawing set, curses' own ASCII
+            bool lines = (acs & A_ALTCHARSET) != 0;
+            g.Bytes[0] = (char)(acs & A_CHARTEXT);
+            g.LineDrawing = lines && n.EnterLen > 0;
+            if (g.Bytes[0] == 0 || (lines && !g.LineDrawing)) g.Bytes[0] = AsciiStandIn((unsigned char)c);
+            g.Len = 1;
+            continue;
+        }
+        char32_t u = c == 0 ? U' ' : Cp437Unicode[c];
+        char bytes[MB_LEN_MAX];
+        mbstate_t state{};
+        size_t len = (u >= 0x20 && iswprint((wint_t)u)) ? wcrtomb(bytes, (wchar_t)u, &state) : (size_t)-1;
+        if (len != (size_t)-1 && len <= sizeof g.Bytes) {
+            memcpy(g.Bytes, bytes, len);
+            g.Len = (unsigned char)len;
+            Term.LocaleHas[c] = true;
+        } else {
+            g.Bytes[0] = AsciiStandIn((unsigned char)c);
+            g.Len = 1;
+        }
+    }
 }
 
 // Sequences some terminals send that their terminfo entry may not name.
@@ -164,7 +215,19 @@ void MakeCell(const ScreenCell& cell, cchar_t& out) {
     if (look.Blink) attrs |= A_BLINK;
     if (look.Reverse) attrs |= A_REVERSE;
     short pair = look.Fg >= 0 ? PairFor(look.Fg, look.Bg) : 0;
-    wchar_t text[2] = {(wchar_t)(look.Hidden || cell.Char == 0 ? U' ' : Cp437Unicode[cell.Char]), 0};
+    unsigned char c = look.Hidden ? ' ' : cell.Char;
+    wchar_t text[CCHARW_MAX + 1] = {(wchar_t)(c == 0 ? U' ' : Cp437Unicode[c]), 0};
+    if (Term.Narrow.Active) {
+        if (char letter = LineDrawingLetter(c)) {
+            // The terminal's line-drawing character, with its own attribute.
+            attr_t lineAttrs = 0;
+            short linePair = 0;
+            getcchar(NCURSES_WACS(letter), text, &lineAttrs, &linePair, nullptr);
+            attrs |= lineAttrs;
+        } else if (!Term.LocaleHas[c]) {
+            text[0] = (wchar_t)AsciiStandIn(c);
+        }
+    }
     // The pair goes as setcchar's own argument: COLOR_PAIR() holds only 8 bits.
     setcchar(&out, text, attrs, pair, nullptr);
 }
@@ -297,7 +360,7 @@ bool TerminalStart() {
     Term.HaveModes = tcgetattr(STDIN_FILENO, &Term.Modes) == 0;
     Term.StdinFlags = fcntl(STDIN_FILENO, F_GETFL);
     if (Term.StdinFlags < 0) Term.StdinFlags = 0;
-    UseUtf8Locale();
+    TakeLocale();
     // Our handlers first: curses then leaves SIGINT and SIGTERM to them.
     SignalsInstall();
     use_tioctl(TRUE);  // the size from the terminal, not from LINES/COLUMNS
@@ -321,6 +384,7 @@ bool TerminalStart() {
         use_default_colors();  // pair 0, for mono and beyond the screen, in the terminal's own colours
     }
     DefineExtraKeys();
+    if (Term.Narrow.Active) MakeNarrowGlyphs();
     Term.HasAltScreen = HasCapability("smcup");
 
     EmergencyPrefixLen = 0;
@@ -415,7 +479,8 @@ void TerminalStop() {
     }
     RestoreModes();
     if (!Term.HasAltScreen) WriteAll("\033[H", 3);
-    size_t n = FormatScreenText(EmergencyText, sizeof EmergencyText, Mono(), Term.Colours);
+    size_t n = FormatScreenText(EmergencyText, sizeof EmergencyText, Mono(), Term.Colours,
+                                Term.Narrow.Active ? &Term.Narrow : nullptr);
     WriteAll(EmergencyText, n);
     TermOwned = 0;
     delscreen(Term.Scr);
@@ -454,6 +519,7 @@ void TerminalEmergencyRestore() {
     fcntl(STDIN_FILENO, F_SETFL, Term.StdinFlags & ~O_NONBLOCK);
     WriteAll(EmergencyPrefix, EmergencyPrefixLen);
     if (EmergencyHome) WriteAll("\033[H", 3);
-    size_t n = FormatScreenText(EmergencyText, sizeof EmergencyText, EmergencyMono != 0, EmergencyColours);
+    size_t n = FormatScreenText(EmergencyText, sizeof EmergencyText, EmergencyMono != 0, EmergencyColours,
+                                Term.Narrow.Active ? &Term.Narrow : nullptr);
     WriteAll(EmergencyText, n);
 }

@@ -13,18 +13,17 @@
 #include "main/drawhead.h"
 #include "main/errtrap.h"
 #include "main/exitstatus.h"
+#include "main/failtext.h"
 #include "main/globals.h"
 #include "main/nostart.h"
+#include "main/shownname.h"
 #include "toolkit/drawwin.h"
 #include "toolkit/getkey.h"
 #include "toolkit/getkeys.h"
 
 // A name too long for any screen line (a path has a few dozen characters)
 // is shown by its ends, so that the text around it stays in view.
-static std::string ShownName(const std::string& name) {
-    if (name.size() <= 80) return name;
-    return name.substr(0, 37) + "..." + name.substr(name.size() - 40);
-}
+constexpr size_t LongestShownName = 80;
 
 static void StartScreen() {
     Locate(9, 1);
@@ -60,21 +59,20 @@ static void ShowListing() {
     SelectedFile.clear();
 }
 
-// The window over the prompt when the capture file cannot be opened.
+// The window over the prompt when the capture file cannot be opened. Its
+// line starts in column 27 and ends at the frame; a name too long for it is
+// shown by its two ends, and one that leaves too little of itself moves
+// the line to the left, as far as the window allows.
 static void OpenFailedWindow(int code) {
     LastErrorCode = 0;
     Tone(500, 2 * BeepTicks);
     float explode = 15, shadow = 1;
     DRAWWIN(15, 10, 17, 70, 1, 15, 4, explode, shadow, "ERROR");
-    Locate(16, 27);
+    int col = 27;
+    std::string line = OpenFailedText(SelectedFile, code, col);
+    Locate(16, col);
     SetColor(15, 4);
-    PutText("File ");
-    PutText(ShownName(SelectedFile));
-    // The real reason when it is not simply a missing file.
-    std::string reason = code == ErrFileNotFound ? " not found" : " cannot be opened: ";
-    if (code != ErrFileNotFound) reason += ErrorText(code);
-    reason += "!     ";
-    PutLine(reason);
+    PutLine(line);
     SelectedFile.clear();
 }
 
@@ -95,7 +93,7 @@ void MAINLOOP() {
         bool fromCommand = !SelectedFile.empty();  // the "/F" value, in the first cycle only
         if (!SelectedFile.empty()) {
             Finished = true;
-            StatusText = "File " + ShownName(SelectedFile) + " selected.";
+            StatusText = "File " + ShownName(SelectedFile, LongestShownName) + " selected.";
         } else {
             Finished = false;
         }

@@ -21,17 +21,21 @@ void GETKEYS(int16_t& MaxLength, std::string& FieldText) {
             return;
         }
 
-        // Backspace. Columns only: left of the start can only be a later row
-        // after the echo ran off the screen row, and there it is just a key.
+        // Backspace takes back the last character typed, on whichever row it
+        // stands: a name that ran past the end of the screen row is erased
+        // back across the wrap, and never gets a control character in it.
         if (KeyText == "\b") {
-            if (CursorCol() > StartCol) {
-                KeyText = "";
-                Locate(CursorRow(), CursorCol() - 1);
+            KeyText = "";
+            if (!FieldText.empty()) {
+                int row = CursorRow(), col = CursorCol() - 1;
+                if (col < 1) {
+                    col = ScreenCols;
+                    if (row > 1) --row;
+                }
+                Locate(row, col);
                 PutText(" ");
-                Locate(CursorRow(), CursorCol() - 1);
-                if (!FieldText.empty()) FieldText.pop_back();
-            } else if (CursorCol() == StartCol) {
-                KeyText = "";
+                Locate(row, col);
+                FieldText.pop_back();
             }
         }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,30 @@ TEST(CellLookTest, ScreenTextGivesEachRowItsColoursAndEndsItCleanly) {
         EXPECT_EQ(row.substr(row.size() - rowEnd.size()), rowEnd);
     }
     EXPECT_EQ(rows[0], rowStart + "\033[0;93;44m\u2554\u2550\033[0;37;40mok" + std::string(76, ' ') + rowEnd);
+}
+
+// A terminal that is not UTF-8: the line-drawing set is entered for a run
+// of frame characters and left before anything else and at the row's end.
+TEST(CellLookTest, ScreenTextForATerminalThatIsNotUtf8) {
+    NarrowGlyphs narrow;
+    narrow.Active = true;
+    for (int c = 0; c < 256; ++c) narrow.Glyph[c] = NarrowGlyph{{AsciiStandIn((unsigned char)c)}, 1, false};
+    narrow.Glyph[0xC9] = NarrowGlyph{{'l'}, 1, true};
+    narrow.Glyph[0xCD] = NarrowGlyph{{'q'}, 1, true};
+    narrow.Glyph[0x82] = NarrowGlyph{{'\xE9'}, 1, false};  // é in Latin-1
+    memcpy(narrow.EnterLines, "\033(0", 4);
+    memcpy(narrow.LeaveLines, "\033(B", 4);
+    narrow.EnterLen = narrow.LeaveLen = 3;
+    ResetScreen();
+    Locate(1, 1);
+    PutText("\xC9\xCD\x82\x01\xCD");
+    Locate(1, 80);
+    PutText("\xCD");
+    static char out[ScreenTextMax];
+    std::string text(out, FormatScreenText(out, sizeof out, false, 256, &narrow));
+    std::string row = text.substr(0, text.find("\r\n"));
+    EXPECT_EQ(row, "\033[0m\033[K\033[0;37;40m\033(0lq\033(B\xE9o\033(0q\033(B" + std::string(74, ' ') +
+                       "\033(0q\033(B\033[0m");
 }
 
 TEST(CellLookTest, ScreenTextStopsShortOfASmallBuffer) {

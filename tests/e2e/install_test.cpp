@@ -136,7 +136,8 @@ protected:
 
     static fs::path Installed(const std::string& rel) { return *DestDir / "usr" / rel; }
     static std::string Program() { return Installed("bin/ravlet").string(); }
-    static std::string ManPage() { return Installed("share/man/man1/ravlet.1").string(); }
+    // Compressed, as Debian wants manual pages.
+    static std::string ManPage() { return Installed("share/man/man1/ravlet.1.gz").string(); }
 
     // The manual page as man(1) shows it, at 80 columns.
     static RunResult RenderManual() {
@@ -169,6 +170,12 @@ TEST_F(InstallTest, PutsProgramManualAndExamplesUnderThePrefix) {
     if (fs::exists(fs::path(RAVLET_SOURCE_DIR) / "README.md")) {
         EXPECT_TRUE(fs::is_regular_file(Installed("share/doc/ravlet/README.md")));
     }
+    // The licence in Debian's copyright format, and the changelog.
+    EXPECT_EQ(ReadAll(Installed("share/doc/ravlet/copyright")),
+              ReadAll(fs::path(RAVLET_SOURCE_DIR) / "packaging/copyright"));
+    RunResult changelog = RunShell("gzip -dc " + Quote(Installed("share/doc/ravlet/changelog.gz").string()), *Scratch);
+    EXPECT_EQ(changelog.Status, 0);
+    EXPECT_EQ(changelog.Out.rfind("ravlet (" RAVLET_VERSION ") ", 0), 0u) << changelog.Out;
 
     // Nothing outside the prefix.
     for (const auto& e : fs::directory_iterator(*DestDir))
@@ -176,7 +183,7 @@ TEST_F(InstallTest, PutsProgramManualAndExamplesUnderThePrefix) {
 }
 
 TEST_F(InstallTest, ManualPageRendersWithoutWarnings) {
-    RunResult groff = RunShell("groff -man -Tutf8 -ww -z " + Quote(ManPage()), *Scratch);
+    RunResult groff = RunShell("gzip -dc " + Quote(ManPage()) + " | groff -man -Tutf8 -ww -z", *Scratch);
     EXPECT_EQ(groff.Status, 0);
     EXPECT_EQ(groff.Err, "");
 
@@ -192,8 +199,10 @@ TEST_F(InstallTest, ManualPageRendersWithoutWarnings) {
     }
 
     // The header line carries the version this build installs.
-    std::string source = ReadAll(ManPage());
-    EXPECT_NE(source.find("\"ravlet " RAVLET_VERSION "\""), std::string::npos);
+    RunResult source = RunShell("gzip -dc " + Quote(ManPage()), *Scratch);
+    EXPECT_EQ(source.Status, 0);
+    EXPECT_EQ(source.Out, ReadAll(fs::path(RAVLET_SOURCE_DIR) / "man/ravlet.1"));
+    EXPECT_NE(source.Out.find("\"ravlet " RAVLET_VERSION "\""), std::string::npos);
 }
 
 // --help is the manual in brief: what one names, the other must name too.
@@ -312,6 +321,43 @@ TEST_F(InstallTest, ConvertsTheInstalledSampleWithoutATerminal) {
             EXPECT_EQ(std::atof(fields[4].c_str()), quotes[i].Volume) << records[i];
         }
     }
+}
+
+// The Debian package, made by CPack into a folder of its own, as Debian's
+// checker sees it: no errors, the files Debian asks for, a stripped program
+// (the build tree's keeps its debug information).
+TEST(PackageTest, LintianAcceptsTheDebianPackage) {
+    fs::path scratch = support::MakeTempDir("package");
+    RunResult pack = RunShell("timeout 240 " + Quote(RAVLET_CPACK_COMMAND) + " -G DEB --config " +
+                                  Quote(std::string(RAVLET_BUILD_DIR) + "/CPackConfig.cmake") + " -B " +
+                                  Quote(scratch.string()),
+                              scratch);
+    ASSERT_EQ(pack.Status, 0) << pack.Out << pack.Err;
+    fs::path deb;
+    for (const auto& e : fs::directory_iterator(scratch))
+        if (e.path().extension() == ".deb") deb = e.path();
+    ASSERT_FALSE(deb.empty()) << pack.Out;
+
+    RunResult lintian = RunShell("timeout 240 lintian --tag-display-limit 0 " + Quote(deb.string()), scratch);
+    std::vector<std::string> errors;
+    for (const std::string& line : SplitLines(lintian.Out))
+        if (line.rfind("E: ", 0) == 0) errors.push_back(line);
+    EXPECT_TRUE(errors.empty()) << lintian.Out;
+    EXPECT_EQ(lintian.Status, 0) << lintian.Out << lintian.Err;
+
+    RunResult list = RunShell("dpkg-deb -c " + Quote(deb.string()), scratch);
+    ASSERT_EQ(list.Status, 0);
+    for (const char* path : {"./usr/bin/ravlet", "./usr/share/man/man1/ravlet.1.gz", "./usr/share/doc/ravlet/copyright",
+                             "./usr/share/doc/ravlet/changelog.gz", "./usr/share/doc/ravlet/examples/QUOTES.TXT"})
+        EXPECT_NE(list.Out.find(std::string(" ") + path + "\n"), std::string::npos) << path << "\n" << list.Out;
+
+    fs::path tree = scratch / "tree";
+    ASSERT_EQ(RunShell("dpkg-deb -x " + Quote(deb.string()) + " " + Quote(tree.string()), scratch).Status, 0);
+    RunResult packed = RunShell("file -b " + Quote((tree / "usr/bin/ravlet").string()), scratch);
+    EXPECT_NE(packed.Out.find(", stripped"), std::string::npos) << packed.Out;
+    RunResult built = RunShell("file -b " + Quote(RAVLET_BINARY), scratch);
+    EXPECT_NE(built.Out.find("with debug_info, not stripped"), std::string::npos) << built.Out;
+    support::RemoveTree(scratch.string());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -93,6 +94,19 @@ std::string Seen(const PtyCell& c) {
            std::to_string(c.Reverse);
 }
 
+// A terminal that is not UTF-8 draws frames with its line-drawing set,
+// which has single lines only; libvterm shows them as the Unicode lines.
+std::string LineDrawingOf(const std::string& c) {
+    static const std::vector<std::pair<std::string, std::string>> lines = {
+        {"\u2553", "\u250C"}, {"\u2556", "\u2510"}, {"\u2559", "\u2514"}, {"\u255C", "\u2518"},
+        {"\u2551", "\u2502"}, {"\u2550", "\u2500"}, {"\u2554", "\u250C"}, {"\u2557", "\u2510"},
+        {"\u255A", "\u2514"}, {"\u255D", "\u2518"}, {"\u2561", "\u2524"}, {"\u255E", "\u251C"},
+    };
+    for (const auto& [from, to] : lines)
+        if (c == from) return to;
+    return c;
+}
+
 // What a screen should hold, compared with the terminal; every difference
 // is noted, so a wait can go on until there are none.
 struct ScreenCheck {
@@ -101,6 +115,8 @@ struct ScreenCheck {
 
     void Text(int row, int col, const std::string& utf8) {
         std::vector<std::string> chars = CodePoints(utf8);
+        if (!T.Utf8)
+            for (std::string& c : chars) c = LineDrawingOf(c);
         for (size_t i = 0; i < chars.size(); ++i) {
             if (PtyCellAt(T, row, col + (int)i).Text == chars[i]) continue;
             Misses.push_back("row " + std::to_string(row) + " col " + std::to_string(col) + ": \"" + utf8 +
@@ -215,7 +231,7 @@ void Banner(ScreenCheck& s, const ModeLooks& m, int top = 1) {
 }
 
 // The grown "ERROR" window, interior rows 15 to 17 and columns 10 to 70.
-void ErrorWindow(ScreenCheck& s, const ModeLooks& m, const std::string& message, int top = 1) {
+void ErrorWindow(ScreenCheck& s, const ModeLooks& m, const std::string& message, int top = 1, int col = 27) {
     int r = top - 1;
     s.Cells(r + 14, 9, "\u250C\u2524ERROR\u251C" + Repeat(Single, 54) + "\u2510", m.Window);
     for (int row = 15; row <= 17; ++row) {
@@ -223,9 +239,11 @@ void ErrorWindow(ScreenCheck& s, const ModeLooks& m, const std::string& message,
         s.Cells(r + row, 71, "\u2502", m.Window);
     }
     s.Cells(r + 15, 10, std::string(61, ' '), m.Window);
-    s.Cells(r + 16, 10, std::string(17, ' '), m.Window);
-    s.Cells(r + 16, 27, message, m.Message);
-    s.Cells(r + 16, 27 + (int)message.size(), std::string(61 - 17 - message.size(), ' '), m.Window);
+    s.Cells(r + 16, 10, std::string((size_t)(col - 10), ' '), m.Window);
+    s.Cells(r + 16, col, message, m.Message);
+    size_t room = (size_t)(71 - col);
+    if (message.size() > room) s.Misses.push_back("message longer than the window: " + message);
+    s.Cells(r + 16, col + (int)message.size(), std::string(room - std::min(room, message.size()), ' '), m.Window);
     s.Cells(r + 17, 10, std::string(61, ' '), m.Window);
     s.Cells(r + 18, 9, "\u2514" + Repeat(Single, 61) + "\u2518", m.Window);
     // A growing window has no shadow: left of it and below is the screen.
@@ -270,6 +288,7 @@ struct ProgramTerminal : ::testing::Test {
     // The last frame curses drew, as the terminal showed it before the
     // program left the alternate screen.
     bool LastFrame(PtyTerminal& frame) {
+        frame.Utf8 = Term.Utf8;
         size_t leave = Term.Output.rfind("\033[?1049l");
         if (leave == std::string::npos) return false;
         PtyReplay(frame, Term.Output.substr(0, leave), Term.Rows, Term.Cols);
@@ -628,6 +647,136 @@ TEST_F(ProgramTerminal, CtrlCAtThePromptStopsAtOnce) {
     EXPECT_NE(RowWith(Term, "Stopped: no capture converted"), 0) << ScreenText(Term);
     EXPECT_NE(RowWith(Term, Prompt + "AB"), 0) << "the screen as it stood" << ScreenText(Term);
     ExpectTerminalRestored(Term);
+}
+
+// Without a sound device the bell stands in, at most five times a second,
+// while every tone still takes its tick.
+TEST_F(ProgramTerminal, BellStandsInAtMostFiveTimesASecond) {
+    Settings(1, "COLOR");
+    std::string capture;
+    for (int i = 0; i < 40; ++i)
+        capture += Quote("S" + std::to_string(i % 4), "1", "1.000", "1.000", "1.000", "05/14") + "\r\n";
+    WriteFile(Dir + "/DATA/Q.TXT", capture);
+    auto begun = std::chrono::steady_clock::now();
+    Start({"/FQ.TXT", "/NE"}, {"RAVLET_SOUND=no_such_device"});
+    ExpectExit(0);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    // Two loop tests and 40 records: 42 tones of one tick each.
+    EXPECT_GE(seconds, 42 / 18.2);
+    EXPECT_GE(Term.Bells, 2);
+    EXPECT_LE(Term.Bells, (int)(seconds * 5) + 1) << Term.Bells << " bells in " << seconds << " s";
+}
+
+std::string Letters(size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += (char)('A' + i % 26);
+    return out;
+}
+
+// The field starts in column 51: 30 characters fill row 5 and the cursor
+// wraps to row 6. Backspace goes back across the wrap and erases there; the
+// name holds no Backspace, and fits the window's line with all 28 characters.
+TEST_F(ProgramTerminal, BackspaceAfterAWrappedNameErasesAcrossTheWrap) {
+    const ModeLooks& m = Colour;
+    Start({});
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) { s.Cursor(5, 51); }));
+    const std::string typed = "DATA\\" + Letters(25);
+    PtySend(Term, typed);
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
+        s.Text(5, 51, typed);
+        s.Cursor(6, 1);
+    }));
+    PtySend(Term, "\x7f");
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
+        s.Text(5, 51, typed.substr(0, 29) + " ");
+        s.Cursor(5, 80);
+    }));
+    PtySend(Term, "\x7f");
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
+        s.Text(5, 51, typed.substr(0, 28) + "  ");
+        s.Text(6, 1, "  ");
+        s.Cursor(5, 79);
+    }));
+    PtySend(Term, "\r");
+    const std::string message = "File " + typed.substr(0, 28) + " not found!";
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
+        ErrorWindow(s, m, message);
+        s.Cursor(5, 51);
+    }));
+    PtySend(Term, "\x1b");
+    ExpectExit(0);
+}
+
+// Names too long for the window's line: their two ends, inside a whole frame.
+TEST_F(ProgramTerminal, ErrorWindowKeepsItsFrameForLongNames) {
+    const ModeLooks& m = Colour;
+    // 40 characters typed at the prompt, running on into row 6.
+    Start({});
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) { s.Cursor(5, 51); }));
+    const std::string forty = "DATA\\" + Letters(35);
+    ASSERT_EQ(forty.size(), 40u);
+    PtySend(Term, forty + "\r");
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
+        ErrorWindow(s, m, "File " + forty.substr(0, 12) + "..." + forty.substr(27) + " not found!");
+        s.Cursor(5, 51);
+    }));
+    PtySend(Term, "\x1b");
+    ExpectExit(0);
+    PtyClose(Term);
+    Term = PtyTerminal{};
+
+    // 300 characters named with "/F": five folders that exist, a file that does not.
+    std::string name = "DATA", host = Dir + "/DATA";
+    for (int i = 0; i < 5; ++i) {
+        std::string folder = Letters(49).substr(0, 48) + (char)('0' + i);
+        name += "\\" + folder;
+        host += "/" + folder;
+        ASSERT_EQ(mkdir(host.c_str(), 0755), 0);
+    }
+    name += "\\" + std::string(300 - name.size() - 1 - 5, 'Q') + "Z.TXT";
+    ASSERT_EQ(name.size(), 300u);
+    Start({"/F" + name});
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
+        ErrorWindow(s, m, "File " + name.substr(0, 12) + "..." + name.substr(300 - 13) + " not found!");
+    }));
+    PtySend(Term, "\x1b");
+    ExpectExit(2);  // the capture "/F" named could not be converted
+}
+
+// A terminal that is not UTF-8 (the C locale): the first screen, the window
+// and the banner in the terminal's line-drawing set, never a UTF-8 byte.
+TEST_F(ProgramTerminal, TerminalThatIsNotUtf8ShowsTheLineDrawingSet) {
+    const ModeLooks& m = Colour;
+    Term.Utf8 = false;
+    Start({}, {"LANG=C"});
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
+        HeaderPanel(s, m, Prompt);
+        StartScreen(s, m);
+        s.Cursor(5, 51);
+    }));
+    EXPECT_EQ(PtyCellAt(Term, 2, 4).Text, "\u250C");
+    EXPECT_EQ(PtyCellAt(Term, 12, 13).Text, "\u2500");
+    PtySend(Term, "NOPE.TXT\r");
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
+        ErrorWindow(s, m, "File DATA\\NOPE.TXT not found!     ");
+        HeaderPanel(s, m, Prompt);
+        s.Cursor(5, 51);
+    }));
+    PtySend(Term, "\x1b");
+    ExpectExit(0);
+    PtyTerminal frame;
+    ASSERT_TRUE(LastFrame(frame));
+    ExpectScreen(frame, [&](ScreenCheck& s) { Banner(s, m); }, 0);
+    PtyClose(frame);
+    // The screen left behind, written without curses, is the same.
+    ExpectScreen(Term, [&](ScreenCheck& s) {
+        Banner(s, m, 0);
+        ErrorWindow(s, m, "File DATA\\NOPE.TXT not found!     ", 0);
+    }, 0);
+    size_t high = 0;
+    for (unsigned char c : Term.Output) high += c >= 0x80;
+    EXPECT_EQ(high, 0u) << "bytes above ASCII reached the terminal";
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(PtyRowText(Term, r).find("\u00E2"), std::string::npos) << r;
 }
 
 }  // namespace

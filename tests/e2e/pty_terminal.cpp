@@ -61,7 +61,7 @@ void OpenScreen(PtyTerminal& t, int rows, int cols) {
     t.Rows = rows;
     t.Cols = cols;
     t.Vt = vterm_new(rows, cols);
-    vterm_set_utf8(t.Vt, 1);
+    vterm_set_utf8(t.Vt, t.Utf8 ? 1 : 0);
     vterm_output_set_callback(t.Vt, OnOutput, &t);
     t.Vs = vterm_obtain_screen(t.Vt);
     static VTermScreenCallbacks callbacks = ScreenCallbacks();

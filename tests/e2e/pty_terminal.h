@@ -19,6 +19,8 @@ struct PtyTerminal {
     int Status = 0;           // from waitpid
     int Bells = 0;
     bool KeepOutput = false;  // set before PtyStart: Output then holds every byte the program wrote
+    bool Utf8 = true;         // set before PtyStart or PtyReplay: false reads bytes as a terminal
+                              // that is not UTF-8 does (8-bit characters, the line-drawing set)
     std::string Output;
 };
 

@@ -121,10 +121,24 @@ TEST_F(ViewTest, MonochromeKeepsEveryTextReadable) {
     EXPECT_TRUE(PtyCellAt(Term, 9, 1).Blink);
 }
 
-TEST_F(ViewTest, FramesComeOutWhereTheLocaleIsNotUtf8) {
+// A terminal that is not UTF-8 (the C locale): frames and shades in its
+// line-drawing set, which libvterm shows as the Unicode lines; blocks and the
+// other PC glyphs as ASCII. No UTF-8 byte reaches it.
+TEST_F(ViewTest, LineDrawingSetWhereTheLocaleIsNotUtf8) {
+    Term.Utf8 = false;
+    Term.KeepOutput = true;
     StartShow({"LANG=C"});
+    EXPECT_EQ(PtyCellAt(Term, 1, 1).Text, "\u250C");   // ╔ as the set's corner
+    EXPECT_EQ(PtyCellAt(Term, 1, 2).Text, "\u2500");
+    EXPECT_EQ(PtyCellAt(Term, 3, 80).Text, "\u2518");
+    EXPECT_EQ(PtyRowText(Term, 10), "o*\u2592\u2592\u2592#ac\u2500\u2502#");
+    for (unsigned char c : Term.Output) EXPECT_LT(c, 0x80) << "a byte above ASCII";
+}
+
+// The same locale as UTF-8: today's characters.
+TEST_F(ViewTest, UnicodeWhereTheLocaleIsUtf8) {
+    StartShow({"LANG=C.UTF-8"});
     EXPECT_EQ(PtyCellAt(Term, 1, 1).Text, "\u2554");
-    EXPECT_EQ(PtyCellAt(Term, 3, 80).Text, "\u255D");
     EXPECT_EQ(PtyRowText(Term, 10), "\u263A\u2665\u2591\u2592\u2593\u2588\u03B1\u00A2\u2500\u2502\u25A0");
 }
 

@@ -188,6 +188,34 @@ TEST_F(MainLoopTest, NotFoundWindowThenPromptAgain) {
     EXPECT_EQ(ScreenRowText(14).substr(8, 8), "\xDA\xB4" "ERROR\xC3");
 }
 
+// A long name is shown by its two ends; the window keeps its frame and
+// nothing of the line falls outside it.
+TEST_F(MainLoopTest, NotFoundWindowKeepsItsFrameForLongNames) {
+    // A part of a name longer than 255 characters is no valid name at all.
+    const std::pair<size_t, std::string> cases[] = {
+        {40, std::string(16, ' ') + "File DATA\\QQQQQQQ...QQQQQQQQX.TXT not found!"},
+        {300, "  File DATA\\QQQ...QQQQX.TXT cannot be opened: bad file name!"},
+    };
+    for (const auto& [n, text] : cases) {
+        SCOPED_TRACE(n);
+        ResetScreen();
+        ResetGlobals();
+        Keys = KeyState{};
+        DataPath = "DATA\\";
+        std::string name = "DATA\\" + std::string(n - 10, 'Q') + "X.TXT";
+        PushKeys(name + "\r");
+        PushKey("\x1b");
+        MAINLOOP();
+        std::string line = ScreenRowText(16);
+        EXPECT_EQ(line.substr(8, 1), "\xB3");
+        EXPECT_EQ(line.substr(70, 1), "\xB3");
+        EXPECT_EQ(line.substr(10, 60), text) << line;
+        EXPECT_EQ(CellAt(16, 72).Bg, Palette[3]);  // the screen beside the window
+        EXPECT_EQ(ScreenRowText(17).substr(8, 63), "\xB3" + std::string(61, ' ') + "\xB3");
+        EXPECT_EQ(ScreenRowText(18).substr(8, 63), "\xC0" + std::string(61, '\xC4') + "\xD9");
+    }
+}
+
 TEST_F(MainLoopTest, FunctionKeyIsTakenAsAFileName) {
     PushExtendedKey(59);
     PushKey("\x1b");

@@ -31,7 +31,26 @@ struct FieldCase {
     int CursorCol;
     int16_t MaxLengthAfter;
     size_t KeysLeft;           // keys the editor did not read
+    std::string Row6 = "";     // row 6 from column 1, where a long name wraps
+    int CursorRow = 5;
 };
+
+std::string Letters(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += (char)('A' + i % 26);
+    return s;
+}
+
+std::vector<std::string> KeysOf(const std::string& text) {
+    std::vector<std::string> keys;
+    for (char c : text) keys.push_back(std::string(1, c));
+    return keys;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 // The field starts where the prompt leaves the cursor: row 5, column 51.
 TEST_F(GetkeysTest, KeySequences) {
@@ -52,6 +71,17 @@ TEST_F(GetkeysTest, KeySequences) {
         {"Alt+R that fits", 5, {"a", Ext(19), "\r"}, "a@R", "a@R ", 54, 5, 0},
         {"Tab is taken", 0, {"a", "\t", "b", "\r"}, "a\tb", "a\tb ", 54, 255, 0},
         {"control character 1", 0, {"\x01", "\r"}, "\x01", "\x01 ", 52, 255, 0},
+        // Row 5 has room for 30 characters from column 51; the 31st goes to row 6.
+        {"Backspace after a full row goes back across the wrap", 0, KeysOf(Letters(30) + "\b\b\r"),
+         Letters(28), Letters(28) + "  ", 79, 255, 0, " "},
+        {"second Backspace goes back across the wrap", 0, KeysOf(Letters(31) + "\b\b\r"), Letters(29),
+         Letters(29) + " ", 80, 255, 0, " "},
+        {"Backspace on the next row erases there", 0, KeysOf(Letters(33) + "\b\r"), Letters(32),
+         Letters(30), 3, 255, 0, "EF ", 6},
+        {"typing on after erasing across the wrap", 0, KeysOf(Letters(31) + "\b\bxyz\r"),
+         Letters(29) + "xyz", Letters(29) + "x", 3, 255, 0, "yz ", 6},
+        {"Backspace as often as typed and more", 0, KeysOf(Letters(32)) + std::vector<std::string>(40, "\b") +
+         KeysOf("q\r"), "q", "q" + std::string(29, ' '), 52, 255, 0, "   "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -67,7 +97,9 @@ TEST_F(GetkeysTest, KeySequences) {
         EXPECT_EQ(MaxLength, c.MaxLengthAfter);
         EXPECT_EQ(ScreenRowText(5).substr(50, c.Echo.size()), c.Echo);
         EXPECT_EQ(CellAt(5, 50).Char, '>');  // never erased
-        EXPECT_EQ(CursorRow(), 5);
+        EXPECT_EQ(ScreenRowText(6).substr(0, c.Row6.size()), c.Row6);
+        EXPECT_EQ(FieldText.find('\b'), std::string::npos);
+        EXPECT_EQ(CursorRow(), c.CursorRow);
         EXPECT_EQ(CursorCol(), c.CursorCol);
         EXPECT_EQ(Keys.Queue.size(), c.KeysLeft);
     }
@@ -98,37 +130,24 @@ TEST_F(GetkeysTest, EchoInTheColoursInForce) {
     EXPECT_EQ(CellAt(5, 52).Bg, 1);
 }
 
-// A long field runs over the end of the screen row; on the next row the
-// cursor stands left of the start column, where Backspace is taken as a key.
-TEST_F(GetkeysTest, BackspaceLeftOfTheStartIsTakenLikeAnyKey) {
+// A field that starts near the end of the row: the erase steps back from
+// column 1 of the next row to column 80, and the start is never passed.
+TEST_F(GetkeysTest, BackspaceStepsBackFromColumnOneToColumnEighty) {
+    Locate(5, 77);
+    PutText(">");
+    Locate(6, 3);
+    PutText("|");
     Locate(5, 78);
-    PushKeys("abcd\b\r");
+    PushKeys("abcd\b\b\b\b\b\r");
     int16_t MaxLength = 0;
     std::string FieldText;
     GETKEYS(MaxLength, FieldText);
-    EXPECT_EQ(FieldText, "abcd\b");
-    EXPECT_EQ(ScreenRowText(5).substr(77), "abc");
-    EXPECT_EQ(CellAt(6, 1).Char, 'd');
-    EXPECT_EQ(CellAt(6, 2).Char, '\b');
-    EXPECT_EQ(CursorRow(), 6);
-    EXPECT_EQ(CursorCol(), 3);
-}
-
-// Only the column counts: on the later row Backspace on the start column is
-// used up, and right of it erases.
-TEST_F(GetkeysTest, BackspaceOnALaterRowGoesByTheColumnOnly) {
-    Locate(5, 3);
-    const std::string first(78, 'x');  // columns 3..80 of row 5
-    PushKeys(first + "yz\bw\b\r");
-    int16_t MaxLength = 0;
-    std::string FieldText;
-    GETKEYS(MaxLength, FieldText);
-    EXPECT_EQ(FieldText, first + "yz");
-    EXPECT_EQ(CellAt(6, 1).Char, 'y');
-    EXPECT_EQ(CellAt(6, 2).Char, 'z');
-    EXPECT_EQ(CellAt(6, 3).Char, ' ');
-    EXPECT_EQ(CursorRow(), 6);
-    EXPECT_EQ(CursorCol(), 3);
+    EXPECT_EQ(FieldText, "");
+    EXPECT_EQ(ScreenRowText(5).substr(77), "   ");
+    EXPECT_EQ(ScreenRowText(6).substr(0, 3), "  |");
+    EXPECT_EQ(CellAt(5, 77).Char, '>');
+    EXPECT_EQ(CursorRow(), 5);
+    EXPECT_EQ(CursorCol(), 78);
 }
 
 TEST_F(GetkeysTest, EndOfInputEndsAsEscape) {
