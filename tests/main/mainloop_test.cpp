@@ -62,6 +62,12 @@ struct MainLoopTest : ::testing::Test {
         DataPath = "DATA\\";
         Keys = KeyState{};
         PushKeys(input + "\r");
+        std::string text = LoopTranscript();
+        return text.substr(0, text.find("Press any key to continue.....") + 30);
+    }
+    // The prompt loop run with its transcript kept: what a run without a
+    // terminal writes out, the listing just before its pause among it.
+    static std::string LoopTranscript() {
         FILE* out = tmpfile();
         Screen.TranscriptFd = fileno(out);
         MAINLOOP();
@@ -70,7 +76,7 @@ struct MainLoopTest : ::testing::Test {
         rewind(out);
         text.resize(fread(text.data(), 1, text.size(), out));
         fclose(out);
-        return text.substr(0, text.find("Press any key to continue.....") + 30);
+        return text;
     }
     std::vector<int> Freqs() const {
         std::vector<int> f;
@@ -141,16 +147,7 @@ TEST_F(MainLoopTest, ListingShowsTheMatchesAndPauses) {
     PushKeys("*.TXT\r");
     Keys.Queue.push_back("");  // the pause sees no key at first
     PushKey("x");
-    // The listing is cleared after the pause; without a terminal it is
-    // written out just before, which lets us read it here.
-    FILE* out = tmpfile();
-    Screen.TranscriptFd = fileno(out);
-    MAINLOOP();
-    Screen.TranscriptFd = -1;
-    std::string text(1 << 16, '\0');
-    rewind(out);
-    text.resize(fread(text.data(), 1, text.size(), out));
-    fclose(out);
+    std::string text = LoopTranscript();
     size_t pause = text.find("Press any key to continue.....");
     ASSERT_NE(pause, std::string::npos) << text;
     std::string listing = text.substr(0, pause);
