@@ -13,7 +13,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "main/errtrap.h"
+#include "base/errtrap.h"
 
 namespace {
 

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "console/clock.h"
+#include "base/datetext.h"
 #include "console/dosfile.h"
 #include "console/signals.h"
 #include "console/screen.h"
 #include "console/tone.h"
 #include "conversion/fixdate.h"
-#include "conversion/numval.h"
+#include "base/numval.h"
 #include "conversion/recfmt.h"
-#include "main/errtrap.h"
-#include "main/globals.h"
+#include "base/errtrap.h"
+#include "base/globals.h"
 
 ConvertStatsState ConvertStats;
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "conversion/numval.h"
-#include "main/errtrap.h"
+#include "base/numval.h"
+#include "base/errtrap.h"
 
 namespace {
 

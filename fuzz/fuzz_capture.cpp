@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/clock.h"
+#include "base/datetext.h"
 #include "console/screen.h"
 #include "console/tone.h"
 #include "conversion/convert.h"
 #include "fuzz/fuzz_support.h"
-#include "main/errtrap.h"
-#include "main/globals.h"
+#include "base/errtrap.h"
+#include "base/globals.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string root = FuzzRoot();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/clock.h"
+#include "base/datetext.h"
 #include "fuzz/fuzz_support.h"
 #include "main/cmdline.h"
 

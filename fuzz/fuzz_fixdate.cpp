@@ -5,8 +5,8 @@
 
 #include "conversion/fixdate.h"
 #include "fuzz/fuzz_support.h"
-#include "main/errtrap.h"
-#include "main/globals.h"
+#include "base/errtrap.h"
+#include "base/globals.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 64) return 0;  // a date text comes from five columns and a year

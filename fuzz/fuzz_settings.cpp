@@ -4,8 +4,8 @@
 
 #include "console/screen.h"
 #include "fuzz/fuzz_support.h"
-#include "main/errtrap.h"
-#include "main/globals.h"
+#include "base/errtrap.h"
+#include "base/globals.h"
 #include "main/startup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

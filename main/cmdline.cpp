@@ -1,7 +1,6 @@
 #include "main/cmdline.h"
 
-#include "console/clock.h"
-#include "conversion/numval.h"
+#include "base/numval.h"
 
 void CMDLINE(std::string& CommandFile, float& EchoCapture, bool& RunChartOnExit, float& VolumeFactor) {
     EchoCapture = -1;
@@ -38,4 +37,22 @@ void CMDLINE(std::string& CommandFile, float& EchoCapture, bool& RunChartOnExit,
         if (c == ' ') break;
         if (c > 32) CommandFile += (char)c;
     }
+}
+
+static std::string ArgumentText;
+
+void SetCommandLine(int argc, char** argv) {
+    ArgumentText.clear();
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) ArgumentText += ' ';
+        ArgumentText += argv[i];
+    }
+}
+
+std::string CommandText() {
+    size_t start = ArgumentText.find_first_not_of(' ');
+    std::string text = start == std::string::npos ? std::string() : ArgumentText.substr(start);
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
+    return text;
 }

@@ -6,3 +6,8 @@
 // default: "/X" volume factor, "/$" run the charting program at the end,
 // "/NE" no echo, "/F" the capture file.
 void CMDLINE(std::string& CommandFile, float& EchoCapture, bool& RunChartOnExit, float& VolumeFactor);
+
+// Kept from main's arguments: joined with blanks.
+void SetCommandLine(int argc, char** argv);
+// What followed the program's name: leading blanks removed, upper case.
+std::string CommandText();

@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "console/program.h"
+#include "dos/program.h"
 #include "console/screen.h"
 #include "console/view.h"
 #include "conversion/convert.h"
-#include "main/errtrap.h"
-#include "main/globals.h"
+#include "base/errtrap.h"
+#include "base/globals.h"
 #include "main/nostart.h"
 
 void COMPLETE() {

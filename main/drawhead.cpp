@@ -1,7 +1,7 @@
 #include "main/drawhead.h"
 
 #include "console/screen.h"
-#include "main/globals.h"
+#include "base/globals.h"
 #include "toolkit/drawwin.h"
 
 void DRAWHEAD() {

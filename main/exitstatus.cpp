@@ -1,6 +1,6 @@
 #include "main/exitstatus.h"
 
-#include "console/program.h"
+#include "dos/program.h"
 #include "conversion/convert.h"
 
 RunOutcomeState RunOutcome;

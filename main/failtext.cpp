@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "main/errtrap.h"
+#include "base/errtrap.h"
 #include "main/shownname.h"
 
 namespace {

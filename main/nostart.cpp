@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "console/program.h"
+#include "dos/program.h"
 #include "console/screen.h"
 #include "console/tone.h"
 #include "console/view.h"
-#include "main/globals.h"
+#include "base/globals.h"
 #include "toolkit/drawwin.h"
 #include "toolkit/getkey.h"
 

@@ -6,8 +6,9 @@
 
 #include <unistd.h>
 
-#include "console/clock.h"
-#include "console/program.h"
+#include "base/datetext.h"
+#include "main/cmdline.h"
+#include "dos/program.h"
 #include "console/tone.h"
 #include "console/transcript.h"
 #include "console/view.h"

@@ -5,10 +5,10 @@
 #include "console/dosfile.h"
 #include "console/screen.h"
 #include "console/view.h"
-#include "conversion/numval.h"
+#include "base/numval.h"
 #include "main/cmdline.h"
-#include "main/errtrap.h"
-#include "main/globals.h"
+#include "base/errtrap.h"
+#include "base/globals.h"
 #include "toolkit/setcolor.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "console/screen.h"
 #include "console/view.h"
-#include "main/globals.h"
+#include "base/globals.h"
 
 DrawwinTraceState DrawwinTrace;
 

@@ -1,6 +1,6 @@
 #include "toolkit/setcolor.h"
 
-#include "main/globals.h"
+#include "base/globals.h"
 
 void SETCOLOR(const std::string& mode) {
     // Refilled from scratch every time, so the last call decides.

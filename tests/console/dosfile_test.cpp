@@ -13,8 +13,8 @@
 #include "support/files.h"
 #include "support/root_rights.h"
 #include "support/temp_dir.h"
-#include "main/errtrap.h"
-#include "main/globals.h"
+#include "base/errtrap.h"
+#include "base/globals.h"
 
 namespace {
 

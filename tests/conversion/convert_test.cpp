@@ -9,14 +9,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/clock.h"
+#include "base/datetext.h"
 #include "console/cp437.h"
 #include "console/screen.h"
 #include "console/signals.h"
 #include "console/tone.h"
 #include "conversion/convert.h"
-#include "main/errtrap.h"
-#include "main/globals.h"
+#include "base/errtrap.h"
+#include "base/globals.h"
 #include "support/capture_line.h"
 #include "support/child.h"
 #include "support/root_rights.h"

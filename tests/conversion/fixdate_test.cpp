@@ -6,8 +6,8 @@
 
 #include "conversion/fixdate.h"
 #include "console/screen.h"
-#include "main/errtrap.h"
-#include "main/globals.h"
+#include "base/errtrap.h"
+#include "base/globals.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <random>
 
-#include "conversion/numval.h"
+#include "base/numval.h"
 #include "conversion/recfmt.h"
 
 namespace {

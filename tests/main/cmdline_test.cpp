@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "console/clock.h"
+#include "base/datetext.h"
 #include "main/cmdline.h"
 
 namespace {

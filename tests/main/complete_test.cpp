@@ -14,8 +14,8 @@
 #include "console/screen.h"
 #include "main/complete.h"
 #include "main/drawhead.h"
-#include "main/errtrap.h"
-#include "main/globals.h"
+#include "base/errtrap.h"
+#include "base/globals.h"
 #include "toolkit/setcolor.h"
 
 namespace {

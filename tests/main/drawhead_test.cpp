@@ -2,7 +2,7 @@
 
 #include "console/screen.h"
 #include "main/drawhead.h"
-#include "main/globals.h"
+#include "base/globals.h"
 #include "toolkit/drawwin.h"
 #include "toolkit/setcolor.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "main/errtrap.h"
+#include "base/errtrap.h"
 #include "main/failtext.h"
 
 namespace {

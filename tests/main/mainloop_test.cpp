@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "console/program.h"
+#include "dos/program.h"
 #include "console/screen.h"
 #include "console/tone.h"
-#include "main/errtrap.h"
-#include "main/globals.h"
+#include "base/errtrap.h"
+#include "base/globals.h"
 #include "main/mainloop.h"
 #include "toolkit/setcolor.h"
 
@@ -30,6 +30,7 @@ struct MainLoopTest : ::testing::Test {
     void SetUp() override {
         ResetScreen();
         ResetGlobals();
+        ProgramStart = ProgramStartState();
         Keys = KeyState{};
         Tones = ToneState{};
         Tones.Record = true;

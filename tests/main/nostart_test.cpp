@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "console/keys.h"
-#include "console/program.h"
+#include "dos/program.h"
 #include "console/screen.h"
 #include "console/tone.h"
-#include "main/globals.h"
+#include "base/globals.h"
 #include "toolkit/setcolor.h"
 
 namespace {

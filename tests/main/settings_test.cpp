@@ -5,8 +5,8 @@
 #include <string>
 
 #include "console/screen.h"
-#include "main/errtrap.h"
-#include "main/globals.h"
+#include "base/errtrap.h"
+#include "base/globals.h"
 #include "main/startup.h"
 #include "support/temp_dir.h"
 

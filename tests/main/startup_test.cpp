@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "console/clock.h"
+#include "base/datetext.h"
+#include "main/cmdline.h"
 #include "console/screen.h"
 #include "console/view.h"
-#include "main/errtrap.h"
-#include "main/globals.h"
+#include "base/errtrap.h"
+#include "base/globals.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "console/screen.h"
-#include "main/globals.h"
+#include "base/globals.h"
 #include "toolkit/drawwin.h"
 #include "toolkit/setcolor.h"
 

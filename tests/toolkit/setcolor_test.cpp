@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "main/globals.h"
+#include "base/globals.h"
 #include "toolkit/setcolor.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "conversion/numval.h"
+#include "base/numval.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "console/program.h"
+#include "dos/program.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "console/dosfile.h"
-#include "console/launcher.h"
+#include "dos/launcher.h"
 #include "console/transcript.h"
 #include "console/view.h"
-#include "main/errtrap.h"
+#include "base/errtrap.h"
 
 namespace {
 

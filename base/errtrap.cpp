@@ -1,7 +1,7 @@
-#include "main/errtrap.h"
+#include "base/errtrap.h"
 
 #include "console/screen.h"
-#include "main/globals.h"
+#include "base/globals.h"
 
 void ERRTRAP(const int& code) {
     LastErrorStage = ErrorStage;

@@ -1,4 +1,4 @@
-#include "console/dosworld.h"
+#include "dos/dosworld.h"
 
 #include <limits.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "console/program.h"
+#include "dos/program.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,8 +8,8 @@
 #include "support/files.h"
 #include "support/root_rights.h"
 #include "support/temp_dir.h"
-#include "main/errtrap.h"
-#include "main/globals.h"
+#include "base/errtrap.h"
+#include "base/globals.h"
 
 namespace {
 

@@ -1,6 +1,4 @@
-#include "main/globals.h"
-
-#include "console/program.h"
+#include "base/globals.h"
 
 std::string DataPath;
 int16_t BeepTicks = 0;
@@ -39,5 +37,4 @@ void ResetGlobals() {
     LastErrorCode = 0;
     LastErrorStage = 0;
     TrapFileName.clear();
-    ProgramStart = ProgramStartState();
 }

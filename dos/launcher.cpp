@@ -1,4 +1,4 @@
-#include "console/launcher.h"
+#include "dos/launcher.h"
 
 #include <limits.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "console/dosworld.h"
+#include "dos/dosworld.h"
 
 namespace {
 

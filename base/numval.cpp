@@ -1,4 +1,4 @@
-#include "conversion/numval.h"
+#include "base/numval.h"
 
 #include <cfloat>
 #include <charconv>

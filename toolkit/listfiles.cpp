@@ -1,4 +1,4 @@
-#include "console/listfiles.h"
+#include "toolkit/listfiles.h"
 
 #include <vector>
 

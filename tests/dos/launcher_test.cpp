@@ -1,8 +1,8 @@
-#include "console/launcher.h"
+#include "dos/launcher.h"
 
 #include <gtest/gtest.h>
 
-#include "console/dosworld.h"
+#include "dos/dosworld.h"
 #include "support/child.h"
 #include "support/files.h"
 #include "support/root_rights.h"

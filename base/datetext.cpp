@@ -1,11 +1,9 @@
-#include "console/clock.h"
+#include "base/datetext.h"
 
 #include <cstdio>
 #include <ctime>
 
 ClockState Clock;
-
-static std::string ArgumentText;
 
 std::string DateText() {
     if (!Clock.FixedDate.empty()) return Clock.FixedDate;
@@ -22,20 +20,4 @@ std::string DateText() {
     made = buf;
     madeAt = now;
     return made;
-}
-
-void SetCommandLine(int argc, char** argv) {
-    ArgumentText.clear();
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) ArgumentText += ' ';
-        ArgumentText += argv[i];
-    }
-}
-
-std::string CommandText() {
-    size_t start = ArgumentText.find_first_not_of(' ');
-    std::string text = start == std::string::npos ? std::string() : ArgumentText.substr(start);
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
-    return text;
 }
