@@ -9,6 +9,8 @@ struct ConvertStatsState {
     long RecordsStored = 0;
     long RecordsLost = 0;           // quote lines that gave no record: not written, or a symbol no file can have
     bool CaptureUnreadable = false;  // the capture file could not be opened
+    long TornRepaired = 0;          // records torn by a killed run, cut off before an append
+    long TornLeft = 0;              // such records left, another run converting beside this one
 };
 
 extern ConvertStatsState ConvertStats;
