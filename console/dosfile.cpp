@@ -24,8 +24,9 @@ namespace {
 constexpr size_t DosReadBuffer = 64 * 1024;
 
 // A file change made less than this long after a look at the directory may
-// share that look's time stamp.
-constexpr long StampMarginMs = 20;
+// share that look's time stamp: a clock tick, or (for a file system that
+// keeps whole seconds, seen by a stamp of no nanoseconds) two seconds.
+long StampMarginMs(const struct timespec& stamp) { return stamp.tv_nsec == 0 ? 2000 : 20; }
 
 // What the last component of a path must be.
 enum LastRule { LastMustExist, LastMayBeNew, LastIsDir };
@@ -320,8 +321,8 @@ void JoinDirRuns() {
         joined = fcntl(AppendDir.LockFd, F_OFD_SETLK, &lock) == 0;
         struct timespec changed;
         if (joined && OtherRunConverting() && AppendDirTime(changed)) {
-            long long age = MsSince(changed);
-            long long wait = age < 0 ? StampMarginMs : age < StampMarginMs ? StampMarginMs - age : 0;
+            long long age = MsSince(changed), margin = StampMarginMs(changed);
+            long long wait = age < 0 ? margin : age < margin ? margin - age : 0;
             if (wait > 0) usleep((useconds_t)(wait * 1000));
         }
         UnlockDir();
@@ -407,8 +408,8 @@ bool AppendNamesCurrent() {
 void ScanAppendDir() {
     AppendDir.Names.clear();
     // The change time is taken first, so that a change while reading shows.
-    AppendDir.Trusted = AppendDirTime(AppendDir.ScanTime) && MsSince(AppendDir.ScanTime) >= StampMarginMs &&
-                        !OtherRunConverting();
+    AppendDir.Trusted =
+        AppendDirTime(AppendDir.ScanTime) && MsSince(AppendDir.ScanTime) >= StampMarginMs(AppendDir.ScanTime);
     int fd = AppendDir.Fd >= 0 ? openat(AppendDir.Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                                : open(AppendDir.HostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
@@ -467,8 +468,8 @@ int FindOrCreate(const std::string& name, const std::string& key, int access, in
     fd = OpenInAppendDir(name, access | O_CREAT | O_EXCL);
     if (fd >= 0) {
         // The names stay current: the one change is this file, unless
-        // another run converts here and may make one in the same clock tick
-        // once the mutex is free. (Such a run that comes later waits for a
+        // another run converts here, which may make a file in the same clock
+        // tick once the mutex is free. (A run that comes later waits for a
         // later tick before it makes any.)
         AppendDir.Names[key] = name;
         AppendDir.Trusted = AppendDirTime(AppendDir.ScanTime) && !OtherRunConverting();
@@ -524,10 +525,11 @@ int OpenForAppend(const std::string& name, int access, int& code, bool& retryDir
             code = ErrnoCode(errno, ErrFileNotFound);
             return -1;
         }
-        // Another spelling, from names that still hold: a big directory is
-        // not read again for every file.
+        // Another spelling seen at the last look: a big directory is not
+        // read again for every file. A file found there is the one to use,
+        // even when the names no longer tell all the directory holds.
         auto it = AppendDir.Names.find(key);
-        if (it != AppendDir.Names.end() && it->second != name && AppendNamesCurrent()) {
+        if (it != AppendDir.Names.end() && it->second != name) {
             fd = OpenInAppendDir(it->second, access);
             if (fd >= 0) {
                 OpenedName = it->second;
