@@ -478,7 +478,7 @@ int FindOrCreate(const std::string& name, const std::string& key, int access, in
         return fd;
     }
     if (errno == EEXIST) {
-        // Made by something other than a run just now, or a link to nothing.
+        // Made by someone else just now, or a link to nothing.
         fd = OpenInAppendDir(name, access);
         if (fd >= 0) {
             OpenedName = name;
