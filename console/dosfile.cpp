@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,12 +13,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/errtrap.h"
+
+DosTailNote DosAppendTail;
 
 namespace {
 
 constexpr size_t DosReadBuffer = 64 * 1024;
+
+// A file change made less than this long after a look at the directory may
+// share that look's time stamp: a clock tick, or (for a file system that
+// keeps whole seconds, seen by a stamp of no nanoseconds) two seconds.
+long StampMarginMs(const struct timespec& stamp) { return stamp.tv_nsec == 0 ? 2000 : 20; }
 
 // What the last component of a path must be.
 enum LastRule { LastMustExist, LastMayBeNew, LastIsDir };
@@ -37,14 +46,23 @@ struct AppendDirState {
     std::string DosDir;    // directory part of the path, as given
     std::string Mapping;   // drive mapping in force when it was resolved
     std::string HostDir;
-    int Fd = -1;           // O_PATH handle, -1 for a relative directory
+    int Fd = -1;           // directory handle, -1 for a relative directory
+    // The directory open for reading, for the locks between runs (-1 when it
+    // cannot be opened or locked). A run holds a shared OFD lock on its byte
+    // 0 while it converts; flock on it guards the short steps that must not
+    // interleave with another run's: making a file, cutting a torn record.
+    int LockFd = -1;
     // Names holds what the directory held at its change time ScanTime. It
     // tells that a name is new without reading the directory again only
     // while Trusted: a scan made in the same clock tick as a change that
-    // came before it could miss one that comes just after.
+    // came before it could miss one that comes just after, and a file made
+    // while another run converts here may share its time stamp with one
+    // that run makes.
     bool Trusted = false;
     struct timespec ScanTime = {};
     std::unordered_map<std::string, std::string> Names;  // upper case -> stored spelling
+    // Files whose end this run has looked at (their stored spelling).
+    std::unordered_set<std::string> Checked;
 };
 AppendDirState AppendDir;
 
@@ -243,8 +261,78 @@ void SplitLast(const std::string& dosPath, std::string& dir, std::string& name) 
 }
 
 void ForgetAppendDir() {
+    // Closing the lock handle ends this run's lock on the directory.
+    if (AppendDir.LockFd >= 0) close(AppendDir.LockFd);
     if (AppendDir.Fd >= 0) close(AppendDir.Fd);
     AppendDir = AppendDirState();
+}
+
+// The append directory's last change (entries made, removed or renamed).
+bool AppendDirTime(struct timespec& when) {
+    struct stat st;
+    int r = AppendDir.Fd >= 0 ? fstat(AppendDir.Fd, &st) : stat(AppendDir.HostDir.c_str(), &st);
+    if (r != 0) return false;
+    when = st.st_mtim;
+    return true;
+}
+
+long long MsSince(const struct timespec& then) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (long long)(now.tv_sec - then.tv_sec) * 1000 + (now.tv_nsec - then.tv_nsec) / 1000000;
+}
+
+// The mutex between runs for one short step; false when there is none.
+bool LockDir() {
+    if (AppendDir.LockFd < 0) return false;
+    while (flock(AppendDir.LockFd, LOCK_EX) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+void UnlockDir() { flock(AppendDir.LockFd, LOCK_UN); }
+
+// Does another run hold its lock on the directory? This run's own does not
+// count. When it cannot be told, the answer is yes.
+bool OtherRunConverting() {
+    if (AppendDir.LockFd < 0) return true;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 1;
+    if (fcntl(AppendDir.LockFd, F_OFD_GETLK, &probe) != 0) return true;
+    return probe.l_type != F_UNLCK;
+}
+
+// Takes this run's shared lock on the directory, at its first append there.
+// It is taken under the mutex, so a run that has just made a file either
+// saw this one or has let go of the mutex; in that case this run waits, if
+// that run is still converting here, until a file it makes can no longer
+// share a time stamp with that run's last one (see OpenForAppend). Without
+// the lock the directory is used all the same; torn records in it are left.
+void JoinDirRuns() {
+    if (AppendDir.LockFd < 0) return;
+    bool joined = false;
+    if (LockDir()) {
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0;
+        lock.l_len = 1;
+        joined = fcntl(AppendDir.LockFd, F_OFD_SETLK, &lock) == 0;
+        struct timespec changed;
+        if (joined && OtherRunConverting() && AppendDirTime(changed)) {
+            long long age = MsSince(changed), margin = StampMarginMs(changed);
+            long long wait = age < 0 ? margin : age < margin ? margin - age : 0;
+            if (wait > 0) usleep((useconds_t)(wait * 1000));
+        }
+        UnlockDir();
+    }
+    if (!joined) {
+        close(AppendDir.LockFd);
+        AppendDir.LockFd = -1;
+    }
 }
 
 // Makes AppendDir the directory of dosDir. Returns 0 or a BASIC error code.
@@ -263,19 +351,25 @@ int AppendDirReady(const std::string& dosDir) {
         struct stat st;
         if (stat(host.c_str(), &st) != 0) return ErrnoCode(errno, ErrPathNotFound);
         if (!S_ISDIR(st.st_mode)) return ErrPathNotFound;
+        AppendDir.LockFd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } else {
         AppendDir.Fd = open(host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (AppendDir.Fd < 0) return ErrnoCode(errno, ErrPathNotFound);
+        AppendDir.LockFd = openat(AppendDir.Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     AppendDir.Valid = true;
     AppendDir.DosDir = dosDir;
     AppendDir.Mapping = mapping;
     AppendDir.HostDir = host;
+    JoinDirRuns();
     return 0;
 }
 
+// Opens name in the append directory for appending; flags hold the access
+// (O_WRONLY, or O_RDWR to look at the file's end, which falls back to
+// O_WRONLY for a file that may not be read) and O_CREAT and O_EXCL.
 int OpenInAppendDir(const std::string& name, int flags) {
-    flags |= O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK;
+    flags |= O_APPEND | O_CLOEXEC | O_NONBLOCK;
     const char* path = name.c_str();
     if (AppendDir.Fd < 0) {
         // The same text as JoinHost, in a buffer kept from record to record.
@@ -292,17 +386,14 @@ int OpenInAppendDir(const std::string& name, int flags) {
     }
     for (;;) {
         int fd = AppendDir.Fd >= 0 ? openat(AppendDir.Fd, path, flags, 0666) : open(path, flags, 0666);
-        if (fd >= 0 || errno != EINTR) return fd;
+        if (fd >= 0 || errno != EINTR) {
+            if (fd < 0 && errno == EACCES && (flags & O_ACCMODE) == O_RDWR) {
+                flags = (flags & ~O_ACCMODE) | O_WRONLY;
+                continue;
+            }
+            return fd;
+        }
     }
-}
-
-// The append directory's last change (entries made, removed or renamed).
-bool AppendDirTime(struct timespec& when) {
-    struct stat st;
-    int r = AppendDir.Fd >= 0 ? fstat(AppendDir.Fd, &st) : stat(AppendDir.HostDir.c_str(), &st);
-    if (r != 0) return false;
-    when = st.st_mtim;
-    return true;
 }
 
 bool SameTime(const struct timespec& a, const struct timespec& b) {
@@ -319,12 +410,8 @@ bool AppendNamesCurrent() {
 void ScanAppendDir() {
     AppendDir.Names.clear();
     // The change time is taken first, so that a change while reading shows.
-    AppendDir.Trusted = AppendDirTime(AppendDir.ScanTime);
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    long long ageMs = (long long)(now.tv_sec - AppendDir.ScanTime.tv_sec) * 1000 +
-                      (now.tv_nsec - AppendDir.ScanTime.tv_nsec) / 1000000;
-    if (ageMs < 20) AppendDir.Trusted = false;
+    AppendDir.Trusted =
+        AppendDirTime(AppendDir.ScanTime) && MsSince(AppendDir.ScanTime) >= StampMarginMs(AppendDir.ScanTime);
     int fd = AppendDir.Fd >= 0 ? openat(AppendDir.Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                                : open(AppendDir.HostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
@@ -334,6 +421,7 @@ void ScanAppendDir() {
     DIR* d = fdopendir(fd);
     if (d == nullptr) {
         close(fd);
+        AppendDir.Trusted = false;
         return;
     }
     while (dirent* ent = readdir(d)) {
@@ -345,61 +433,59 @@ void ScanAppendDir() {
     closedir(d);
 }
 
-// Opens name in the append directory: the exact spelling, then a stored one
-// that differs in case, then a new file with the spelling given. Returns the
-// descriptor, or -1 with code set; retryDir asks for a fresh directory.
-int OpenForAppend(const std::string& name, int& code, bool& retryDir) {
-    retryDir = false;
-    static std::string key;  // kept from call to call
-    key.assign(name);
-    for (char& c : key) c = Fold(c);
-    int fd;
-    // A name that was not there at the last look, in a directory that has
-    // not changed since, is new: it is made at once. Asking for it first
-    // would cost a search of the directory that must fail.
-    bool knownNew = AppendDir.Trusted && AppendDir.Names.find(key) == AppendDir.Names.end() &&
-                    AppendNamesCurrent();
-    if (!knownNew) {
-        fd = OpenInAppendDir(name, 0);
-        if (fd >= 0) return fd;
-        if (errno != ENOENT) {
-            code = ErrnoCode(errno, ErrFileNotFound);
-            return -1;
-        }
-    }
-    // Another spelling, or a new file. The names of the last scan hold while
-    // the directory has not changed since, so a big directory is not read
-    // again for every new file.
-    bool fresh = knownNew;
-    if (!knownNew && !AppendNamesCurrent()) {
+// The stored spelling that the last OpenForAppend opened, and whether it
+// made the file.
+std::string OpenedName;
+bool OpenedNew = false;
+
+// The step that must not interleave with another run's: the name is looked
+// up in a listing that is current (read again unless it certainly is), then
+// the file found is opened or a new one made with the spelling given.
+int FindOrCreate(const std::string& name, const std::string& key, int access, int& code, bool& retryDir) {
+    bool fresh = false;
+    if (!AppendNamesCurrent()) {
         ScanAppendDir();
         fresh = true;
     }
+    int fd;
     for (;;) {
         auto it = AppendDir.Names.find(key);
-        if (it == AppendDir.Names.end() || it->second == name) break;  // a new file
-        fd = OpenInAppendDir(it->second, 0);
-        if (fd >= 0) return fd;
+        if (it == AppendDir.Names.end()) break;  // a new file
+        fd = OpenInAppendDir(it->second, access);
+        if (fd >= 0) {
+            OpenedName = it->second;
+            return fd;
+        }
         if (errno != ENOENT) {
             code = ErrnoCode(errno, ErrFileNotFound);
             return -1;
         }
-        if (fresh) break;
+        if (fresh) {
+            AppendDir.Names.erase(it);  // gone since the scan
+            break;
+        }
         ScanAppendDir();  // that spelling has gone since: read afresh, once
         fresh = true;
     }
-    fd = OpenInAppendDir(name, O_CREAT | O_EXCL);
+    fd = OpenInAppendDir(name, access | O_CREAT | O_EXCL);
     if (fd >= 0) {
-        // The names stay current: the one change is this file. Only a
-        // change by another process in the same instant could go unseen.
+        // The names stay current: the one change is this file, unless
+        // another run converts here, which may make a file in the same clock
+        // tick once the mutex is free. (A run that comes later waits for a
+        // later tick before it makes any.)
         AppendDir.Names[key] = name;
-        AppendDir.Trusted = AppendDirTime(AppendDir.ScanTime);
+        AppendDir.Trusted = AppendDirTime(AppendDir.ScanTime) && !OtherRunConverting();
+        OpenedName = name;
+        OpenedNew = true;
         return fd;
     }
     if (errno == EEXIST) {
         // Made by someone else just now, or a link to nothing.
-        fd = OpenInAppendDir(name, 0);
-        if (fd >= 0) return fd;
+        fd = OpenInAppendDir(name, access);
+        if (fd >= 0) {
+            OpenedName = name;
+            return fd;
+        }
         code = ErrnoCode(errno, ErrPathFileAccess);
         return -1;
     }
@@ -413,8 +499,58 @@ int OpenForAppend(const std::string& name, int& code, bool& retryDir) {
     return -1;
 }
 
-// Writes a record with one write. A record is never left half there: after
-// a short write the file is cut back to its old length.
+// Opens name in the append directory: the exact spelling, then a stored one
+// that differs in case, then a new file with the spelling given. Returns the
+// descriptor (its spelling in OpenedName), or -1 with code set; retryDir
+// asks for a fresh directory. A file that exists is opened without a lock;
+// finding that a name is missing and making it is one step against other
+// runs, so two runs that spell a symbol differently still make one file.
+int OpenForAppend(const std::string& name, int access, int& code, bool& retryDir) {
+    retryDir = false;
+    OpenedNew = false;
+    static std::string key;  // kept from call to call
+    key.assign(name);
+    for (char& c : key) c = Fold(c);
+    int fd;
+    // A name that was not there at the last look, in a directory that has
+    // not changed since, is new: asking for it first would cost a search of
+    // the directory that must fail.
+    bool knownNew = AppendDir.Trusted && AppendDir.Names.find(key) == AppendDir.Names.end() &&
+                    AppendNamesCurrent();
+    if (!knownNew) {
+        fd = OpenInAppendDir(name, access);
+        if (fd >= 0) {
+            OpenedName = name;
+            return fd;
+        }
+        if (errno != ENOENT) {
+            code = ErrnoCode(errno, ErrFileNotFound);
+            return -1;
+        }
+        // Another spelling seen at the last look: a big directory is not
+        // read again for every file. A file found there is the one to use,
+        // even when the names no longer tell all the directory holds.
+        auto it = AppendDir.Names.find(key);
+        if (it != AppendDir.Names.end() && it->second != name) {
+            fd = OpenInAppendDir(it->second, access);
+            if (fd >= 0) {
+                OpenedName = it->second;
+                return fd;
+            }
+            if (errno != ENOENT) {
+                code = ErrnoCode(errno, ErrFileNotFound);
+                return -1;
+            }
+        }
+    }
+    bool locked = LockDir();
+    fd = FindOrCreate(name, key, access, code, retryDir);
+    if (locked) UnlockDir();
+    return fd;
+}
+
+// Writes a record with one write. After a short write the file is cut back
+// to its old length, so that no half record stays.
 int WriteRecord(int fd, const std::string& bytes) {
     if (bytes.empty()) return 0;
     ssize_t n;
@@ -433,6 +569,105 @@ int WriteRecord(int fd, const std::string& bytes) {
         }
     }
     return ErrDiskFull;
+}
+
+// A record that a killed run was writing: a start like a record's (a double
+// quote), shorter than the longest record with its line end, and nothing
+// but the printable characters a record is made of (a CR last, where the
+// write stopped before its LF).
+bool TornRecord(const char* bytes, size_t n) {
+    if (n == 0 || n >= DosRecordMax || bytes[0] != '"') return false;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = (unsigned char)bytes[i];
+        if (c == '\r' && i + 1 == n) continue;
+        if (c < 32 || c > 126) return false;
+    }
+    return true;
+}
+
+// The end of a file: what follows its last line end.
+enum TailShape { TailNone, TailTorn, TailOther };
+struct TailInfo {
+    TailShape Shape = TailNone;
+    off_t Size = 0;       // of the file
+    size_t Length = 0;    // bytes after the last line end
+    char Last = '\n';     // the file's last byte
+};
+
+// Looks at a file's end: its last byte, and only when that is no LF the
+// bytes after its last line end (at most a record's worth). size < 0 asks
+// for the size afresh. A file that cannot be read counts as well ended.
+TailInfo ReadTail(int fd, off_t size) {
+    TailInfo t;
+    if (size < 0) {
+        struct stat st;
+        if (fstat(fd, &st) != 0) return t;
+        size = st.st_size;
+    }
+    t.Size = size;
+    if (size == 0) return t;
+    if (pread(fd, &t.Last, 1, size - 1) != 1) {
+        t.Last = '\n';
+        return t;
+    }
+    if (t.Last == '\n') return t;
+    char window[DosRecordMax];
+    size_t want = (size_t)std::min<off_t>(size, (off_t)DosRecordMax);
+    if (pread(fd, window, want, size - (off_t)want) != (ssize_t)want) {
+        t.Shape = TailOther;  // seen to lack its line end, then unreadable
+        return t;
+    }
+    const char* lf = static_cast<const char*>(memrchr(window, '\n', want));
+    size_t start = lf == nullptr ? 0 : (size_t)(lf - window) + 1;
+    t.Length = want - start;
+    if (lf == nullptr && (size_t)size > want) {
+        t.Shape = TailOther;  // longer than any record
+        return t;
+    }
+    t.Shape = TornRecord(window + start, t.Length) ? TailTorn : TailOther;
+    return t;
+}
+
+// A record after a tail that stays: on a line of its own.
+int WriteAfterTail(int fd, const TailInfo& t, const std::string& bytes) {
+    std::string line = t.Last == '\r' ? "\n" : "\r\n";
+    line += bytes;
+    return WriteRecord(fd, line);
+}
+
+// The first append to a regular file in this run. A record torn by a killed
+// run is cut off first: under the mutex, so that no other run cuts it too,
+// and only while no other run converts here, whose record being written it
+// could be. Anything else after the last line end stays.
+int AppendFirst(int fd, off_t size, const std::string& bytes) {
+    TailInfo t = ReadTail(fd, size);
+    if (t.Shape == TailNone) return WriteRecord(fd, bytes);
+    if (t.Shape == TailOther) return WriteAfterTail(fd, t, bytes);
+    if (!LockDir()) {
+        DosAppendTail = {DosTailLeftUnlocked, t.Length};
+    } else {
+        t = ReadTail(fd, -1);
+        if (t.Shape == TailTorn && OtherRunConverting()) {
+            DosAppendTail = {DosTailLeftBusy, t.Length};
+        } else if (t.Shape == TailTorn) {
+            if (ftruncate(fd, t.Size - (off_t)t.Length) == 0) {
+                DosAppendTail = {DosTailRepaired, t.Length};
+                int code = WriteRecord(fd, bytes);
+                UnlockDir();
+                return code;
+            }
+            DosAppendTail = {DosTailLeftUncut, t.Length};
+        }
+        UnlockDir();
+    }
+    // Left as it is. Looked at once more just before the write: a tail that
+    // has got its line end meanwhile was another run's record being written.
+    t = ReadTail(fd, -1);
+    if (t.Shape == TailNone) {
+        DosAppendTail = DosTailNote{};
+        return WriteRecord(fd, bytes);
+    }
+    return WriteAfterTail(fd, t, bytes);
 }
 
 bool FillBuffer(DosFile& file) {
@@ -585,13 +820,16 @@ bool DosAppend(const std::string& dosPath, const std::string& bytes) {
         ERRTRAP(ErrBadFileName);
         return false;
     }
+    DosAppendTail = DosTailNote{};
     int fd = -1;
     int code = 0;
+    bool first = false;  // the first append to this file in the run: its end is looked at
     for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
         code = AppendDirReady(dosDir);
         if (code != 0) break;
+        first = AppendDir.Checked.find(name) == AppendDir.Checked.end();
         bool retryDir = false;
-        fd = OpenForAppend(name, code, retryDir);
+        fd = OpenForAppend(name, first ? O_RDWR : O_WRONLY, code, retryDir);
         if (fd < 0 && !retryDir) break;
         if (fd < 0) ForgetAppendDir();
     }
@@ -599,7 +837,28 @@ bool DosAppend(const std::string& dosPath, const std::string& bytes) {
         ERRTRAP(code);
         return false;
     }
-    code = WriteRecord(fd, bytes);
+    if (first && OpenedName != name && AppendDir.Checked.count(OpenedName) != 0) first = false;
+    if (first) AppendDir.Checked.insert(OpenedName);
+    off_t size = 0;
+    if (first && !OpenedNew) {
+        struct stat st;
+        if (fstat(fd, &st) != 0) {
+            first = false;
+        } else if (!S_ISREG(st.st_mode)) {
+            // Only a file has an end to look at; anything else is written
+            // to as it always was.
+            close(fd);
+            fd = OpenInAppendDir(OpenedName, O_WRONLY);
+            if (fd < 0) {
+                ERRTRAP(ErrnoCode(errno, ErrFileNotFound));
+                return false;
+            }
+            first = false;
+        } else {
+            size = st.st_size;
+        }
+    }
+    code = first && !OpenedNew ? AppendFirst(fd, size, bytes) : WriteRecord(fd, bytes);
     if (close(fd) != 0 && code == 0 && errno != EINTR) code = ErrnoCode(errno, ErrDeviceIO);
     if (code != 0) {
         ERRTRAP(code);
@@ -708,4 +967,7 @@ std::string DosDriveHostDir(char letter) { return DriveMapping(letter); }
 
 void DosCloseAll() {
     while (!OpenFiles().empty()) DosClose(*OpenFiles().back());
+    // The run is over: its lock on the data directory goes, and the next run
+    // looks at the end of each file again.
+    ForgetAppendDir();
 }

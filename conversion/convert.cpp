@@ -49,6 +49,34 @@ constexpr int LostColour = 4;
 // The last column a record needs: the date or time of day, columns 63-67.
 constexpr size_t DateColumnEnd = 67;
 
+static_assert(RecordMaxLength + 2 <= DosRecordMax, "a whole record is never taken for a torn one");
+
+// What the append found at the end of the file: a record torn by a run that
+// was killed, cut off or left. Reported on a line of its own and counted.
+void ReportTail(const std::string& TargetFile) {
+    const DosTailNote& note = DosAppendTail;
+    if (note.Kind == DosTailNone) return;
+    if (CursorCol() != 1) PutLine("");
+    SetColor(Palette[LostColour]);
+    if (note.Kind == DosTailRepaired) {
+        ++ConvertStats.TornRepaired;
+        PutLine("REPAIRED " + TargetFile + ": removed an incomplete last record of " + std::to_string(note.Bytes) +
+                (note.Bytes == 1 ? " byte" : " bytes"));
+    } else {
+        ++ConvertStats.TornLeft;
+        const char* why = note.Kind == DosTailLeftBusy       ? "another run is converting"
+                          : note.Kind == DosTailLeftUnlocked ? "the data directory cannot be locked"
+                                                             : "the file cannot be shortened";
+        PutLine("INCOMPLETE RECORD LEFT IN " + TargetFile + ": " + why);
+    }
+    SetColor(Palette[0]);
+}
+
+// "1 record", "2 records".
+std::string Count(long n, const char* what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
 }  // namespace
 
 void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const float& EchoCapture,
@@ -143,6 +171,7 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
             stored = DosAppend(TargetFile, record);
             record.resize(record.size() - 2);
             if (!stored) reason = ErrorText(LastErrorCode);
+            ReportTail(TargetFile);
         }
 
         if (stored) {
@@ -202,9 +231,15 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         SetColor(fg);
     }
     if (ConvertStats.RecordsLost > 0) {
-        long lost = ConvertStats.RecordsLost;
         SetColor(Palette[LostColour]);
-        PutLine(std::to_string(lost) + (lost == 1 ? " record" : " records") + " could not be stored");
+        PutLine(Count(ConvertStats.RecordsLost, "record") + " could not be stored");
+        SetColor(Palette[0]);
+    }
+    if (ConvertStats.TornRepaired > 0 || ConvertStats.TornLeft > 0) {
+        SetColor(Palette[LostColour]);
+        if (ConvertStats.TornRepaired > 0)
+            PutLine(Count(ConvertStats.TornRepaired, "incomplete record") + " of a killed run removed");
+        if (ConvertStats.TornLeft > 0) PutLine(Count(ConvertStats.TornLeft, "incomplete record") + " left in place");
         SetColor(Palette[0]);
     }
     SetTextWindow();

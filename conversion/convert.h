@@ -11,6 +11,8 @@ struct ConvertStatsState {
     bool CaptureUnreadable = false;  // the capture file could not be opened
     int ReadError = 0;              // BASIC code of a read that failed: the rest of the capture was not converted
     bool Stopped = false;           // Ctrl+C or a signal ended the run after a whole record
+    long TornRepaired = 0;          // records torn by a killed run, cut off before an append
+    long TornLeft = 0;              // such records left, another run converting beside this one
 };
 
 extern ConvertStatsState ConvertStats;

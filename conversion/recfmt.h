@@ -1,6 +1,7 @@
 // The price-history record: its template, built from the first price and
 // the volume, and the record text that fills the template.
 #pragma once
+#include <cstddef>
 #include <string>
 
 // Numbers are formatted by whole-number arithmetic where it is exact, by
@@ -17,6 +18,10 @@ extern RecfmtState Recfmt;
 // (12345678 gives " 1.234568E+07", 1e-8 gives " 1E-08"). Not-a-number and
 // the infinities give " NAN", " INF" and "-INF".
 std::string NumberText(float x);
+
+// The longest record FormatRecord gives (every number -3.4E+38, each with
+// its overflow mark), without its line end.
+constexpr size_t RecordMaxLength = 192;
 
 // Replaces RecordTemplate with the template for these two values: the date
 // field, three price fields sized by the whole part of Price1, and the

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -339,8 +340,9 @@ TEST_F(DosPathTest, AppendSeesAFileMadeBySomeoneElseAfterItsOwn) {
 TEST_F(DosPathTest, AppendPrefersTheExactSpelling) {
     EXPECT_TRUE(DosAppend("C:\\both\\Abc.TXT", "+"));
     EXPECT_TRUE(DosAppend("C:\\both\\abc.txt", "+"));
-    EXPECT_EQ(ReadFile(T / "c/both/Abc.TXT"), "mixed+");
-    EXPECT_EQ(ReadFile(T / "c/both/abc.txt"), "lower+");
+    // (Their text has no line end, so the bytes come after one of their own.)
+    EXPECT_EQ(ReadFile(T / "c/both/Abc.TXT"), "mixed\r\n+");
+    EXPECT_EQ(ReadFile(T / "c/both/abc.txt"), "lower\r\n+");
     EXPECT_EQ(ReadFile(T / "c/both/ABC.txt"), "upper");
 }
 
@@ -443,6 +445,114 @@ TEST_F(DosPathTest, ShortWriteLeavesNoHalfRecord) {
     });
     EXPECT_EQ(got, "fail:61 ok");
     EXPECT_EQ(ReadFile(T / "c/DATA/BIG.STK"), "12345fits");
+}
+
+// ---- The end of a file: records torn by a killed run ----
+
+const std::string Whole = "\"1992-05-13\",45.250,44.125,44.875,12345\r\n";
+const std::string Next = "\"1992-05-14\",46.000,45.000,45.500,2000\r\n";
+
+// Takes the shared lock a converting run holds on a directory, as another
+// process would: a lock of another open file description.
+struct RunLockHolder {
+    int Fd = -1;
+    explicit RunLockHolder(const std::string& dir) {
+        Fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct flock lock {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0;
+        lock.l_len = 1;
+        if (Fd < 0 || fcntl(Fd, F_OFD_SETLK, &lock) != 0) ADD_FAILURE() << "cannot lock " << dir;
+    }
+    ~RunLockHolder() {
+        if (Fd >= 0) close(Fd);
+    }
+};
+
+TEST_F(DosPathTest, TheFirstAppendInARunCutsATornRecordAndKeepsAnythingElse) {
+    const std::string longTail = "\"" + std::string(DosRecordMax - 1, '9');
+    struct Case {
+        std::string Before, After;
+        DosTailKind Kind;
+        size_t Bytes;
+    };
+    const Case cases[] = {
+        {"", Next, DosTailNone, 0},
+        {Whole, Whole + Next, DosTailNone, 0},
+        {"a line\n", "a line\n" + Next, DosTailNone, 0},
+        // Torn: cut off before the record.
+        {Whole + "\"1992-05-14\",46.0", Whole + Next, DosTailRepaired, 17},
+        {Whole + Next.substr(0, Next.size() - 1), Whole + Next, DosTailRepaired, Next.size() - 1},
+        {"\"1992-05", Next, DosTailRepaired, 8},
+        {Whole + longTail.substr(0, DosRecordMax - 1), Whole + Next, DosTailRepaired, DosRecordMax - 1},
+        // Anything else stays, the record on a line of its own after it.
+        {Whole + "\x1a", Whole + "\x1a\r\n" + Next, DosTailNone, 0},
+        {Whole + "a note", Whole + "a note\r\n" + Next, DosTailNone, 0},
+        {Whole + "a note\r", Whole + "a note\r\n" + Next, DosTailNone, 0},
+        {Whole + "\"1992-05-14\x1a", Whole + "\"1992-05-14\x1a\r\n" + Next, DosTailNone, 0},
+        {Whole + "\"1992\r-05", Whole + "\"1992\r-05\r\n" + Next, DosTailNone, 0},
+        {Whole + longTail, Whole + longTail + "\r\n" + Next, DosTailNone, 0},
+        {longTail + "9", longTail + "9\r\n" + Next, DosTailNone, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string name = "T" + std::to_string(++n) + ".STK";
+        WriteFile(T / ("c/DATA/" + name), c.Before);
+        EXPECT_TRUE(DosAppend("C:\\DATA\\" + name, Next)) << n;
+        EXPECT_EQ(ReadFile(T / ("c/DATA/" + name)), c.After) << n;
+        EXPECT_EQ(DosAppendTail.Kind, c.Kind) << n;
+        EXPECT_EQ(DosAppendTail.Bytes, c.Bytes) << n;
+        // Later appends in the run look at nothing: what they write is whole.
+        EXPECT_TRUE(DosAppend("C:\\DATA\\" + name, "\"torn")) << n;
+        EXPECT_TRUE(DosAppend("C:\\DATA\\" + name, Next)) << n;
+        EXPECT_EQ(ReadFile(T / ("c/DATA/" + name)), c.After + "\"torn" + Next) << n;
+        EXPECT_EQ(DosAppendTail.Kind, DosTailNone) << n;
+    }
+    // The next run looks again.
+    DosCloseAll();
+    WriteFile(T / "c/DATA/T1.STK", Whole + "\"19");
+    EXPECT_TRUE(DosAppend("C:\\DATA\\t1.stk", Next));
+    EXPECT_EQ(ReadFile(T / "c/DATA/T1.STK"), Whole + Next);
+    EXPECT_EQ(DosAppendTail.Kind, DosTailRepaired);
+}
+
+TEST_F(DosPathTest, ATornRecordIsLeftWhileAnotherRunConvertsInTheDirectory) {
+    const std::string torn = "\"1992-05-14\",46.0";
+    WriteFile(T / "c/DATA/A.STK", Whole + torn);
+    WriteFile(T / "c/DATA/B.STK", Whole + torn);
+    {
+        RunLockHolder other(T / "c/DATA");
+        EXPECT_TRUE(DosAppend("C:\\DATA\\A.STK", Next));
+        EXPECT_EQ(DosAppendTail.Kind, DosTailLeftBusy);
+        EXPECT_EQ(DosAppendTail.Bytes, torn.size());
+        // Left whole on its own line, the record after it on one of its own.
+        EXPECT_EQ(ReadFile(T / "c/DATA/A.STK"), Whole + torn + "\r\n" + Next);
+        // A new file is made all the same.
+        EXPECT_TRUE(DosAppend("C:\\DATA\\NEW.STK", Next));
+        EXPECT_EQ(ReadFile(T / "c/DATA/NEW.STK"), Next);
+        DosCloseAll();
+    }
+    // That run has ended: the next one repairs.
+    EXPECT_TRUE(DosAppend("C:\\DATA\\B.STK", Next));
+    EXPECT_EQ(DosAppendTail.Kind, DosTailRepaired);
+    EXPECT_EQ(ReadFile(T / "c/DATA/B.STK"), Whole + Next);
+}
+
+TEST_F(DosPathTest, AFileThatMayNotBeReadIsAppendedToAsAlways) {
+    // A file that may be written but not read cannot be looked at: the
+    // record is appended as always.
+    const std::string torn = "\"1992-05-14\",46.0";
+    WriteFile(T / "c/DATA/WO.STK", Whole + torn);
+    chmod((T / "c/DATA/WO.STK").c_str(), 0200);
+    std::string got = InChild([&] {
+        if (!support::DropRootRights()) return std::string("root kept");
+        bool ok = DosAppend("C:\\DATA\\WO.STK", Next);
+        return std::string(ok ? "ok " : "fail ") + std::to_string(DosAppendTail.Kind);
+    });
+    EXPECT_EQ(got, "ok 0");
+    chmod((T / "c/DATA/WO.STK").c_str(), 0644);
+    EXPECT_EQ(ReadFile(T / "c/DATA/WO.STK"), Whole + torn + Next);
 }
 
 // ---- Wildcards ----

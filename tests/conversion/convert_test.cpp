@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -425,6 +426,58 @@ TEST_F(ConvertTest, AFullDiskIsReportedForItsRecord) {
                              "1 record could not be stored"}));
     EXPECT_EQ(ConvertStats.RecordsLost, 1);
     EXPECT_EQ(ConvertStats.RecordsStored, 0);
+}
+
+// A run killed in the middle of a record's write left part of it.
+const std::string Kept = "\"1992-05-13\",45.250,44.125,44.875,12345\r\n";
+const std::string Torn = "\"1992-05-13\",45.2";
+
+TEST_F(ConvertTest, ATornRecordIsCutReportedAndCountedAndTheRecordsFollowIt) {
+    std::string q1 = Quote("XYZ", "1", "1.000", "1.000", "1.000", "05/14");
+    std::string q2 = Quote("XYZ", "2", "2.000", "2.000", "2.000", "05/14");
+    std::string r1 = "\"1992-05-14\",1.000,1.000,1.000,1", r2 = "\"1992-05-14\",2.000,2.000,2.000,2";
+    std::string target = Data + "XYZ.STK";
+    std::string repaired = "REPAIRED " + target + ": removed an incomplete last record of 17 bytes";
+    for (float echo : {-1.0f, 0.0f}) {
+        std::ofstream(Dir + "/XYZ.STK", std::ios::binary) << Kept + Torn;
+        ResetScreen();
+        Screen.ScrolledOut.clear();
+        Run(q1 + "\r\n" + q2 + "\r\n", echo);
+        EXPECT_EQ(Stk("XYZ.STK"), Kept + r1 + "\r\n" + r2 + "\r\n");
+        std::string end = "1 incomplete record of a killed run removed";
+        if (echo != 0) {
+            EXPECT_EQ(Shown(), Rows({q1, repaired, "Updating file " + target + ":  " + q1, Eight + r1, Arrow + target,
+                                     "Updating file " + target + ":  " + q2, Eight + r2, Arrow + target,
+                                     "END OF DATA", end}));
+        } else {
+            EXPECT_EQ(Shown(), Rows({repaired, "..END OF DATA", end}));
+        }
+        EXPECT_EQ(ConvertStats.TornRepaired, 1);
+        EXPECT_EQ(ConvertStats.TornLeft, 0);
+        EXPECT_EQ(ConvertStats.RecordsStored, 2);
+        EXPECT_EQ(ConvertStats.RecordsLost, 0);
+    }
+}
+
+TEST_F(ConvertTest, ATornRecordIsLeftAndReportedWhileAnotherRunConvertsIntoTheDirectory) {
+    std::ofstream(Dir + "/XYZ.STK", std::ios::binary) << Kept + Torn;
+    // Another run holds its lock on the data directory.
+    int other = open(Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_len = 1;
+    ASSERT_EQ(fcntl(other, F_OFD_SETLK, &lock), 0);
+    Run(Quote("XYZ", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n", 0);
+    close(other);
+    // The torn record stays, and the new one stands whole on a line of its own.
+    EXPECT_EQ(Stk("XYZ.STK"), Kept + Torn + "\r\n\"1992-05-14\",1.000,1.000,1.000,1\r\n");
+    EXPECT_EQ(Shown(), Rows({"INCOMPLETE RECORD LEFT IN " + Data + "XYZ.STK: another run is converting",
+                             ".END OF DATA", "1 incomplete record left in place"}));
+    EXPECT_EQ(CellAt(8, 1).Fg, 4);
+    EXPECT_EQ(ConvertStats.TornLeft, 1);
+    EXPECT_EQ(ConvertStats.TornRepaired, 0);
+    EXPECT_EQ(ConvertStats.RecordsLost, 0);
 }
 
 TEST_F(ConvertTest, AReadOnlyFileKeepsWhatItHeld) {

@@ -157,9 +157,14 @@ TEST(FormatRecord, AnyBitPatternGivesABoundedAsciiRecord) {
             std::memcpy(&x, &bits, sizeof x);
         }
         std::string record = Record({"1992-05-14", v[0], v[1], v[2], v[3], ""});
-        ASSERT_LE(record.size(), 240u);
+        ASSERT_LE(record.size(), RecordMaxLength);
         for (char ch : record) ASSERT_TRUE(ch >= 32 && ch < 127) << record;
     }
+}
+
+// A torn record is told from a whole one by this bound, so it must be reached.
+TEST(FormatRecord, TheLongestRecordHasRecordMaxLength) {
+    EXPECT_EQ(Record({"1992-05-14", -FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX, ""}).size(), RecordMaxLength);
 }
 
 // Against an independent rounding: for a float, x * 1000 is exact in double,

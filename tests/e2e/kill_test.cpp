@@ -1,7 +1,10 @@
 // A large conversion killed with SIGKILL at random moments: whatever moment
-// it is, every .STK file holds only whole records, exactly the first ones
-// that a full run writes to it, and together they are the records of the
-// first quote lines of the capture: none lost, none out of order.
+// it is, every .STK file is a prefix of the file a full run writes, holding
+// exactly the records of the first quote lines of the capture (none lost,
+// none out of order), and at most one file ends in part of the record that
+// was being written (a write is cut between two pages when the kill lands
+// there). The run that follows cuts such a torn record off and appends whole
+// records after what was whole.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -49,7 +52,7 @@ size_t CountLines(const std::string& text) {
     return n;
 }
 
-TEST(KillTest, AKilledRunLeavesOnlyTheFirstWholeRecords) {
+TEST(KillTest, AKilledRunLeavesTheFirstRecordsAndTheNextRunRepairsATornOne) {
     RunDir dir;
     // The capture lies beside the data directory; "/F.\" names it there.
     std::mt19937 random(1992);
@@ -79,7 +82,8 @@ TEST(KillTest, AKilledRunLeavesOnlyTheFirstWholeRecords) {
     // stretches or shrinks; a run that ended before its kill gives the
     // length for the next moments, and more moments are tried until enough
     // fell while records were being written.
-    int killedMidway = 0, tried = 0;
+    RunOptions options_after = options;
+    int killedMidway = 0, tried = 0, tornSeen = 0;
     double span = full.Seconds;
     for (int k = 0; killedMidway < KillPoints && k < 4 * KillPoints; ++k, ++tried) {
         ClearStk(dir / "DATA");
@@ -91,26 +95,51 @@ TEST(KillTest, AKilledRunLeavesOnlyTheFirstWholeRecords) {
 
         std::map<std::string, std::string> files = StkFiles(dir / "DATA");
         std::map<std::string, size_t> counts;
+        std::map<std::string, std::string> whole;  // each file up to its last line end
+        std::vector<std::string> torn;
         size_t written = 0;
         for (const auto& [name, text] : files) {
             ASSERT_TRUE(reference.count(name)) << name;
-            const std::string& whole = reference[name];
-            // A prefix of the full run's file that ends with a whole record.
-            ASSERT_LE(text.size(), whole.size()) << name;
-            ASSERT_EQ(whole.compare(0, text.size(), text), 0) << name << " at kill " << k;
-            ASSERT_TRUE(text.empty() || text.compare(text.size() - 2, 2, "\r\n") == 0) << name;
-            counts[name] = CountLines(text);
+            const std::string& ref = reference[name];
+            ASSERT_LE(text.size(), ref.size()) << name;
+            ASSERT_EQ(ref.compare(0, text.size(), text), 0) << name << " is no prefix at kill " << k;
+            size_t end = text.rfind("\r\n");
+            whole[name] = end == std::string::npos ? "" : text.substr(0, end + 2);
+            if (whole[name].size() < text.size()) torn.push_back(name);
+            counts[name] = CountLines(whole[name]);
             written += counts[name];
         }
-        // The records there are those of the first `written` quote lines.
+        // The whole records are those of the first `written` quote lines; a
+        // torn one is the record of the next.
         std::map<std::string, size_t> expected;
         for (size_t i = 0; i < written; ++i) ++expected[order[i]];
         for (const auto& [name, n] : expected) ASSERT_EQ(counts[name], n) << name << " at kill " << k;
+        ASSERT_LE(torn.size(), 1u) << "torn records at kill " << k;
+        if (!torn.empty()) {
+            ASSERT_LT(written, (size_t)Quotes);
+            EXPECT_EQ(torn[0], order[written]) << "at kill " << k;
+            ++tornSeen;
+        }
         if (killed.Signal == SIGKILL && written > 0 && written < (size_t)Quotes) ++killedMidway;
+
+        // The next run repairs, and every record it writes is whole.
+        RunResult after = RunProgram(dir.Path, options_after);
+        ASSERT_EQ(after.Status, 0) << after.Out;
+        for (const auto& [name, ref] : reference) {
+            std::string before = whole.count(name) ? whole[name] : "";
+            ASSERT_EQ(ReadFile(dir / ("DATA/" + name)), before + ref) << name << " after kill " << k;
+        }
+        for (const std::string& name : torn)
+            EXPECT_NE(after.Out.find("REPAIRED DATA\\" + name + ": removed an incomplete last record of " +
+                                     std::to_string(files[name].size() - whole[name].size()) + " bytes"),
+                      std::string::npos)
+                << after.Out;
+        EXPECT_EQ(after.Out.find("REPAIRED") == std::string::npos, torn.empty()) << after.Out;
     }
     // The moments fell while records were being written, not before or after.
     EXPECT_GE(killedMidway, KillPoints);
-    std::printf("kill points tried: %d, killed while writing: %d\n", tried, killedMidway);
+    std::printf("kill points tried: %d, killed while writing: %d, torn records repaired: %d\n", tried, killedMidway,
+                tornSeen);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // Running build/ravlet from a test as a script or cron job would: in a
 // private directory, keys on standard input, the report on standard output,
 // at a fixed date. With a deadline (a hang is a failure, the run is killed),
-// an optional kill after a delay, another user, and the child's peak memory.
+// an optional kill after a delay, without root's rights, pinned to one CPU,
+// started and waited for apart (so that two run at once), and the child's
+// peak memory.
 #pragma once
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -59,6 +62,7 @@ struct RunOptions {
     int StdoutFd = -1;               // or to this descriptor (a pipe), not to Out
     int StdinFd = -1;                // keys from this descriptor instead of Keys
     std::string Preload;             // a library loaded ahead of the rest (LD_PRELOAD)
+    bool OneCpu = false;             // only on the first CPU the test may use, beside others so pinned
 };
 
 struct RunResult {
@@ -71,12 +75,26 @@ struct RunResult {
     std::string Err;        // standard error
 };
 
-// Runs the program in dir, its clock starting at noon on 1992-05-14.
-inline RunResult RunProgram(const std::string& dir, const RunOptions& o) {
+// A run started and not yet waited for.
+struct StartedRun {
+    pid_t Pid = -1;
+    std::string Dir;
+    RunOptions Options;
+    std::chrono::steady_clock::time_point Start;
+};
+
+// Starts the program in dir, its clock starting at noon on 1992-05-14.
+inline StartedRun StartProgram(const std::string& dir, const RunOptions& o) {
     WriteFile(dir + "/.keys", o.Keys);
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    int first = -1;
+    if (o.OneCpu && sched_getaffinity(0, sizeof cpus, &cpus) == 0)
+        for (int c = 0; c < CPU_SETSIZE && first < 0; ++c)
+            if (CPU_ISSET(c, &cpus)) first = c;
+    StartedRun run{-1, dir, o, std::chrono::steady_clock::now()};
+    run.Pid = fork();
+    if (run.Pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
         int in = o.StdinFd >= 0 ? o.StdinFd : open(".keys", O_RDONLY);
         int out = o.StdoutFd >= 0              ? o.StdoutFd
@@ -87,6 +105,13 @@ inline RunResult RunProgram(const std::string& dir, const RunOptions& o) {
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (o.OneCpu) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            if (first < 0) _exit(126);
+            CPU_SET(first, &one);
+            if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(126);
+        }
         for (const auto& e : o.Env) putenv(const_cast<char*>(e.c_str()));
         if (o.WithoutRootRights && !support::DropRootRights()) _exit(126);
         // The signal a test sends reaches the program as it would from a
@@ -102,21 +127,27 @@ inline RunResult RunProgram(const std::string& dir, const RunOptions& o) {
         execv(RAVLET_BINARY, argv.data());
         _exit(127);
     }
+    return run;
+}
+
+// Waits for a started run to end, killing it at its kill moment or deadline.
+inline RunResult WaitProgram(const StartedRun& run) {
+    const RunOptions& o = run.Options;
     RunResult r;
     int status = 0;
     rusage usage{};
     bool killed = false;
     for (;;) {
-        pid_t done = wait4(pid, &status, WNOHANG, &usage);
-        if (done == pid) break;
-        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        pid_t done = wait4(run.Pid, &status, WNOHANG, &usage);
+        if (done == run.Pid || done < 0) break;
+        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.Start).count();
         if (o.KillAfterSeconds >= 0 && !killed && elapsed >= o.KillAfterSeconds) {
-            kill(pid, o.KillSignal);
+            kill(run.Pid, o.KillSignal);
             killed = true;
         }
         if (elapsed > o.DeadlineSeconds && !r.Hung) {
             r.Hung = true;
-            kill(pid, SIGKILL);
+            kill(run.Pid, SIGKILL);
         }
         // Short naps, shorter still when a kill is due, so that its moment is kept.
         double nap = 0.002;
@@ -124,14 +155,17 @@ inline RunResult RunProgram(const std::string& dir, const RunOptions& o) {
             nap = std::max(o.KillAfterSeconds - elapsed, 0.0001);
         std::this_thread::sleep_for(std::chrono::duration<double>(nap));
     }
-    r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.Start).count();
     r.MaxRssKiB = usage.ru_maxrss;
     if (WIFEXITED(status)) r.Status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) r.Signal = WTERMSIG(status);
-    r.Out = ReadFile(dir + "/.out");
-    r.Err = ReadFile(dir + "/.err");
+    r.Out = ReadFile(run.Dir + "/.out");
+    r.Err = ReadFile(run.Dir + "/.err");
     return r;
 }
+
+// Runs the program in dir, its clock starting at noon on 1992-05-14.
+inline RunResult RunProgram(const std::string& dir, const RunOptions& o) { return WaitProgram(StartProgram(dir, o)); }
 
 // A private directory with a data directory DATA and a settings file that
 // names it, tones silent; removed with everything in it.

@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -342,19 +343,36 @@ TEST_F(ViewTest, HangupAndInterruptAlsoHandTheTerminalBack) {
     }
 }
 
+// Has the process taken sig (the signal no longer waits to be delivered)?
+bool SignalTaken(pid_t pid, int sig) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    unsigned long long pending = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+            pending |= std::stoull(line.substr(7), nullptr, 16);
+    return !(pending & (1ULL << (sig - 1)));
+}
+
 // Without a safe point to reach, the handler gives the program two seconds
 // and then hands the terminal back itself; a second signal does so at once.
+// The second is sent only once the first has been taken, so that the two
+// cannot merge into one.
 TEST_F(ViewTest, SignalWithoutASafePointStillRestoresTheTerminal) {
     for (int signals : {1, 2}) {
         PtyClose(Term);
         Term = PtyTerminal{};
         Start({"busy"});
         ASSERT_TRUE(WaitSettled(24, "Ready", 5, 51)) << Screen();
-        for (int i = 0; i < signals; ++i) {
-            kill(Term.Pid, SIGTERM);
-            PtyPump(Term, 50);
-        }
+        kill(Term.Pid, SIGTERM);
+        ASSERT_TRUE(PtyWaitFor(Term, [&] { return SignalTaken(Term.Pid, SIGTERM); }, 10000));
+        auto taken = std::chrono::steady_clock::now();
+        if (signals == 2) kill(Term.Pid, SIGTERM);
         ASSERT_TRUE(PtyWaitExit(Term, 10000)) << signals;
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - taken).count();
+        if (signals == 1)
+            EXPECT_GE(seconds, 1.5) << "one signal waits for the safe point its two seconds";
+        else
+            EXPECT_LT(seconds, 1.5) << "a second signal does not wait for the two seconds to pass";
         ASSERT_TRUE(WIFSIGNALED(Term.Status));
         EXPECT_EQ(WTERMSIG(Term.Status), SIGTERM);
         ExpectTestScreenColours();
