@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "console/dosfile.h"
+#include "dos/closeall.h"
 #include "console/screen.h"
 #include "console/terminal.h"
 #include "console/transcript.h"

@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "base/datetext.h"
-#include "console/dosfile.h"
+#include "dos/append.h"
+#include "dos/closeall.h"
+#include "dos/readline.h"
 #include "console/signals.h"
 #include "console/screen.h"
 #include "console/tone.h"
@@ -79,8 +81,14 @@ std::string Count(long n, const char* what) {
 
 }  // namespace
 
+// The arguments carry the names of the program-wide variables the caller
+// passes, as the routine's interface names them; in here they are the ones
+// meant.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
 void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const float& EchoCapture,
              const float& VolumeFactor) {
+#pragma GCC diagnostic pop
     ConvertStats = ConvertStatsState{};
     const bool echo = EchoCapture != 0;
     std::string CaptureLine, QuoteText, Symbol, TargetFile, QuoteDate, RecordTemplate;

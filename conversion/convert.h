@@ -17,5 +17,8 @@ struct ConvertStatsState {
 
 extern ConvertStatsState ConvertStats;
 
+// Converts the capture file SelectedFile into records under DataPath. Reads
+// two program-wide values besides its arguments: Palette (colours 0, 3, 15
+// and the lost-record colour) and BeepTicks (the tone after each record).
 void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const float& EchoCapture,
              const float& VolumeFactor);

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "console/dosfile.h"
+#include "dos/dospath.h"
 
 namespace {
 

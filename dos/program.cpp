@@ -11,7 +11,7 @@
 #include <iostream>
 #include <vector>
 
-#include "console/dosfile.h"
+#include "dos/dospath.h"
 #include "dos/launcher.h"
 #include "console/transcript.h"
 #include "console/view.h"

@@ -1,6 +1,7 @@
 #include "main/mainloop.h"
 
-#include "console/dosfile.h"
+#include "dos/closeall.h"
+#include "dos/readline.h"
 #include "toolkit/listfiles.h"
 #include "dos/program.h"
 #include "console/screen.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "console/dosfile.h"
+#include "dos/readline.h"
 #include "console/screen.h"
 #include "console/view.h"
 #include "base/numval.h"

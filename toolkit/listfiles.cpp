@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "console/dosfile.h"
+#include "dos/wildcard.h"
 #include "console/screen.h"
 
 void ListFiles(const std::string& pattern) {

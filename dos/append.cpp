@@ -1,4 +1,4 @@
-#include "console/dosfile.h"
+#include "dos/append.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,34 +9,23 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <ctime>
-#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "base/errtrap.h"
+#include "dos/doserror.h"
+#include "dos/dospath.h"
 
 DosTailNote DosAppendTail;
 
 namespace {
 
-constexpr size_t DosReadBuffer = 64 * 1024;
-
 // A file change made less than this long after a look at the directory may
 // share that look's time stamp: a clock tick, or (for a file system that
 // keeps whole seconds, seen by a stamp of no nanoseconds) two seconds.
 long StampMarginMs(const struct timespec& stamp) { return stamp.tv_nsec == 0 ? 2000 : 20; }
-
-// What the last component of a path must be.
-enum LastRule { LastMustExist, LastMayBeNew, LastIsDir };
-
-// Files open for reading, for DosCloseAll. Never destroyed, so that a
-// DosFile that goes away at the program's exit can still leave it.
-std::vector<DosFile*>& OpenFiles() {
-    static auto* files = new std::vector<DosFile*>;
-    return *files;
-}
 
 // The directory of the last append, held open so that a record costs one
 // openat, one write and one close. A directory relative to the current one
@@ -65,200 +54,6 @@ struct AppendDirState {
     std::unordered_set<std::string> Checked;
 };
 AppendDirState AppendDir;
-
-bool IsSep(char c) { return c == '\\' || c == '/'; }
-
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
-
-std::string FoldText(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) c = Fold(c);
-    return out;
-}
-
-bool SameNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Fold(a[i]) != Fold(b[i])) return false;
-    return true;
-}
-
-bool LessNoCase(const std::string& a, const std::string& b) {
-    std::string fa = FoldText(a), fb = FoldText(b);
-    if (fa != fb) return fa < fb;
-    return a < b;
-}
-
-bool HasDrive(const std::string& dosPath) {
-    return dosPath.size() >= 2 && dosPath[1] == ':' &&
-           ((dosPath[0] >= 'A' && dosPath[0] <= 'Z') || (dosPath[0] >= 'a' && dosPath[0] <= 'z'));
-}
-
-// The host directory of a drive letter, "" when the drive has none.
-std::string DriveMapping(char letter) {
-    std::string name = "RAVLET_DRIVE_";
-    name += Fold(letter);
-    const char* value = getenv(name.c_str());
-    if (value == nullptr || *value == '\0') {
-        name.back() = letter;
-        value = getenv(name.c_str());
-    }
-    return value == nullptr ? std::string() : std::string(value);
-}
-
-std::string JoinHost(const std::string& dir, const std::string& name) {
-    if (dir.empty() || dir == ".") return name;
-    if (dir.back() == '/') return dir + name;
-    return dir + "/" + name;
-}
-
-std::string JoinParts(const std::string& base, const std::vector<std::string>& parts) {
-    std::string out = base;
-    for (const std::string& p : parts) out = JoinHost(out, p);
-    return out.empty() ? std::string(".") : out;
-}
-
-int ErrnoCode(int e, int notFound) {
-    switch (e) {
-    case ENOENT: return notFound;
-    case ENOTDIR: return ErrPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY: return ErrPermissionDenied;
-    case EISDIR: return ErrPathFileAccess;
-    case ENAMETOOLONG: return ErrBadFileName;
-    case EMFILE:
-    case ENFILE: return ErrTooManyFiles;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return ErrDiskFull;
-    case EIO: return ErrDeviceIO;
-    // Only a FIFO without a reader, a socket or a device node with nothing
-    // behind it gives these on open.
-    case ENXIO:
-    case ENODEV: return ErrBadFileMode;
-    default: return ErrPathFileAccess;
-    }
-}
-
-// Stored spellings in dir that equal name but for letter case, other than
-// name itself; sorted so that the choice among several is always the same.
-std::vector<std::string> CaseVariants(const std::string& dir, const std::string& name) {
-    std::vector<std::string> found;
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) return found;
-    while (dirent* ent = readdir(d)) {
-        std::string n = ent->d_name;
-        if (n == "." || n == ".." || n == name) continue;
-        if (SameNoCase(n, name)) found.push_back(n);
-    }
-    closedir(d);
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
-// Finds name in dir: 0 with the stored spelling, -1 when nothing matches, or
-// a BASIC error code when the directory cannot be searched.
-int FindEntry(const std::string& dir, const std::string& name, std::string& found, struct stat& st) {
-    if (stat(JoinHost(dir, name).c_str(), &st) == 0) {
-        found = name;
-        return 0;
-    }
-    if (errno != ENOENT) return ErrnoCode(errno, ErrFileNotFound);
-    for (const std::string& v : CaseVariants(dir, name)) {
-        if (stat(JoinHost(dir, v).c_str(), &st) == 0) {
-            found = v;
-            return 0;
-        }
-    }
-    return -1;
-}
-
-// The one mapping from a DOS path to a host path. ".." never climbs above a
-// drive's directory or the host root; in a path relative to the current
-// directory it may, as it does on the host.
-int ResolvePath(const std::string& dosPath, LastRule rule, std::string& hostPath) {
-    if (dosPath.empty() && rule != LastIsDir) return ErrBadFileName;
-    if (dosPath.find('\0') != std::string::npos) return ErrBadFileName;
-    size_t at = 0;
-    std::string base;
-    bool fixedFloor = false;
-    if (HasDrive(dosPath)) {
-        base = DriveMapping(dosPath[0]);
-        if (base.empty()) return ErrDeviceUnavailable;
-        struct stat st;
-        if (stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ErrDeviceUnavailable;
-        fixedFloor = true;
-        at = 2;
-    } else if (!dosPath.empty() && IsSep(dosPath[0])) {
-        base = "/";
-        fixedFloor = true;
-    }
-    // A colon has no place in a DOS name after the drive.
-    if (dosPath.find(':', at) != std::string::npos) return ErrBadFileName;
-
-    std::vector<std::string> comps;
-    std::string cur;
-    for (size_t i = at; i < dosPath.size(); ++i) {
-        if (IsSep(dosPath[i])) {
-            if (!cur.empty()) comps.push_back(cur);
-            cur.clear();
-        } else {
-            cur += dosPath[i];
-        }
-    }
-    if (!cur.empty()) comps.push_back(cur);
-    // A path that ends in a separator names a directory.
-    bool lastIsName = !dosPath.empty() && dosPath.size() > at && !IsSep(dosPath.back()) && rule != LastIsDir;
-
-    std::vector<std::string> parts;
-    for (size_t i = 0; i < comps.size(); ++i) {
-        const std::string& c = comps[i];
-        bool last = lastIsName && i + 1 == comps.size();
-        if (c == ".") continue;
-        if (c == "..") {
-            if (!parts.empty() && parts.back() != "..")
-                parts.pop_back();
-            else if (!fixedFloor)
-                parts.push_back("..");
-            continue;
-        }
-        if (c.size() > NAME_MAX) return ErrBadFileName;
-        std::string found;
-        struct stat st;
-        int r = FindEntry(JoinParts(base, parts), c, found, st);
-        if (r > 0) return r;
-        if (last) {
-            if (r < 0) {
-                if (rule == LastMustExist) return ErrFileNotFound;
-                found = c;  // a new file keeps the spelling given
-            }
-            parts.push_back(found);
-            break;
-        }
-        if (r < 0 || !S_ISDIR(st.st_mode)) return ErrPathNotFound;
-        parts.push_back(found);
-    }
-    std::string out = JoinParts(base, parts);
-    if (out.size() >= PATH_MAX) return ErrBadFileName;
-    hostPath = out;
-    return 0;
-}
-
-// Splits a path into its directory part (drive and separators included) and
-// its last component.
-void SplitLast(const std::string& dosPath, std::string& dir, std::string& name) {
-    size_t start = HasDrive(dosPath) ? 2 : 0;
-    size_t cut = start;
-    for (size_t i = dosPath.size(); i > start; --i)
-        if (IsSep(dosPath[i - 1])) {
-            cut = i;
-            break;
-        }
-    dir.assign(dosPath, 0, cut);
-    name.assign(dosPath, cut);
-}
 
 void ForgetAppendDir() {
     // Closing the lock handle ends this run's lock on the directory.
@@ -338,23 +133,23 @@ void JoinDirRuns() {
 // Makes AppendDir the directory of dosDir. Returns 0 or a BASIC error code.
 int AppendDirReady(const std::string& dosDir) {
     std::string mapping;
-    if (HasDrive(dosDir)) {
-        mapping = DriveMapping(dosDir[0]);
+    if (DosHasDrive(dosDir)) {
+        mapping = DosDriveHostDir(dosDir[0]);
         if (mapping.empty()) return ErrDeviceUnavailable;
     }
     if (AppendDir.Valid && AppendDir.DosDir == dosDir && AppendDir.Mapping == mapping) return 0;
     ForgetAppendDir();
     std::string host;
-    int code = ResolvePath(dosDir, LastIsDir, host);
+    int code = DosResolvePath(dosDir, DosLastIsDir, host);
     if (code != 0) return code;
     if (host[0] != '/') {
         struct stat st;
-        if (stat(host.c_str(), &st) != 0) return ErrnoCode(errno, ErrPathNotFound);
+        if (stat(host.c_str(), &st) != 0) return DosErrnoCode(errno, ErrPathNotFound);
         if (!S_ISDIR(st.st_mode)) return ErrPathNotFound;
         AppendDir.LockFd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } else {
         AppendDir.Fd = open(host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (AppendDir.Fd < 0) return ErrnoCode(errno, ErrPathNotFound);
+        if (AppendDir.Fd < 0) return DosErrnoCode(errno, ErrPathNotFound);
         AppendDir.LockFd = openat(AppendDir.Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     AppendDir.Valid = true;
@@ -427,7 +222,7 @@ void ScanAppendDir() {
     while (dirent* ent = readdir(d)) {
         std::string n = ent->d_name;
         if (n == "." || n == "..") continue;
-        auto [it, added] = AppendDir.Names.emplace(FoldText(n), n);
+        auto [it, added] = AppendDir.Names.emplace(DosFoldText(n), n);
         if (!added && n < it->second) it->second = n;
     }
     closedir(d);
@@ -457,7 +252,7 @@ int FindOrCreate(const std::string& name, const std::string& key, int access, in
             return fd;
         }
         if (errno != ENOENT) {
-            code = ErrnoCode(errno, ErrFileNotFound);
+            code = DosErrnoCode(errno, ErrFileNotFound);
             return -1;
         }
         if (fresh) {
@@ -486,7 +281,7 @@ int FindOrCreate(const std::string& name, const std::string& key, int access, in
             OpenedName = name;
             return fd;
         }
-        code = ErrnoCode(errno, ErrPathFileAccess);
+        code = DosErrnoCode(errno, ErrPathFileAccess);
         return -1;
     }
     if (errno == ENOENT) {
@@ -495,7 +290,7 @@ int FindOrCreate(const std::string& name, const std::string& key, int access, in
         code = ErrPathNotFound;
         return -1;
     }
-    code = ErrnoCode(errno, ErrPathNotFound);
+    code = DosErrnoCode(errno, ErrPathNotFound);
     return -1;
 }
 
@@ -510,7 +305,7 @@ int OpenForAppend(const std::string& name, int access, int& code, bool& retryDir
     OpenedNew = false;
     static std::string key;  // kept from call to call
     key.assign(name);
-    for (char& c : key) c = Fold(c);
+    for (char& c : key) c = DosFold(c);
     int fd;
     // A name that was not there at the last look, in a directory that has
     // not changed since, is new: asking for it first would cost a search of
@@ -524,7 +319,7 @@ int OpenForAppend(const std::string& name, int access, int& code, bool& retryDir
             return fd;
         }
         if (errno != ENOENT) {
-            code = ErrnoCode(errno, ErrFileNotFound);
+            code = DosErrnoCode(errno, ErrFileNotFound);
             return -1;
         }
         // Another spelling seen at the last look: a big directory is not
@@ -538,7 +333,7 @@ int OpenForAppend(const std::string& name, int access, int& code, bool& retryDir
                 return fd;
             }
             if (errno != ENOENT) {
-                code = ErrnoCode(errno, ErrFileNotFound);
+                code = DosErrnoCode(errno, ErrFileNotFound);
                 return -1;
             }
         }
@@ -559,7 +354,7 @@ int WriteRecord(int fd, const std::string& bytes) {
     } while (n < 0 && errno == EINTR);
     if (n == (ssize_t)bytes.size()) return 0;
     if (n < 0) {
-        int code = ErrnoCode(errno, ErrDeviceIO);
+        int code = DosErrnoCode(errno, ErrDeviceIO);
         return code == ErrPathFileAccess ? ErrDeviceIO : code;
     }
     off_t end = lseek(fd, 0, SEEK_CUR);
@@ -670,149 +465,16 @@ int AppendFirst(int fd, off_t size, const std::string& bytes) {
     return WriteAfterTail(fd, t, bytes);
 }
 
-bool FillBuffer(DosFile& file) {
-    if (file.SourceDone || file.Fd < 0) return false;
-    if (file.Buffer.size() != DosReadBuffer) file.Buffer.resize(DosReadBuffer);
-    for (;;) {
-        ssize_t n = read(file.Fd, file.Buffer.data(), file.Buffer.size());
-        if (n > 0) {
-            file.Pos = 0;
-            file.Len = (size_t)n;
-            return true;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            // Not an end: the caller must tell the two apart.
-            int code = ErrnoCode(errno, ErrDeviceIO);
-            file.ReadError = code == ErrPathFileAccess ? ErrDeviceIO : code;
-            ERRTRAP(file.ReadError);
-        }
-        file.SourceDone = true;
-        file.Pos = file.Len = 0;
-        return false;
-    }
-}
-
-// Passes the LF of a CR LF whose CR ended the last line; true when a byte
-// of a further line is waiting.
-bool MoreBytes(DosFile& file) {
-    for (;;) {
-        if (file.Pos == file.Len && !FillBuffer(file)) return false;
-        if (file.LastWasCR) {
-            file.LastWasCR = false;
-            if (file.Buffer[file.Pos] == '\n') {
-                ++file.Pos;
-                continue;
-            }
-        }
-        return true;
-    }
-}
-
 }  // namespace
-
-int DosToHost(const std::string& dosPath, bool mustExist, std::string& hostPath) {
-    return ResolvePath(dosPath, mustExist ? LastMustExist : LastMayBeNew, hostPath);
-}
-
-DosFile::~DosFile() { DosClose(*this); }
-
-bool DosOpenRead(const std::string& dosPath, DosFile& file) {
-    DosClose(file);
-    std::string host;
-    int code = ResolvePath(dosPath, LastMustExist, host);
-    if (code != 0) {
-        ERRTRAP(code);
-        return false;
-    }
-    // O_NONBLOCK: a FIFO without a writer must not hold the program in
-    // open(); what it is shows in fstat before anything is read.
-    int fd;
-    do {
-        fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        ERRTRAP(ErrnoCode(errno, ErrFileNotFound));
-        return false;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        bool dir = S_ISDIR(st.st_mode);
-        close(fd);
-        ERRTRAP(dir ? ErrPathFileAccess : ErrBadFileMode);
-        return false;
-    }
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    file.Fd = fd;
-    OpenFiles().push_back(&file);
-    return true;
-}
-
-bool DosReadLine(DosFile& file, std::string& line) {
-    line.clear();
-    file.LineTruncated = false;
-    file.LineEnded = false;
-    if (!MoreBytes(file)) return false;
-    for (;;) {
-        const char* begin = file.Buffer.data() + file.Pos;
-        const char* end = file.Buffer.data() + file.Len;
-        // The first LF, then any CR before it: two quick scans.
-        const char* p = static_cast<const char*>(std::memchr(begin, '\n', (size_t)(end - begin)));
-        if (p == nullptr) p = end;
-        if (const char* cr = static_cast<const char*>(std::memchr(begin, '\r', (size_t)(p - begin)))) p = cr;
-        size_t take = (size_t)(p - begin);
-        size_t room = DosLineKeep - line.size();
-        if (take > room) {
-            file.LineTruncated = true;
-            take = room;
-        }
-        line.append(begin, take);
-        if (p < end) {
-            file.LastWasCR = *p == '\r';
-            file.Pos = (size_t)(p - file.Buffer.data()) + 1;
-            file.LineEnded = true;
-            ++file.LinesRead;
-            return true;
-        }
-        file.Pos = file.Len;
-        if (!FillBuffer(file)) {
-            if (file.ReadError != 0) {
-                // Cut by the failure, not by the end of the file.
-                line.clear();
-                return false;
-            }
-            ++file.LinesRead;
-            return true;  // a last line without a line end
-        }
-    }
-}
-
-bool DosAtEnd(DosFile& file) { return !MoreBytes(file); }
-
-void DosClose(DosFile& file) {
-    if (file.Fd >= 0) close(file.Fd);
-    std::vector<DosFile*>& files = OpenFiles();
-    files.erase(std::remove(files.begin(), files.end(), &file), files.end());
-    file.Fd = -1;
-    std::vector<char>().swap(file.Buffer);
-    file.Pos = file.Len = 0;
-    file.SourceDone = false;
-    file.LastWasCR = false;
-    file.LineTruncated = false;
-    file.LineEnded = false;
-    file.LinesRead = 0;
-    file.ReadError = 0;
-}
 
 bool DosAppend(const std::string& dosPath, const std::string& bytes) {
     // Kept from call to call: a record costs no allocation here.
     static std::string dosDir, name;
-    SplitLast(dosPath, dosDir, name);
+    DosSplitLast(dosPath, dosDir, name);
     if (name.empty() || name == "." || name == "..") {
         // Names a directory, or nothing.
         std::string host;
-        int code = ResolvePath(dosPath, LastMustExist, host);
+        int code = DosResolvePath(dosPath, DosLastMustExist, host);
         ERRTRAP(code == 0 ? ErrPathFileAccess : code == ErrFileNotFound ? ErrPathNotFound : code);
         return false;
     }
@@ -850,7 +512,7 @@ bool DosAppend(const std::string& dosPath, const std::string& bytes) {
             close(fd);
             fd = OpenInAppendDir(OpenedName, O_WRONLY);
             if (fd < 0) {
-                ERRTRAP(ErrnoCode(errno, ErrFileNotFound));
+                ERRTRAP(DosErrnoCode(errno, ErrFileNotFound));
                 return false;
             }
             first = false;
@@ -859,7 +521,7 @@ bool DosAppend(const std::string& dosPath, const std::string& bytes) {
         }
     }
     code = first && !OpenedNew ? AppendFirst(fd, size, bytes) : WriteRecord(fd, bytes);
-    if (close(fd) != 0 && code == 0 && errno != EINTR) code = ErrnoCode(errno, ErrDeviceIO);
+    if (close(fd) != 0 && code == 0 && errno != EINTR) code = DosErrnoCode(errno, ErrDeviceIO);
     if (code != 0) {
         ERRTRAP(code);
         return false;
@@ -867,107 +529,4 @@ bool DosAppend(const std::string& dosPath, const std::string& bytes) {
     return true;
 }
 
-bool DosFileExists(const std::string& dosPath) {
-    std::string host;
-    if (ResolvePath(dosPath, LastMustExist, host) != 0) return false;
-    struct stat st;
-    return stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-// Compares one field (name or extension) as DOS does: "*" takes the rest of
-// the field, "?" one character or the blank past the field's end.
-static bool WildField(const std::string& pat, const std::string& text) {
-    for (size_t i = 0;; ++i) {
-        if (i == pat.size()) return i >= text.size();
-        if (pat[i] == '*') return true;
-        if (pat[i] == '?') continue;
-        if (i >= text.size() || Fold(pat[i]) != Fold(text[i])) return false;
-    }
-}
-
-static void SplitExt(const std::string& name, std::string& base, std::string& ext) {
-    size_t dot = name.rfind('.');
-    if (dot == std::string::npos) {
-        base = name;
-        ext.clear();
-    } else {
-        base = name.substr(0, dot);
-        ext = name.substr(dot + 1);
-    }
-}
-
-bool DosWildMatch(const std::string& pattern, const std::string& name) {
-    std::string pb, pe, nb, ne;
-    SplitExt(pattern, pb, pe);
-    SplitExt(name, nb, ne);
-    return WildField(pb, nb) && WildField(pe, ne);
-}
-
-bool DosListMatches(const std::string& dosPattern, std::vector<std::string>& names) {
-    std::string dosDir, pattern;
-    SplitLast(dosPattern, dosDir, pattern);
-    if (pattern.empty()) pattern = "*.*";
-    if (pattern.find(':') != std::string::npos || pattern.find('\0') != std::string::npos) {
-        ERRTRAP(ErrBadFileName);
-        return false;
-    }
-    std::string host;
-    int code = ResolvePath(dosDir, LastIsDir, host);
-    if (code != 0) {
-        ERRTRAP(code);
-        return false;
-    }
-    int dfd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) {
-        ERRTRAP(ErrnoCode(errno, ErrPathNotFound));
-        return false;
-    }
-    DIR* d = fdopendir(dfd);
-    if (d == nullptr) {
-        close(dfd);
-        ERRTRAP(ErrTooManyFiles);
-        return false;
-    }
-    std::vector<std::string> found;
-    // Names starting with "." are hidden on the host; only a pattern that
-    // starts with one shows them.
-    bool showHidden = pattern[0] == '.';
-    while (dirent* ent = readdir(d)) {
-        std::string n = ent->d_name;
-        if (n == "." || n == "..") continue;
-        if (n[0] == '.' && !showHidden) continue;
-        if (!DosWildMatch(pattern, n)) continue;
-        struct stat st;
-        if (fstatat(dirfd(d), n.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-        found.push_back(n);
-    }
-    closedir(d);
-    if (found.empty()) {
-        ERRTRAP(ErrFileNotFound);
-        return false;
-    }
-    std::sort(found.begin(), found.end(), LessNoCase);
-    names = std::move(found);
-    return true;
-}
-
-int DosFindInHostDir(const std::string& hostDir, const std::string& name, std::string& hostPath) {
-    if (name.empty() || name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
-        return ErrBadFileName;
-    std::string found;
-    struct stat st;
-    int r = FindEntry(hostDir, name, found, st);
-    if (r > 0) return r;
-    if (r < 0) return ErrFileNotFound;
-    hostPath = JoinHost(hostDir, found);
-    return 0;
-}
-
-std::string DosDriveHostDir(char letter) { return DriveMapping(letter); }
-
-void DosCloseAll() {
-    while (!OpenFiles().empty()) DosClose(*OpenFiles().back());
-    // The run is over: its lock on the data directory goes, and the next run
-    // looks at the end of each file again.
-    ForgetAppendDir();
-}
+void DosEndAppends() { ForgetAppendDir(); }

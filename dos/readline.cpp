@@ -1,0 +1,159 @@
+#include "dos/readline.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "base/errtrap.h"
+#include "dos/doserror.h"
+#include "dos/dospath.h"
+
+namespace {
+
+constexpr size_t DosReadBuffer = 64 * 1024;
+
+// Files open for reading, for DosCloseAll. Never destroyed, so that a
+// DosFile that goes away at the program's exit can still leave it.
+std::vector<DosFile*>& OpenFiles() {
+    static auto* files = new std::vector<DosFile*>;
+    return *files;
+}
+
+bool FillBuffer(DosFile& file) {
+    if (file.SourceDone || file.Fd < 0) return false;
+    if (file.Buffer.size() != DosReadBuffer) file.Buffer.resize(DosReadBuffer);
+    for (;;) {
+        ssize_t n = read(file.Fd, file.Buffer.data(), file.Buffer.size());
+        if (n > 0) {
+            file.Pos = 0;
+            file.Len = (size_t)n;
+            return true;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            // Not an end: the caller must tell the two apart.
+            int code = DosErrnoCode(errno, ErrDeviceIO);
+            file.ReadError = code == ErrPathFileAccess ? ErrDeviceIO : code;
+            ERRTRAP(file.ReadError);
+        }
+        file.SourceDone = true;
+        file.Pos = file.Len = 0;
+        return false;
+    }
+}
+
+// Passes the LF of a CR LF whose CR ended the last line; true when a byte
+// of a further line is waiting.
+bool MoreBytes(DosFile& file) {
+    for (;;) {
+        if (file.Pos == file.Len && !FillBuffer(file)) return false;
+        if (file.LastWasCR) {
+            file.LastWasCR = false;
+            if (file.Buffer[file.Pos] == '\n') {
+                ++file.Pos;
+                continue;
+            }
+        }
+        return true;
+    }
+}
+
+}  // namespace
+
+DosFile::~DosFile() { DosClose(*this); }
+
+bool DosOpenRead(const std::string& dosPath, DosFile& file) {
+    DosClose(file);
+    std::string host;
+    int code = DosResolvePath(dosPath, DosLastMustExist, host);
+    if (code != 0) {
+        ERRTRAP(code);
+        return false;
+    }
+    // O_NONBLOCK: a FIFO without a writer must not hold the program in
+    // open(); what it is shows in fstat before anything is read.
+    int fd;
+    do {
+        fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        ERRTRAP(DosErrnoCode(errno, ErrFileNotFound));
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        bool dir = S_ISDIR(st.st_mode);
+        close(fd);
+        ERRTRAP(dir ? ErrPathFileAccess : ErrBadFileMode);
+        return false;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    file.Fd = fd;
+    OpenFiles().push_back(&file);
+    return true;
+}
+
+bool DosReadLine(DosFile& file, std::string& line) {
+    line.clear();
+    file.LineTruncated = false;
+    file.LineEnded = false;
+    if (!MoreBytes(file)) return false;
+    for (;;) {
+        const char* begin = file.Buffer.data() + file.Pos;
+        const char* end = file.Buffer.data() + file.Len;
+        // The first LF, then any CR before it: two quick scans.
+        const char* p = static_cast<const char*>(std::memchr(begin, '\n', (size_t)(end - begin)));
+        if (p == nullptr) p = end;
+        if (const char* cr = static_cast<const char*>(std::memchr(begin, '\r', (size_t)(p - begin)))) p = cr;
+        size_t take = (size_t)(p - begin);
+        size_t room = DosLineKeep - line.size();
+        if (take > room) {
+            file.LineTruncated = true;
+            take = room;
+        }
+        line.append(begin, take);
+        if (p < end) {
+            file.LastWasCR = *p == '\r';
+            file.Pos = (size_t)(p - file.Buffer.data()) + 1;
+            file.LineEnded = true;
+            ++file.LinesRead;
+            return true;
+        }
+        file.Pos = file.Len;
+        if (!FillBuffer(file)) {
+            if (file.ReadError != 0) {
+                // Cut by the failure, not by the end of the file.
+                line.clear();
+                return false;
+            }
+            ++file.LinesRead;
+            return true;  // a last line without a line end
+        }
+    }
+}
+
+bool DosAtEnd(DosFile& file) { return !MoreBytes(file); }
+
+void DosClose(DosFile& file) {
+    if (file.Fd >= 0) close(file.Fd);
+    std::vector<DosFile*>& files = OpenFiles();
+    files.erase(std::remove(files.begin(), files.end(), &file), files.end());
+    file.Fd = -1;
+    std::vector<char>().swap(file.Buffer);
+    file.Pos = file.Len = 0;
+    file.SourceDone = false;
+    file.LastWasCR = false;
+    file.LineTruncated = false;
+    file.LineEnded = false;
+    file.LinesRead = 0;
+    file.ReadError = 0;
+}
+
+void DosCloseReads() {
+    while (!OpenFiles().empty()) DosClose(*OpenFiles().back());
+}
