@@ -1,3 +1,4 @@
+#include "dos/searchpath.h"
 #include "dos/launcher.h"
 
 #include <limits.h>
@@ -186,22 +187,8 @@ bool FindCommand(const std::string& name, std::string& hostPath, std::string& re
         hostPath = name;
         return true;
     }
-    std::string dirs;
-    if (const char* path = getenv("PATH")) {
-        dirs = path;
-    } else {
-        size_t n = confstr(_CS_PATH, nullptr, 0);
-        std::string def(n, '\0');
-        if (n > 0) confstr(_CS_PATH, def.data(), n);
-        dirs = def.c_str();
-    }
     bool seen = false;
-    size_t from = 0;
-    while (from <= dirs.size()) {
-        size_t to = dirs.find(':', from);
-        if (to == std::string::npos) to = dirs.size();
-        std::string dir = dirs.substr(from, to - from);
-        from = to + 1;
+    for (const std::string& dir : SearchPathDirs(true)) {
         std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
         struct stat st;
         if (stat(candidate.c_str(), &st) != 0) continue;

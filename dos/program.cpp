@@ -1,3 +1,4 @@
+#include "dos/searchpath.h"
 #include "dos/program.h"
 
 #include <signal.h>
@@ -48,15 +49,7 @@ int FindProgram(const std::string& dosName, std::string& hostPath) {
     if (!bare) return code;
     // Not found on PATH either: the reason of the one found here, if any.
     int notFound = code == ErrBadFileMode || code == ErrPathFileAccess ? code : ErrFileNotFound;
-    const char* path = getenv("PATH");
-    if (path == nullptr) return notFound;
-    std::string dirs = path;
-    size_t from = 0;
-    while (from <= dirs.size()) {
-        size_t to = dirs.find(':', from);
-        if (to == std::string::npos) to = dirs.size();
-        std::string dir = dirs.substr(from, to - from);
-        from = to + 1;
+    for (const std::string& dir : SearchPathDirs(false)) {
         if (dir.empty()) continue;  // the current directory, already searched
         if (DosFindInHostDir(dir, dosName, host) == 0 && IsRegularFile(host)) {
             hostPath = host;
