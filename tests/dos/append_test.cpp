@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "base/errtrap.h"
 #include "base/globals.h"
@@ -32,26 +33,36 @@ TEST_F(DosPathTest, AppendFindsTheStoredSpelling) {
     EXPECT_TRUE(DosAppend("C:\\DATA\\Abc.Stk", "again\r\n"));
     EXPECT_EQ(ReadFile(T / "c/DATA/ABC.STK"), "old\r\nnew\r\nagain\r\n");
     EXPECT_FALSE(Exists(T / "c/DATA/abc.stk"));
-    // The stored file goes and one of another spelling comes: found afresh.
-    unlink((T / "c/DATA/ABC.STK").c_str());
-    WriteFile(T / "c/DATA/aBc.sTk", "");
-    EXPECT_TRUE(DosAppend("c:\\data\\abc.stk", "moved\r\n"));
-    EXPECT_EQ(ReadFile(T / "c/DATA/aBc.sTk"), "moved\r\n");
-    // A file made by someone else after the directory was read is seen too.
-    WriteFile(T / "c/DATA/LATE.STK", "");
-    EXPECT_TRUE(DosAppend("C:\\DATA\\late.stk", "late\r\n"));
-    EXPECT_EQ(ReadFile(T / "c/DATA/LATE.STK"), "late\r\n");
-    EXPECT_FALSE(Exists(T / "c/DATA/late.stk"));
 }
 
-TEST_F(DosPathTest, AppendSeesAFileMadeBySomeoneElseAfterItsOwn) {
-    EXPECT_TRUE(DosAppend("C:\\DATA\\A1.STK", "a"));
-    EXPECT_TRUE(DosAppend("C:\\DATA\\A2.STK", "a"));
-    usleep(30000);  // a later clock tick than the appender's own change
-    WriteFile(T / "c/DATA/b1.stk", "");
-    EXPECT_TRUE(DosAppend("C:\\DATA\\B1.STK", "b"));
-    EXPECT_EQ(ReadFile(T / "c/DATA/b1.stk"), "b");
-    EXPECT_FALSE(Exists(T / "c/DATA/B1.STK"));
+// Files that someone else makes, removes or renames after the appender read
+// the directory are seen: the record goes to the spelling stored now.
+TEST_F(DosPathTest, AppendSeesWhatSomeoneElseChangedInTheDirectory) {
+    struct ChangeCase {
+        const char* Name;
+        std::vector<std::string> Before;  // appended to first, so the directory is read
+        const char* Gone;                 // removed behind the appender's back, "" for none
+        const char* Made;                 // made behind its back
+        const char* Appended;             // the spelling asked for
+    };
+    const ChangeCase cases[] = {
+        {"the stored file goes, another spelling comes", {"ABC.STK"}, "ABC.STK", "aBc.sTk", "abc.stk"},
+        {"a file made after the directory was read", {"ONE.STK"}, "", "LATE.STK", "late.stk"},
+        {"a file made after the appender's own", {"A1.STK", "A2.STK"}, "", "b1.stk", "B1.STK"},
+    };
+    for (const ChangeCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        support::RemoveTree(T / "c/DATA");
+        WriteFile(T / "c/DATA/QUOTES.TXT", "q\r\n");
+        DosCloseAll();
+        for (const std::string& b : c.Before) EXPECT_TRUE(DosAppend("C:\\DATA\\" + b, "x\r\n"));
+        usleep(30000);  // a later clock tick than the appender's own change
+        if (*c.Gone) unlink((T / ("c/DATA/" + std::string(c.Gone))).c_str());
+        WriteFile(T / ("c/DATA/" + std::string(c.Made)), "");
+        EXPECT_TRUE(DosAppend(std::string("C:\\DATA\\") + c.Appended, "y\r\n"));
+        EXPECT_EQ(ReadFile(T / ("c/DATA/" + std::string(c.Made))), "y\r\n");
+        EXPECT_FALSE(Exists(T / ("c/DATA/" + std::string(c.Appended))));
+    }
 }
 
 TEST_F(DosPathTest, AppendPrefersTheExactSpelling) {
