@@ -5,6 +5,7 @@
 #include "base/datetext.h"
 #include "console/dosfile.h"
 #include "console/signals.h"
+#include "console/output.h"
 #include "console/screen.h"
 #include "console/tone.h"
 #include "conversion/fixdate.h"

@@ -3,6 +3,7 @@
 #include "console/dosfile.h"
 #include "toolkit/listfiles.h"
 #include "dos/program.h"
+#include "console/output.h"
 #include "console/screen.h"
 #include "console/signals.h"
 #include "console/tone.h"
@@ -146,7 +147,7 @@ void MAINLOOP() {
             DRAWHEAD();
             CONVERT(SelectedFile, DataPath, EchoCapture, VolumeFactor);
             // Stopped by Ctrl+C or a signal: no completion, no hand-over.
-            if (ConvertStats.Stopped) StopEnd(true);
+            if (ConvertStats.Stopped) ViewStopEnd(true);
             SelectedFile.clear();
             break;
         }

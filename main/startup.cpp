@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "console/dosfile.h"
+#include "console/output.h"
 #include "console/screen.h"
 #include "console/view.h"
 #include "base/numval.h"

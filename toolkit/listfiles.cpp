@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "console/dosfile.h"
+#include "console/output.h"
 #include "console/screen.h"
 
 void ListFiles(const std::string& pattern) {
