@@ -6,8 +6,8 @@
 #include <string>
 
 // Takes the terminal over: locale, raw keyboard, colours. False when there
-// is no usable terminal. The signal handlers go in first, so that curses
-// leaves SIGINT and SIGTERM to them.
+// is no usable terminal. The caller installs the signal handlers first, so
+// that curses leaves SIGINT and SIGTERM to them.
 bool TerminalStart();
 // Hands the terminal back and leaves the last screen on it, in its colours,
 // with the cursor on the line below.
