@@ -1,5 +1,6 @@
 #include "base/errtrap.h"
 
+#include "console/output.h"
 #include "console/screen.h"
 #include "base/globals.h"
 

@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include "console/signals.h"
 #include "console/view.h"
 
 KeyState Keys;
@@ -14,7 +13,7 @@ static bool ReadInputKey(std::string& key) {
     for (;;) {
         if (Keys.BufPos == Keys.BufLen) {
             // A wait for a key is a safe point: a stop ends the program here.
-            SignalsCheck();
+            ViewSafePoint();
             ssize_t n = read(Keys.InputFd, Keys.Buffer, sizeof Keys.Buffer);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return false;

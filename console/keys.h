@@ -7,7 +7,9 @@
 struct KeyState {
     std::deque<std::string> Queue;  // each entry one key code: 1 char, or char 0 + scan code
     bool EndOfInput = false;        // no more keys will come: Escape from now on
-    int InputFd = -1;               // keys read from here when no terminal is in use
+    // Keys read from here when no terminal is in use (standard input): each
+    // byte a key, CR, LF or CR LF an Enter, and the end of the input Escape.
+    int InputFd = -1;
     char Buffer[4096];
     int BufPos = 0, BufLen = 0;
     bool LastWasCR = false;

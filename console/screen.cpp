@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include "console/cp437.h"
-#include "console/view.h"
 
 ScreenState Screen;
 
@@ -40,13 +39,7 @@ const ScreenCell& CellAt(int row, int col) { return Screen.Cells[row - 1][col - 
 // The top row of the window leaves the screen; the transcript keeps it.
 static void RecordScrolledRow(int row) {
     if (!Screen.KeepScrolled && Screen.TranscriptFd < 0) return;
-    std::string line = ScreenRowUtf8(row);
-    if (Screen.TranscriptFd >= 0) {
-        line += '\n';
-        ViewTranscriptWrite(line);
-    } else {
-        Screen.ScrolledOut.push_back(line);
-    }
+    Screen.ScrolledOut.push_back(ScreenRowUtf8(row));
 }
 
 static void ScrollWindow() {
@@ -59,7 +52,7 @@ static void ScrollWindow() {
 }
 
 // Column 1 of the next row; on the window's last row the window scrolls.
-static void NewLine() {
+void ScreenNewLine() {
     Screen.Col = 1;
     if (Screen.Row == Screen.WinBottom) {
         ScrollWindow();
@@ -68,11 +61,10 @@ static void NewLine() {
     }
 }
 
-void ClearScreen() {
+void ScreenClear() {
     for (int r = Screen.WinTop; r <= Screen.WinBottom; ++r) BlankRow(r);
     Screen.Row = Screen.WinTop;
     Screen.Col = 1;
-    ViewAfterOutput();
 }
 
 void Locate(int row, int col) {
@@ -95,8 +87,7 @@ void SetColor(int fg) {
 }
 
 // Writing into column 80 wraps at once, as the PC's BIOS teletype does.
-// Returns true when the last character written wrapped the cursor.
-static bool WriteText(const std::string& text) {
+bool ScreenWriteText(const std::string& text) {
     bool wrapped = false;
     for (unsigned char ch : text) {
         ScreenCell& cell = Screen.Cells[Screen.Row - 1][Screen.Col - 1];
@@ -107,23 +98,11 @@ static bool WriteText(const std::string& text) {
         MarkRow(Screen.Row);
         wrapped = false;
         if (++Screen.Col > ScreenCols) {
-            NewLine();
+            ScreenNewLine();
             wrapped = true;
         }
     }
     return wrapped;
-}
-
-void PutText(const std::string& text) {
-    WriteText(text);
-    ViewAfterOutput();
-}
-
-// A line that exactly filled its last row has already moved to the next one,
-// so no blank row follows it.
-void PutLine(const std::string& text) {
-    if (!WriteText(text)) NewLine();
-    ViewAfterOutput();
 }
 
 void SetTextWindow(int top, int bottom) {

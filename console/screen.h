@@ -1,5 +1,9 @@
 // The in-memory 25x80 text screen. It is the one truth: every operation
-// writes here first, and the terminal view (view.h) only shows it.
+// writes here first, and the view (view.h) only shows it. This is the model
+// alone and calls nothing above it. The output operations (ClearScreen,
+// PutText, PutLine in output.h) write through it and are safe points: after
+// each the view may draw, read typed keys and act on a stop, which ends the
+// program there.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -23,9 +27,9 @@ struct ScreenState {
     int WinTop = 1, WinBottom = ScreenRows;    // text window
     bool RowDirty[ScreenRows] = {};            // changed since the view last drew
     // Rows that scroll out of the top of a text window, for the transcript of
-    // a run without a terminal. Kept only while KeepScrolled is set; with
-    // TranscriptFd >= 0 they go straight to that descriptor instead, so a long
-    // run never holds them in memory.
+    // a run without a terminal. Kept only while KeepScrolled is set or
+    // TranscriptFd >= 0; with a descriptor the output operations hand them on
+    // to the transcript at once, so a long run never holds them in memory.
     bool KeepScrolled = false;
     int TranscriptFd = -1;
     std::vector<std::string> ScrolledOut;      // UTF-8, trailing blanks trimmed
@@ -36,16 +40,23 @@ extern ScreenState Screen;
 // Back to the power-on state: blank 7-on-0 screen, cursor home, full window.
 void ResetScreen();
 
-void ClearScreen();
 void Locate(int row, int col);
 void SetColor(int fg, int bg);
 void SetColor(int fg);
-void PutText(const std::string& text);
-void PutLine(const std::string& text);
 void SetTextWindow(int top, int bottom);
 void SetTextWindow();
 int CursorRow();
 int CursorCol();
+
+// The model's half of the output operations, without their safe point.
+// ScreenClear blanks the text window in the colours in force and puts the
+// cursor at its top left; ScreenWriteText writes text at the cursor and
+// returns true when the last character wrapped the cursor to the next row;
+// ScreenNewLine moves to column 1 of the next row, scrolling the window on
+// its last row.
+void ScreenClear();
+bool ScreenWriteText(const std::string& text);
+void ScreenNewLine();
 
 // Test and transcript helpers.
 std::string ScreenRowText(int row);             // CP437 bytes of one row, 80 long

@@ -2,13 +2,7 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
-
-#include "dos/closeall.h"
-#include "console/screen.h"
 #include "console/terminal.h"
-#include "console/transcript.h"
-#include "console/view.h"
 
 volatile sig_atomic_t SignalCaught = 0;
 StopState Stop;
@@ -27,20 +21,6 @@ struct SignalSaved {
     struct sigaction OldAlarm;
 };
 SignalSaved Saved;
-
-// Ends the program by sig with its default action; async-signal-safe.
-[[noreturn]] void DieBy(int sig) {
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(sig, &dfl, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, sig);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(sig);
-    _exit(128 + sig);
-}
 
 void OnEndSignal(int sig) {
     if (SignalCaught == 0) {
@@ -78,6 +58,19 @@ void Handle(int sig, void (*handler)(int), struct sigaction* old, bool restartCa
 
 }  // namespace
 
+void DieBy(int sig) {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(sig);
+    _exit(128 + sig);
+}
+
 void SignalsInstall(bool restartCalls) {
     if (Saved.Installed) return;
     sigprocmask(SIG_SETMASK, nullptr, &Saved.Mask);
@@ -102,46 +95,10 @@ void SignalsRemove() {
     Saved.Installed = false;
 }
 
-void SignalsCheck() {
-    if (!StopAsked() || Stop.Converting || Stop.Ending) return;
-    StopEnd(false);
-}
-
 bool StopAsked() { return SignalCaught != 0 || Stop.KeyPressed; }
 
 std::string StopText() {
     if (Stop.File.empty()) return "Stopped: no capture converted";
     return "Stopped after " + std::to_string(Stop.Records) + (Stop.Records == 1 ? " record" : " records") +
            " of " + Stop.File;
-}
-
-void StopEnd(bool shown) {
-    Stop.Ending = true;
-    DosCloseAll();
-    std::string text = StopText();
-    if (!shown) {
-        // The bottom row is free at the prompt and in the listing's pause;
-        // one column stays blank so that the screen does not scroll.
-        SetTextWindow();
-        Locate(ScreenRows, 1);
-        SetColor(15, 4);
-        std::string row = text.substr(0, ScreenCols - 1);
-        row.resize(ScreenCols - 1, ' ');
-        PutText(row);
-    }
-    if (View.Terminal) {
-        ViewStop();  // last screen left on the terminal, sound device closed
-    } else {
-        TranscriptEnd();
-        std::string line = "ravlet: " + text + "\n";
-        if (write(STDERR_FILENO, line.data(), line.size()) < 0) {
-            // Nowhere left to say it; the status still tells.
-        }
-    }
-    int sig = SignalCaught;
-    if (sig != 0) {
-        SignalsRemove();
-        DieBy(sig);
-    }
-    std::exit(130);
 }

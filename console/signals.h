@@ -1,6 +1,7 @@
 // Ending the program on request: SIGINT, SIGTERM and SIGHUP, and Ctrl+C
-// typed in a terminal (raw mode makes it a key, which the terminal turns
-// into this request instead of a character).
+// typed in a terminal (raw mode makes it a key, which the view turns into
+// this request instead of a character). This file holds the flags and the
+// handlers; the view acts on them at its safe points (view.h).
 //
 // A signal only sets a flag. The program looks at it at its safe points
 // (after each screen output, while waiting for a key, during a tone, at
@@ -36,15 +37,11 @@ extern StopState Stop;
 void SignalsInstall(bool restartCalls = true);
 // The handlers and the signal mask that were in force before SignalsInstall.
 void SignalsRemove();
-// At a safe point: ends the program when a stop is asked for, unless a
-// conversion runs, which stops itself.
-void SignalsCheck();
+// Ends the program by sig with its default action; async-signal-safe.
+[[noreturn]] void DieBy(int sig);
 
 // Has Ctrl+C or a signal asked the program to end?
 bool StopAsked();
 // Where the program stopped: "Stopped after N records of FILE", or that no
 // capture was converted.
 std::string StopText();
-// Ends the program after a stop. Unless shown, StopText goes on the bottom
-// row first.
-[[noreturn]] void StopEnd(bool shown);

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -33,8 +34,6 @@
 #include "console/glyphs.h"
 #include "console/keymap.h"
 #include "console/screen.h"
-#include "console/signals.h"
-#include "console/view.h"
 
 static_assert(CursesKey::Down == KEY_DOWN && CursesKey::Up == KEY_UP && CursesKey::Left == KEY_LEFT &&
               CursesKey::Right == KEY_RIGHT && CursesKey::Home == KEY_HOME && CursesKey::End == KEY_END);
@@ -54,13 +53,14 @@ struct TerminalState {
     SCREEN* Scr = nullptr;
     bool Active = false;      // curses set up, between TerminalStart and TerminalStop
     bool Suspended = false;   // handed to another program for a while
-    bool AtExitSet = false;
     int Colours = 0;          // colours the terminal has, 0 for none
     bool HasAltScreen = false;
     // What the terminal shows of the screen.
     ScreenCell Shown[ScreenRows][ScreenCols];
     bool ShownValid = false;
     bool ShownMono = false;
+    bool AskedMono = false;      // the view's choice, last given to TerminalDraw
+    bool BreakTyped = false;     // Ctrl+C came in since TerminalTakeBreak
     int ShownRow = 0, ShownCol = 0;
     bool MessageShown = false;   // the too-small request is on the terminal
     bool Resized = false;        // the size changed since the last draw
@@ -206,7 +206,7 @@ short PairFor(int fg, int bg) {
     return pair;
 }
 
-bool Mono() { return View.Mono || Term.Colours < 8; }
+bool Mono() { return Term.AskedMono || Term.Colours < 8; }
 
 void MakeCell(const ScreenCell& cell, cchar_t& out) {
     CellLook look = LookOfCell(cell, Mono(), Term.Colours);
@@ -268,9 +268,10 @@ void CheckSize() {
 }
 
 void Queue(const std::string& key) {
-    // Ctrl+C is no key here: it asks the program to stop (signals.h).
+    // Ctrl+C is no key here: it asks the program to stop, and the view hears
+    // of it at once (TerminalTakeBreak), however many keys wait before it.
     if (key == "\x03") {
-        Stop.KeyPressed = true;
+        Term.BreakTyped = true;
         return;
     }
     if (!key.empty() && Term.Pending.size() < KeepKeys) Term.Pending.push_back(key);
@@ -348,8 +349,6 @@ bool ReadInput(int waitMs) {
     return true;
 }
 
-void ViewAtExit() { ViewStop(); }
-
 }  // namespace
 
 bool TerminalStart() {
@@ -361,14 +360,9 @@ bool TerminalStart() {
     Term.StdinFlags = fcntl(STDIN_FILENO, F_GETFL);
     if (Term.StdinFlags < 0) Term.StdinFlags = 0;
     TakeLocale();
-    // Our handlers first: curses then leaves SIGINT and SIGTERM to them.
-    SignalsInstall();
     use_tioctl(TRUE);  // the size from the terminal, not from LINES/COLUMNS
     Term.Scr = newterm(nullptr, stdout, stdin);
-    if (Term.Scr == nullptr) {
-        SignalsRemove();
-        return false;
-    }
+    if (Term.Scr == nullptr) return false;
     set_term(Term.Scr);
     raw();  // Ctrl+S, Ctrl+Q, Ctrl+Z are keys; Ctrl+C asks for a stop
     noecho();
@@ -401,17 +395,15 @@ bool TerminalStart() {
     Term.MessageShown = false;
     Term.Pending.clear();
     clear();
+    Term.BreakTyped = false;
     TermOwned = 1;
-    if (!Term.AtExitSet) {
-        atexit(ViewAtExit);
-        Term.AtExitSet = true;
-    }
     return true;
 }
 
 bool TerminalTooSmall() { return Term.Active && (LINES < ScreenRows || COLS < ScreenCols); }
 
-void TerminalDraw() {
+void TerminalDraw(bool mono) {
+    Term.AskedMono = mono;
     if (!Term.Active || Term.Suspended) return;
     // Keys typed meanwhile and size changes are taken in as they come.
     while (Term.Pending.size() < KeepKeys && ReadInput(0)) {
@@ -460,11 +452,17 @@ void TerminalDraw() {
 std::string TerminalReadKey(int waitMs) {
     if (!Term.Active || Term.Suspended) return "";
     if (Term.Pending.empty()) ReadInput(waitMs);
-    if (Term.Resized) TerminalDraw();
+    if (Term.Resized) TerminalDraw(Term.AskedMono);
     if (Term.Pending.empty()) return "";
     std::string key = Term.Pending.front();
     Term.Pending.pop_front();
     return key;
+}
+
+bool TerminalTakeBreak() {
+    bool typed = Term.BreakTyped;
+    Term.BreakTyped = false;
+    return typed;
 }
 
 void TerminalBell() {
@@ -474,7 +472,7 @@ void TerminalBell() {
 void TerminalStop() {
     if (!Term.Active) return;
     if (!Term.Suspended) {
-        TerminalDraw();
+        TerminalDraw(Term.AskedMono);
         endwin();
     }
     RestoreModes();
@@ -495,7 +493,7 @@ void TerminalStop() {
 
 void TerminalSuspend() {
     if (!Term.Active || Term.Suspended) return;
-    TerminalDraw();
+    TerminalDraw(Term.AskedMono);
     endwin();
     RestoreModes();
     TermOwned = 0;
@@ -509,7 +507,7 @@ void TerminalResume() {
     Term.ShownValid = false;
     clear();
     refresh();  // curses takes its modes back
-    TerminalDraw();
+    TerminalDraw(Term.AskedMono);
 }
 
 void TerminalEmergencyRestore() {

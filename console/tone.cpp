@@ -1,13 +1,78 @@
 #include "console/tone.h"
 
+#include <strings.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+#include "console/signals.h"
 #include "console/sound.h"
 #include "console/view.h"
 
 ToneState Tones;
 
+namespace {
+
+// The bell standing in rings at most five times a second: a tone per record
+// would flood a terminal that only has a bell. The tone's wait stays.
+constexpr double BellGap = 0.2;
+double LastBell = -1e9;
+
+double Now() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + t.tv_nsec / 1e9;
+}
+
+bool WantsBell() {
+    const char* env = getenv("RAVLET_SOUND");
+    return !(env && strcasecmp(env, "off") == 0);
+}
+
+// The wave piece by piece, a safe point before each: a conversion that stops
+// cuts its tone short.
+void PlayWave(int freq, long frames) {
+    SoundWave wave;
+    wave.Freq = freq;
+    wave.Frames = frames;
+    while (wave.Done < wave.Frames) {
+        ViewSafePoint();
+        if (StopAsked()) break;
+        if (!SoundPlayPiece(wave)) return;  // the device went away: the bell from now on
+    }
+    SoundEndWave();
+}
+
+void WaitUntil(double end) {
+    for (;;) {
+        // Keys typed meanwhile are taken in, so Ctrl+C is heard during a tone.
+        ViewFlush();
+        ViewSafePoint();
+        if (StopAsked()) return;
+        double left = end - Now();
+        if (left <= 0) return;
+        if (left > 0.02) left = 0.02;
+        timespec t{0, (long)(left * 1e9)};
+        nanosleep(&t, nullptr);
+    }
+}
+
+}  // namespace
+
 void Tone(int freq, int ticks) {
     if (Tones.Record) Tones.Log.push_back(ToneEvent{freq, ticks});
     if (!Tones.Enabled || ticks <= 0) return;
     ViewFlush();  // what the tone marks is on the screen before it sounds
-    SoundTone(freq, ticks);
+    double start = Now();
+    long frames = std::lround(ticks * (double)SoundRate / TicksPerSecond);
+    if (SoundOpen()) {
+        PlayWave(freq, frames);
+    } else if (WantsBell() && start - LastBell >= BellGap) {
+        ViewBell();
+        LastBell = start;
+    }
+    // A device that takes samples faster than it plays them (a file, null)
+    // must not make the tone shorter.
+    WaitUntil(start + ticks / TicksPerSecond);
 }

@@ -1,13 +1,30 @@
-// A run without a terminal: keys come from a file descriptor (standard
-// input), and the screen report goes to standard output as UTF-8 text.
+// A run without a terminal: the screen report goes to a file descriptor
+// (standard output) as UTF-8 text; keys come from Keys.InputFd (keys.h).
 #pragma once
+#include <string>
 
-// Rows that scroll out of a text window go to outFd as they leave; keys are
-// read from inFd, each byte a key (CR, LF or CR LF is Enter), and the end of
-// the input counts as Escape. SIGPIPE is ignored from here on: a reader that
-// goes away cuts the report, never the conversion. SIGINT, SIGTERM and SIGHUP
+struct TranscriptState {
+    int Error = 0;          // errno of the write that cut the transcript, 0 while it goes out
+    long long Sent = 0;     // bytes of it written
+    std::string Buffer;     // written but not yet sent
+};
+
+extern TranscriptState Transcript;
+
+// Rows that scroll out of a text window go to outFd as they leave (through
+// Screen.TranscriptFd). SIGPIPE is ignored from here on: a reader that goes
+// away cuts the report, never the conversion. SIGINT, SIGTERM and SIGHUP
 // stop the program at its next safe point (see signals.h).
-void TranscriptStart(int inFd, int outFd);
+void TranscriptStart(int outFd);
+// Appends text to the transcript; it is buffered until TranscriptFlush. A
+// write that fails (the reader has gone, the disk is full) ends the
+// transcript for good: the run goes on without it, and Transcript.Error
+// tells why.
+void TranscriptWrite(const std::string& text);
+void TranscriptFlush();
+// Hands the rows the screen kept as they scrolled out (Screen.ScrolledOut)
+// to the transcript, when it goes to a descriptor; otherwise they stay.
+void TranscriptTakeScrolled();
 // Writes the screen as it stands: every row, trailing blanks trimmed, blank
 // rows at the bottom left out.
 void TranscriptScreen();

@@ -1,10 +1,8 @@
 #include "console/view.h"
 
-#include <cerrno>
-
-#include <poll.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
 
 #include "console/screen.h"
@@ -21,6 +19,7 @@ constexpr long DrawIntervalMs = 33;  // during long output, about 30 frames a se
 constexpr int PollWaitMs = 30;       // a key poll sleeps this long in the input wait
 
 long LastDrawMs = 0;
+bool AtExitSet = false;
 
 // The coarse clock costs next to nothing; its few milliseconds of grain do not matter here.
 long NowMs() {
@@ -29,11 +28,27 @@ long NowMs() {
     return (long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
 }
 
+// Ctrl+C typed in the terminal asks for a stop, which the next safe point acts on.
+void TakeBreak() {
+    if (TerminalTakeBreak()) Stop.KeyPressed = true;
+}
+
+void ViewAtExit() { ViewStop(); }
+
 }  // namespace
 
 bool ViewStart() {
     if (View.Terminal) return true;
-    if (!TerminalStart()) return false;
+    // Our handlers first: curses then leaves SIGINT and SIGTERM to them.
+    SignalsInstall();
+    if (!TerminalStart()) {
+        SignalsRemove();
+        return false;
+    }
+    if (!AtExitSet) {
+        atexit(ViewAtExit);
+        AtExitSet = true;
+    }
     View.Terminal = true;
     ViewFlush();
     return true;
@@ -42,33 +57,41 @@ bool ViewStart() {
 void ViewStop() {
     if (!View.Terminal) return;
     SoundClose();
+    TerminalDraw(View.Mono);  // the look the last screen is left in
     TerminalStop();
+    TakeBreak();
     SignalsRemove();
     View.Terminal = false;
 }
 
 void ViewAfterOutput() {
-    SignalsCheck();
+    ViewSafePoint();
     if (!View.Terminal) return;
     if (NowMs() - LastDrawMs >= DrawIntervalMs) ViewFlush();
 }
 
 void ViewFlush() {
     if (!View.Terminal) return;
-    TerminalDraw();
+    TerminalDraw(View.Mono);
+    TakeBreak();
     LastDrawMs = NowMs();
 }
 
 std::string ViewPollKey() {
     if (!View.Terminal) return "";
-    SignalsCheck();
+    ViewSafePoint();
     ViewFlush();
     std::string key = TerminalReadKey(PollWaitMs);
-    SignalsCheck();
+    TakeBreak();
+    ViewSafePoint();
     // While the screen cannot be seen, only Escape counts: it lets the user
     // give up instead of growing the window.
     if (TerminalTooSmall() && key != "\x1b") return "";
     return key;
+}
+
+void ViewBell() {
+    if (View.Terminal) TerminalBell();
 }
 
 void ViewSuspend() {
@@ -77,7 +100,9 @@ void ViewSuspend() {
         return;
     }
     SoundClose();
+    TerminalDraw(View.Mono);  // the look the screen is left in meanwhile
     TerminalSuspend();
+    TakeBreak();
     SignalsRemove();
 }
 
@@ -88,45 +113,41 @@ void ViewResume() {
     }
     SignalsInstall();
     TerminalResume();
+    TakeBreak();
     LastDrawMs = NowMs();
 }
 
-// Rows of a long run leave in large writes, not one system call a row.
-static std::string TranscriptBuffer;
-constexpr size_t TranscriptBufferSize = 64 * 1024;
-
-void ViewTranscriptWrite(const std::string& text) {
-    if (Screen.TranscriptFd < 0 || View.TranscriptError != 0) return;
-    TranscriptBuffer += text;
-    if (TranscriptBuffer.size() >= TranscriptBufferSize) ViewTranscriptFlush();
+void ViewSafePoint() {
+    if (!StopAsked() || Stop.Converting || Stop.Ending) return;
+    ViewStopEnd(false);
 }
 
-void ViewTranscriptFlush() {
-    size_t done = 0;
-    while (Screen.TranscriptFd >= 0 && View.TranscriptError == 0 && done < TranscriptBuffer.size()) {
-        ssize_t n = write(Screen.TranscriptFd, TranscriptBuffer.data() + done, TranscriptBuffer.size() - done);
-        if (n > 0) {
-            done += (size_t)n;
-            View.TranscriptSent += n;
-            // Cut short by a stop asked for while the reader does not read:
-            // the program is ending, and the rest of the report with it.
-            if (SignalCaught != 0 && done < TranscriptBuffer.size()) View.TranscriptError = EINTR;
-            continue;
-        }
-        if (n < 0 && errno == EINTR) {
-            if (SignalCaught == 0) continue;
-            View.TranscriptError = EINTR;
-            break;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // A descriptor left non-blocking by whoever started us.
-            pollfd p{Screen.TranscriptFd, POLLOUT, 0};
-            poll(&p, 1, 1000);
-            continue;
-        }
-        // The reader has gone (EPIPE), the disk is full (ENOSPC), or worse:
-        // the records matter, not their report, so the run goes on.
-        View.TranscriptError = n < 0 ? errno : EIO;
+void ViewStopEnd(bool shown) {
+    Stop.Ending = true;
+    std::string text = StopText();
+    if (!shown) {
+        // The bottom row is free at the prompt and in the listing's pause;
+        // one column stays blank so that the screen does not scroll.
+        SetTextWindow();
+        Locate(ScreenRows, 1);
+        SetColor(15, 4);
+        std::string row = text.substr(0, ScreenCols - 1);
+        row.resize(ScreenCols - 1, ' ');
+        ScreenWriteText(row);
     }
-    TranscriptBuffer.clear();
+    if (View.Terminal) {
+        ViewStop();  // last screen left on the terminal, sound device closed
+    } else {
+        TranscriptEnd();
+        std::string line = "ravlet: " + text + "\n";
+        if (write(STDERR_FILENO, line.data(), line.size()) < 0) {
+            // Nowhere left to say it; the status still tells.
+        }
+    }
+    int sig = SignalCaught;
+    if (sig != 0) {
+        SignalsRemove();
+        DieBy(sig);
+    }
+    std::exit(130);
 }

@@ -1,13 +1,13 @@
 // The view of the in-memory screen: a real terminal when there is one,
-// otherwise a plain transcript on standard output.
+// otherwise a plain transcript on standard output. It decides when to draw
+// and when to read keys, and it owns the safe points where a stop asked for
+// by Ctrl+C or a signal (signals.h) ends the program.
 #pragma once
 #include <string>
 
 struct ViewState {
     bool Terminal = false;  // a curses terminal shows the screen
     bool Mono = false;      // show it as a monochrome display would: attributes, no colours
-    int TranscriptError = 0;     // errno of the write that cut the transcript, 0 while it goes out
-    long long TranscriptSent = 0;  // bytes of it written
 };
 
 extern ViewState View;
@@ -18,22 +18,27 @@ extern ViewState View;
 bool ViewStart();
 // Ends the terminal view, leaving the last screen visible. Also run at exit.
 void ViewStop();
-// Called by the screen after each output operation; the view may redraw,
-// at a bounded rate.
+// Called after each output operation (output.h); a safe point. The view may
+// redraw, at a bounded rate, and so take in typed keys.
 void ViewAfterOutput();
 // Brings the terminal up to date with the screen now (before a wait, a tone,
 // the end).
 void ViewFlush();
 // One key code from the terminal, "" when none is waiting (after a short wait).
 std::string ViewPollKey();
+// The terminal's bell, standing in for a tone when no sound device opens.
+void ViewBell();
 // Hands the terminal (or, without one, the signal handling) back in a sane
 // state before another program replaces this one; ViewResume takes it
 // again when that start failed.
 void ViewSuspend();
 void ViewResume();
-// Appends text to the transcript of a run without a terminal; it is
-// buffered until ViewTranscriptFlush. A write that fails (the reader has
-// gone, the disk is full) ends the transcript for good: the run goes on
-// without it, and TranscriptError tells why.
-void ViewTranscriptWrite(const std::string& text);
-void ViewTranscriptFlush();
+// A safe point: ends the program when a stop is asked for, unless a
+// conversion runs, which stops itself after its record.
+void ViewSafePoint();
+// Ends the program after a stop. Unless shown, StopText goes on the bottom
+// row first. Then the terminal is handed back with the last screen on it
+// (without a terminal: the report goes out and the line also goes to
+// standard error), and the program ends by the signal that asked, or with
+// status 130 for Ctrl+C.
+[[noreturn]] void ViewStopEnd(bool shown);

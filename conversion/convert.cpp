@@ -7,6 +7,7 @@
 #include "dos/closeall.h"
 #include "dos/readline.h"
 #include "console/signals.h"
+#include "console/output.h"
 #include "console/screen.h"
 #include "console/tone.h"
 #include "conversion/fixdate.h"

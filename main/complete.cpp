@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "dos/program.h"
+#include "console/output.h"
 #include "console/screen.h"
 #include "console/view.h"
 #include "conversion/convert.h"

@@ -1,5 +1,6 @@
 #include "main/drawhead.h"
 
+#include "console/output.h"
 #include "console/screen.h"
 #include "base/globals.h"
 #include "toolkit/drawwin.h"

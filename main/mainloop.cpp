@@ -4,6 +4,7 @@
 #include "dos/readline.h"
 #include "toolkit/listfiles.h"
 #include "dos/program.h"
+#include "console/output.h"
 #include "console/screen.h"
 #include "console/signals.h"
 #include "console/tone.h"
@@ -147,7 +148,7 @@ void MAINLOOP() {
             DRAWHEAD();
             CONVERT(SelectedFile, DataPath, EchoCapture, VolumeFactor);
             // Stopped by Ctrl+C or a signal: no completion, no hand-over.
-            if (ConvertStats.Stopped) StopEnd(true);
+            if (ConvertStats.Stopped) ViewStopEnd(true);
             SelectedFile.clear();
             break;
         }

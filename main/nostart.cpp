@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "dos/program.h"
+#include "console/output.h"
 #include "console/screen.h"
 #include "console/tone.h"
 #include "console/view.h"

@@ -9,6 +9,7 @@
 #include "base/datetext.h"
 #include "main/cmdline.h"
 #include "dos/program.h"
+#include "console/keys.h"
 #include "console/tone.h"
 #include "console/transcript.h"
 #include "console/view.h"
@@ -36,7 +37,8 @@ int main(int argc, char** argv) {
         }
         Tones.Enabled = true;
     } else {
-        TranscriptStart(STDIN_FILENO, STDOUT_FILENO);
+        Keys.InputFd = STDIN_FILENO;
+        TranscriptStart(STDOUT_FILENO);
     }
 
     STARTUP();

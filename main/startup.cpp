@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dos/readline.h"
+#include "console/output.h"
 #include "console/screen.h"
 #include "console/view.h"
 #include "base/numval.h"

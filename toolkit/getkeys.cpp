@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "console/output.h"
 #include "console/screen.h"
 #include "toolkit/getkey.h"
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "dos/wildcard.h"
+#include "console/output.h"
 #include "console/screen.h"
 
 void ListFiles(const std::string& pattern) {

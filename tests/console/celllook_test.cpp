@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/output.h"
 #include "console/screen.h"
 
 namespace {

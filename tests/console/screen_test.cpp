@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "console/output.h"
 #include "console/screen.h"
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "base/datetext.h"
 #include "console/cp437.h"
+#include "console/output.h"
 #include "console/screen.h"
 #include "console/signals.h"
 #include "console/tone.h"

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "console/output.h"
 #include "console/screen.h"
 #include "main/complete.h"
 #include "main/drawhead.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "console/output.h"
 #include "console/screen.h"
 #include "base/globals.h"
 #include "toolkit/drawwin.h"

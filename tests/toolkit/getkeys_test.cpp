@@ -2,6 +2,7 @@
 
 #include "support/keys.h"
 #include "console/keys.h"
+#include "console/output.h"
 #include "console/screen.h"
 #include "console/tone.h"
 #include "toolkit/getkeys.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/output.h"
 #include "console/screen.h"
 #include "support/child.h"
 #include "support/files.h"

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "console/keys.h"
+#include "console/output.h"
 #include "console/screen.h"
 #include "console/tone.h"
 #include "console/view.h"

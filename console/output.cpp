@@ -1,0 +1,24 @@
+#include "console/output.h"
+
+#include "console/screen.h"
+#include "console/transcript.h"
+#include "console/view.h"
+
+void ClearScreen() {
+    ScreenClear();
+    ViewAfterOutput();
+}
+
+void PutText(const std::string& text) {
+    ScreenWriteText(text);
+    TranscriptTakeScrolled();
+    ViewAfterOutput();  // a safe point: may draw, read keys, end on a stop
+}
+
+// A line that exactly filled its last row has already moved to the next one,
+// so no blank row follows it.
+void PutLine(const std::string& text) {
+    if (!ScreenWriteText(text)) ScreenNewLine();
+    TranscriptTakeScrolled();
+    ViewAfterOutput();  // a safe point: may draw, read keys, end on a stop
+}

@@ -1,0 +1,16 @@
+// The output operations on the in-memory screen (screen.h).
+//
+// Each is a safe point: once the text is in the screen (and rows scrolled
+// out of the window are handed to the transcript), the view may draw, read
+// typed keys and act on a stop asked for by Ctrl+C or a signal, which ends
+// the program right there (view.h, ViewAfterOutput). A caller must not be
+// half way through something that has to be whole when it writes.
+#pragma once
+#include <string>
+
+// Blanks the text window in the colours in force; the cursor goes to its top left.
+void ClearScreen();
+// Text at the cursor; column 80 wraps at once, the window's last row scrolls.
+void PutText(const std::string& text);
+// Text, then column 1 of the next row.
+void PutLine(const std::string& text);
