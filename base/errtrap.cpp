@@ -1,8 +1,8 @@
 #include "base/errtrap.h"
 
+#include "base/globals.h"
 #include "console/output.h"
 #include "console/screen.h"
-#include "base/globals.h"
 
 void ERRTRAP(const int& code) {
     LastErrorStage = ErrorStage;

@@ -3,18 +3,18 @@
 #include <algorithm>
 
 #include "base/datetext.h"
+#include "base/errtrap.h"
+#include "base/globals.h"
+#include "base/numval.h"
+#include "console/output.h"
+#include "console/screen.h"
+#include "console/signals.h"
+#include "console/tone.h"
+#include "conversion/fixdate.h"
+#include "conversion/recfmt.h"
 #include "dos/append.h"
 #include "dos/closeall.h"
 #include "dos/readline.h"
-#include "console/signals.h"
-#include "console/output.h"
-#include "console/screen.h"
-#include "console/tone.h"
-#include "conversion/fixdate.h"
-#include "base/numval.h"
-#include "conversion/recfmt.h"
-#include "base/errtrap.h"
-#include "base/globals.h"
 
 ConvertStatsState ConvertStats;
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "base/numval.h"
 #include "base/errtrap.h"
+#include "base/numval.h"
 
 namespace {
 

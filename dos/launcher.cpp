@@ -1,5 +1,5 @@
-#include "dos/searchpath.h"
 #include "dos/launcher.h"
+#include "dos/searchpath.h"
 
 #include <limits.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
-#include "dos/searchpath.h"
 #include "dos/program.h"
+#include "dos/searchpath.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -12,11 +12,11 @@
 #include <iostream>
 #include <vector>
 
-#include "dos/dospath.h"
-#include "dos/launcher.h"
+#include "base/errtrap.h"
 #include "console/transcript.h"
 #include "console/view.h"
-#include "base/errtrap.h"
+#include "dos/dospath.h"
+#include "dos/launcher.h"
 
 namespace {
 

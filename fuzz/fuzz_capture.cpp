@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "base/datetext.h"
+#include "base/errtrap.h"
+#include "base/globals.h"
 #include "console/screen.h"
 #include "console/tone.h"
 #include "conversion/convert.h"
 #include "fuzz/fuzz_support.h"
-#include "base/errtrap.h"
-#include "base/globals.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string root = FuzzRoot();

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "conversion/fixdate.h"
-#include "fuzz/fuzz_support.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "conversion/fixdate.h"
+#include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 64) return 0;  // a date text comes from five columns and a year

@@ -2,10 +2,10 @@
 // are bounded by the text, and the tone length is a 16-bit value read from it.
 #include <cstdint>
 
-#include "console/screen.h"
-#include "fuzz/fuzz_support.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "console/screen.h"
+#include "fuzz/fuzz_support.h"
 #include "main/startup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-#include "dos/program.h"
+#include "base/errtrap.h"
+#include "base/globals.h"
 #include "console/output.h"
 #include "console/screen.h"
 #include "console/view.h"
 #include "conversion/convert.h"
-#include "base/errtrap.h"
-#include "base/globals.h"
+#include "dos/program.h"
 #include "main/nostart.h"
 
 void COMPLETE() {

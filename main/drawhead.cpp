@@ -1,8 +1,8 @@
 #include "main/drawhead.h"
 
+#include "base/globals.h"
 #include "console/output.h"
 #include "console/screen.h"
-#include "base/globals.h"
 #include "toolkit/drawwin.h"
 
 void DRAWHEAD() {

@@ -1,7 +1,7 @@
 #include "main/exitstatus.h"
 
-#include "dos/program.h"
 #include "conversion/convert.h"
+#include "dos/program.h"
 
 RunOutcomeState RunOutcome;
 

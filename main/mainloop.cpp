@@ -1,9 +1,7 @@
 #include "main/mainloop.h"
 
-#include "dos/closeall.h"
-#include "dos/readline.h"
-#include "toolkit/listfiles.h"
-#include "dos/program.h"
+#include "base/errtrap.h"
+#include "base/globals.h"
 #include "console/output.h"
 #include "console/screen.h"
 #include "console/signals.h"
@@ -11,17 +9,19 @@
 #include "console/transcript.h"
 #include "console/view.h"
 #include "conversion/convert.h"
+#include "dos/closeall.h"
+#include "dos/program.h"
+#include "dos/readline.h"
 #include "main/complete.h"
 #include "main/drawhead.h"
-#include "base/errtrap.h"
 #include "main/exitstatus.h"
 #include "main/failtext.h"
-#include "base/globals.h"
 #include "main/nostart.h"
 #include "main/shownname.h"
 #include "toolkit/drawwin.h"
 #include "toolkit/getkey.h"
 #include "toolkit/getkeys.h"
+#include "toolkit/listfiles.h"
 
 // A name too long for any screen line (a path has a few dozen characters)
 // is shown by its ends, so that the text around it stays in view.

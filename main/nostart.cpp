@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "dos/program.h"
+#include "base/globals.h"
 #include "console/output.h"
 #include "console/screen.h"
 #include "console/tone.h"
 #include "console/view.h"
-#include "base/globals.h"
+#include "dos/program.h"
 #include "toolkit/drawwin.h"
 #include "toolkit/getkey.h"
 

@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include "base/datetext.h"
-#include "main/cmdline.h"
-#include "dos/program.h"
 #include "console/keys.h"
 #include "console/tone.h"
 #include "console/transcript.h"
 #include "console/view.h"
+#include "dos/program.h"
+#include "main/cmdline.h"
 #include "main/exitstatus.h"
 #include "main/mainloop.h"
 #include "main/startup.h"

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "dos/readline.h"
+#include "base/errtrap.h"
+#include "base/globals.h"
+#include "base/numval.h"
 #include "console/output.h"
 #include "console/screen.h"
 #include "console/view.h"
-#include "base/numval.h"
+#include "dos/readline.h"
 #include "main/cmdline.h"
-#include "base/errtrap.h"
-#include "base/globals.h"
 #include "toolkit/setcolor.h"
 
 namespace {

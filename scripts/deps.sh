@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config libgtest-dev libncurses-dev libasound2-dev
           libvterm-dev faketime tmux sox clang libclang-rt-14-dev hyperfine gawk jq groff-base man-db time
-          dpkg-dev file lintian python3-pil fonts-dejavu-core dosbox nasm git util-linux)
+          dpkg-dev file lintian python3 python3-pil fonts-dejavu-core dosbox nasm git util-linux)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

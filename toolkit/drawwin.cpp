@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/globals.h"
 #include "console/output.h"
 #include "console/screen.h"
 #include "console/view.h"
-#include "base/globals.h"
 
 DrawwinTraceState DrawwinTrace;
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "dos/wildcard.h"
 #include "console/output.h"
 #include "console/screen.h"
+#include "dos/wildcard.h"
 
 void ListFiles(const std::string& pattern) {
     std::vector<std::string> names;

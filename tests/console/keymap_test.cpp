@@ -1,10 +1,9 @@
-#include "support/keys.h"
 #include "console/keymap.h"
+#include "support/keys.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
 
 struct KeyCase {
     const char* Name;

@@ -1,4 +1,3 @@
-#include "support/temp_dir.h"
 #include "console/tone.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "console/sound.h"
+#include "support/temp_dir.h"
 
 namespace {
 

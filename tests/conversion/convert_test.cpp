@@ -11,18 +11,18 @@
 #include <sstream>
 
 #include "base/datetext.h"
+#include "base/errtrap.h"
+#include "base/globals.h"
 #include "console/cp437.h"
 #include "console/output.h"
 #include "console/screen.h"
 #include "console/signals.h"
 #include "console/tone.h"
 #include "conversion/convert.h"
-#include "base/errtrap.h"
-#include "base/globals.h"
 #include "support/capture_line.h"
 #include "support/child.h"
-#include "support/root_rights.h"
 #include "support/files.h"
+#include "support/root_rights.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;

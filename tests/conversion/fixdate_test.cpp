@@ -4,10 +4,10 @@
 
 #include <random>
 
-#include "conversion/fixdate.h"
-#include "console/screen.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "console/screen.h"
+#include "conversion/fixdate.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include "base/errtrap.h"
+#include "base/globals.h"
 #include "console/screen.h"
 #include "support/child.h"
 #include "support/files.h"
 #include "support/root_rights.h"
 #include "support/temp_dir.h"
-#include "base/errtrap.h"
-#include "base/globals.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
 #include "e2e/pty_terminal.h"
+#include "support/temp_dir.h"
 
 // DOS colour -> the terminal's colour number: red and blue trade places.
 inline constexpr int AnsiOfDos[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};

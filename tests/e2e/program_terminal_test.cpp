@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "support/fake_time.h"
-#include "support/temp_dir.h"
-#include "support/capture_line.h"
-#include "support/files.h"
 #include "e2e/driver_session.h"
 #include "e2e/pty_terminal.h"
 #include "e2e/sound_measure.h"
+#include "support/capture_line.h"
+#include "support/fake_time.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace {
 

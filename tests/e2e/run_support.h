@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "support/capture_line.h"
-#include "support/files.h"
 #include "support/fake_time.h"
+#include "support/files.h"
 #include "support/root_rights.h"
 #include "support/temp_dir.h"
 

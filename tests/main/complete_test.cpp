@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.h"
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,12 +9,13 @@
 #include <fstream>
 #include <string>
 
+#include "base/errtrap.h"
+#include "base/globals.h"
 #include "console/output.h"
 #include "console/screen.h"
 #include "main/complete.h"
 #include "main/drawhead.h"
-#include "base/errtrap.h"
-#include "base/globals.h"
+#include "support/temp_dir.h"
 #include "toolkit/setcolor.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "base/globals.h"
 #include "console/screen.h"
 #include "main/drawhead.h"
-#include "base/globals.h"
 #include "toolkit/drawwin.h"
 #include "toolkit/setcolor.h"
 

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.h"
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,13 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
-#include "dos/program.h"
-#include "console/screen.h"
-#include "console/tone.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "console/keys.h"
+#include "console/screen.h"
+#include "console/tone.h"
+#include "dos/program.h"
 #include "main/mainloop.h"
+#include "support/temp_dir.h"
 #include "toolkit/setcolor.h"
 
 namespace {

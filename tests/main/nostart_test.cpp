@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/globals.h"
 #include "console/keys.h"
-#include "dos/program.h"
 #include "console/screen.h"
 #include "console/tone.h"
-#include "base/globals.h"
+#include "dos/program.h"
 #include "toolkit/setcolor.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <string>
 
-#include "console/screen.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "console/screen.h"
 #include "main/startup.h"
 #include "support/temp_dir.h"
 

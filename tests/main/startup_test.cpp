@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "base/datetext.h"
-#include "main/cmdline.h"
-#include "console/screen.h"
-#include "console/view.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "console/screen.h"
+#include "console/view.h"
+#include "main/cmdline.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/globals.h"
 #include "console/output.h"
 #include "console/screen.h"
-#include "base/globals.h"
 #include "toolkit/drawwin.h"
 #include "toolkit/setcolor.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/keys.h"
 #include "console/keys.h"
+#include "support/keys.h"
 #include "toolkit/getkey.h"
 
 namespace {

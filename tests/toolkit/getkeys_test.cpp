@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "support/keys.h"
 #include "console/keys.h"
 #include "console/output.h"
 #include "console/screen.h"
 #include "console/tone.h"
+#include "support/keys.h"
 #include "toolkit/getkeys.h"
 
 namespace {
