@@ -1,7 +1,8 @@
 #include "console/keymap.h"
-#include "support/keys.h"
 
 #include <gtest/gtest.h>
+
+#include "support/keys.h"
 
 namespace {
 
