@@ -327,8 +327,12 @@ TEST_F(InstallTest, ConvertsTheInstalledSampleWithoutATerminal) {
 // checker sees it: no errors, the files Debian asks for, a stripped program
 // (the build tree's keeps its debug information).
 TEST(PackageTest, LintianAcceptsTheDebianPackage) {
-    fs::path scratch = support::MakeTempDir("package");
-    RunResult pack = RunShell("timeout 240 " + Quote(RAVLET_CPACK_COMMAND) + " -G DEB --config " +
+    support::ScratchDir dir{"package"};
+    fs::path scratch = dir.Path;
+    // The tools' own temporary files go in here too, and with it.
+    fs::create_directory(scratch / "tmp");
+    const std::string tmp = "TMPDIR=" + Quote((scratch / "tmp").string()) + " ";
+    RunResult pack = RunShell(tmp + "timeout 240 " + Quote(RAVLET_CPACK_COMMAND) + " -G DEB --config " +
                                   Quote(std::string(RAVLET_BUILD_DIR) + "/CPackConfig.cmake") + " -B " +
                                   Quote(scratch.string()),
                               scratch);
@@ -338,7 +342,7 @@ TEST(PackageTest, LintianAcceptsTheDebianPackage) {
         if (e.path().extension() == ".deb") deb = e.path();
     ASSERT_FALSE(deb.empty()) << pack.Out;
 
-    RunResult lintian = RunShell("timeout 240 lintian --tag-display-limit 0 " + Quote(deb.string()), scratch);
+    RunResult lintian = RunShell(tmp + "timeout 240 lintian --tag-display-limit 0 " + Quote(deb.string()), scratch);
     std::vector<std::string> errors;
     for (const std::string& line : SplitLines(lintian.Out))
         if (line.rfind("E: ", 0) == 0) errors.push_back(line);
