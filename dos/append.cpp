@@ -233,6 +233,19 @@ void ScanAppendDir() {
 std::string OpenedName;
 bool OpenedNew = false;
 
+// Opens a spelling that is stored, or was: the descriptor, or -1 with errno
+// kept; code is set for a failure other than the file having gone (ENOENT),
+// which the caller deals with.
+int OpenStored(const std::string& spelling, int access, int& code) {
+    int fd = OpenInAppendDir(spelling, access);
+    if (fd >= 0) {
+        OpenedName = spelling;
+        return fd;
+    }
+    if (errno != ENOENT) code = DosErrnoCode(errno, ErrFileNotFound);
+    return -1;
+}
+
 // The step that must not interleave with another run's: the name is looked
 // up in a listing that is current (read again unless it certainly is), then
 // the file found is opened or a new one made with the spelling given.
@@ -246,15 +259,8 @@ int FindOrCreate(const std::string& name, const std::string& key, int access, in
     for (;;) {
         auto it = AppendDir.Names.find(key);
         if (it == AppendDir.Names.end()) break;  // a new file
-        fd = OpenInAppendDir(it->second, access);
-        if (fd >= 0) {
-            OpenedName = it->second;
-            return fd;
-        }
-        if (errno != ENOENT) {
-            code = DosErrnoCode(errno, ErrFileNotFound);
-            return -1;
-        }
+        fd = OpenStored(it->second, access, code);
+        if (fd >= 0 || errno != ENOENT) return fd;
         if (fresh) {
             AppendDir.Names.erase(it);  // gone since the scan
             break;
@@ -313,29 +319,15 @@ int OpenForAppend(const std::string& name, int access, int& code, bool& retryDir
     bool knownNew = AppendDir.Trusted && AppendDir.Names.find(key) == AppendDir.Names.end() &&
                     AppendNamesCurrent();
     if (!knownNew) {
-        fd = OpenInAppendDir(name, access);
-        if (fd >= 0) {
-            OpenedName = name;
-            return fd;
-        }
-        if (errno != ENOENT) {
-            code = DosErrnoCode(errno, ErrFileNotFound);
-            return -1;
-        }
+        fd = OpenStored(name, access, code);
+        if (fd >= 0 || errno != ENOENT) return fd;
         // Another spelling seen at the last look: a big directory is not
         // read again for every file. A file found there is the one to use,
         // even when the names no longer tell all the directory holds.
         auto it = AppendDir.Names.find(key);
         if (it != AppendDir.Names.end() && it->second != name) {
-            fd = OpenInAppendDir(it->second, access);
-            if (fd >= 0) {
-                OpenedName = it->second;
-                return fd;
-            }
-            if (errno != ENOENT) {
-                code = DosErrnoCode(errno, ErrFileNotFound);
-                return -1;
-            }
+            fd = OpenStored(it->second, access, code);
+            if (fd >= 0 || errno != ENOENT) return fd;
         }
     }
     bool locked = LockDir();
