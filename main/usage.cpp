@@ -53,8 +53,9 @@ void PrintUsage() {
         "Without a terminal, keys are read from standard input (end of input is\n"
         "Escape) and the screen is printed to standard output at the end.\n"
         "\n"
-        "Exit status: 0 nothing lost, 1 a record could not be stored,\n"
-        "2 the program could not run, 3 the charting program could not be started.\n"
+        "Exit status: 0 nothing lost, 1 a record not stored or rejected,\n"
+        "2 the capture named with /F could not be converted or the program could not\n"
+        "run, 3 the charting program could not be started, 130 stopped by Ctrl+C.\n"
         "See ravlet(1).\n",
         stdout);
 }
