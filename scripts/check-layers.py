@@ -26,6 +26,14 @@ def unit(path):
     return os.path.splitext(path)[0]
 
 
+def sources(root, folder):
+    """(path from root, included names) for each header and .cpp in folder."""
+    for name in sorted(os.listdir(os.path.join(root, folder))):
+        if name.endswith((".h", ".cpp")):
+            rel = f"{folder}/{name}"
+            yield rel, includes(os.path.join(root, rel))
+
+
 def main(root):
     faults = []
     graph = {}
@@ -34,11 +42,8 @@ def main(root):
         if not os.path.isdir(folder):
             faults.append(f"{layer}/: missing layer folder")
             continue
-        for name in sorted(os.listdir(folder)):
-            if not name.endswith((".h", ".cpp")):
-                continue
-            rel = f"{layer}/{name}"
-            for inc in includes(os.path.join(root, rel)):
+        for rel, incs in sources(root, layer):
+            for inc in incs:
                 top = inc.split("/", 1)[0]
                 if top not in LAYERS:
                     faults.append(f"{rel}: includes \"{inc}\", which is no layer")
@@ -66,16 +71,11 @@ def main(root):
         if u not in state:
             visit(u)
     # Tests lean on the layers up to their own folder.
-    tests = os.path.join(root, "tests")
     for layer in LAYERS:
-        folder = os.path.join(tests, layer)
-        if not os.path.isdir(folder):
+        if not os.path.isdir(os.path.join(root, "tests", layer)):
             continue
-        for name in sorted(os.listdir(folder)):
-            if not name.endswith((".h", ".cpp")):
-                continue
-            rel = f"tests/{layer}/{name}"
-            for inc in includes(os.path.join(root, rel)):
+        for rel, incs in sources(root, f"tests/{layer}"):
+            for inc in incs:
                 top = inc.split("/", 1)[0]
                 if top in LAYERS and LAYERS.index(top) > LAYERS.index(layer):
                     faults.append(f"{rel}: includes \"{inc}\" from the higher layer {top}/")
