@@ -179,6 +179,11 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
             record.append("\r\n");
             stored = DosAppend(TargetFile, record);
             record.resize(record.size() - 2);
+            if (DosAppendStopped) {
+                // Stopped while waiting for another run: this line is not converted.
+                ConvertStats.Stopped = true;
+                break;
+            }
             if (!stored) reason = ErrorText(LastErrorCode);
             ReportTail(TargetFile);
         }
