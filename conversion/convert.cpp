@@ -256,6 +256,17 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         if (ConvertStats.TornLeft > 0) PutLine(Count(ConvertStats.TornLeft, "incomplete record") + " left in place");
         SetColor(Palette[0]);
     }
+    if (ConvertStats.ReadError == 0 && !ConvertStats.Stopped && !lineEnded && !IsQuoteLine(CaptureLine) &&
+        CaptureLine.find_first_not_of("\x1a") != std::string::npos) {
+        // The file ends inside a line that is no quote line: perhaps other
+        // text, perhaps a quote cut before its price. It cannot be told, so
+        // the status stays; a Ctrl+Z end mark is an end made on purpose.
+        ConvertStats.CaptureMayBeCut = true;
+        int fg = Screen.Fg;
+        SetColor(Palette[LostColour]);
+        PutLine("The last line of " + SelectedFile + " has no line end: the capture may have been cut short");
+        SetColor(fg);
+    }
     SetTextWindow();
     Stop.Converting = false;
 }

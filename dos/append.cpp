@@ -156,8 +156,7 @@ int OpenStored(const std::string& spelling, int access, int& code) {
 // that the symbol stays in one file. Returns the descriptor to write to.
 int KeepTheOtherSpelling(const std::string& name, int fd, int access, int& code) {
     static std::string other;
-    if (!NameCacheWatched()) return fd;
-    NameCacheCatchUp();
+    NameCacheCatchUp();  // without a watch: the listing read once more
     if (!NameCacheOtherSpelling(name, other)) return fd;
     struct stat st;
     if (fstat(fd, &st) != 0 || st.st_size != 0) return fd;

@@ -60,7 +60,7 @@ void PutSlot(uint32_t* slots, size_t count, uint32_t value) {
     }
 }
 
-// A table of count slots (at least twice the live entries) over the
+// A table of count slots (room for the live entries) over the
 // entries kept; with compact, the removed entries' bytes go too.
 void Rebuild(size_t count, bool compact) {
     if (compact) {
@@ -103,9 +103,10 @@ size_t FindExact(const char* name) {
 
 void Add(const char* name, unsigned char flags) {
     if (FindExact(name) != Cache.SlotCount) return;
-    if ((Cache.Live + Cache.Removed + 1) * 2 > Cache.SlotCount) {
+    // Filled to at most 70 %: short probes, a few bytes a name.
+    if ((Cache.Live + Cache.Removed + 1) * 10 > Cache.SlotCount * 7) {
         size_t count = Cache.SlotCount == 0 ? 1024 : Cache.SlotCount;
-        while ((Cache.Live + 1) * 2 > count) count *= 2;
+        while ((Cache.Live + 1) * 10 > count * 7) count *= 2;
         Rebuild(count, false);
     }
     size_t len = strlen(name) + 2;
