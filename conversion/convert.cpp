@@ -264,7 +264,7 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         ConvertStats.CaptureMayBeCut = true;
         int fg = Screen.Fg;
         SetColor(Palette[LostColour]);
-        PutLine("The last line of " + SelectedFile + " has no line end: the capture may have been cut short");
+        PutLine("The capture may have been cut short: its last line has no line end");
         SetColor(fg);
     }
     SetTextWindow();
