@@ -1,5 +1,7 @@
 #include "console/output.h"
 
+#include <unistd.h>
+
 #include "console/screen.h"
 #include "console/transcript.h"
 #include "console/view.h"
@@ -21,4 +23,16 @@ void PutLine(const std::string& text) {
     if (!ScreenWriteText(text)) ScreenNewLine();
     TranscriptTakeScrolled();
     ViewAfterOutput();  // a safe point: may draw, read keys, end on a stop
+}
+
+void PutNotice(const std::string& text) {
+    if (CursorCol() != 1) PutLine("");
+    PutLine(text);
+    ViewFlush();
+    if (!View.Terminal) {
+        std::string line = "ravlet: " + text + "\n";
+        if (write(STDERR_FILENO, line.data(), line.size()) < 0) {
+            // The screen has it still.
+        }
+    }
 }

@@ -14,3 +14,7 @@ void ClearScreen();
 void PutText(const std::string& text);
 // Text, then column 1 of the next row.
 void PutLine(const std::string& text);
+// A wait that has lasted: text on a line of its own at the cursor, on the
+// terminal at once (without one, on standard error too, where a script's
+// user sees it while the report waits for the end).
+void PutNotice(const std::string& text);

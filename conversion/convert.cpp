@@ -179,6 +179,11 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
             record.append("\r\n");
             stored = DosAppend(TargetFile, record);
             record.resize(record.size() - 2);
+            if (DosAppendStopped) {
+                // Stopped while waiting for another run: this line is not converted.
+                ConvertStats.Stopped = true;
+                break;
+            }
             if (!stored) reason = ErrorText(LastErrorCode);
             ReportTail(TargetFile);
         }
@@ -250,6 +255,17 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
             PutLine(Count(ConvertStats.TornRepaired, "incomplete record") + " of a killed run removed");
         if (ConvertStats.TornLeft > 0) PutLine(Count(ConvertStats.TornLeft, "incomplete record") + " left in place");
         SetColor(Palette[0]);
+    }
+    if (ConvertStats.ReadError == 0 && !ConvertStats.Stopped && !lineEnded && !IsQuoteLine(CaptureLine) &&
+        CaptureLine.find_first_not_of("\x1a") != std::string::npos) {
+        // The file ends inside a line that is no quote line: perhaps other
+        // text, perhaps a quote cut before its price. It cannot be told, so
+        // the status stays; a Ctrl+Z end mark is an end made on purpose.
+        ConvertStats.CaptureMayBeCut = true;
+        int fg = Screen.Fg;
+        SetColor(Palette[LostColour]);
+        PutLine("The capture may have been cut short: its last line has no line end");
+        SetColor(fg);
     }
     SetTextWindow();
     Stop.Converting = false;

@@ -13,6 +13,7 @@ struct ConvertStatsState {
     bool Stopped = false;           // Ctrl+C or a signal ended the run after a whole record
     long TornRepaired = 0;          // records torn by a killed run, cut off before an append
     long TornLeft = 0;              // such records left, another run converting beside this one
+    bool CaptureMayBeCut = false;   // the last line had no line end and was no quote line
 };
 
 extern ConvertStatsState ConvertStats;

@@ -1,6 +1,5 @@
 #include "dos/append.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,127 +9,63 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <ctime>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "base/errtrap.h"
+#include "dos/dirlock.h"
 #include "dos/doserror.h"
 #include "dos/dospath.h"
+#include "dos/namecache.h"
 
 DosTailNote DosAppendTail;
+bool DosAppendStopped = false;
 
 namespace {
 
-// A file change made less than this long after a look at the directory may
-// share that look's time stamp: a clock tick, or (for a file system that
-// keeps whole seconds, seen by a stamp of no nanoseconds) two seconds.
-long StampMarginMs(const struct timespec& stamp) { return stamp.tv_nsec == 0 ? 2000 : 20; }
+// AppendDirReady's answer when a stop came while it waited for another run.
+constexpr int StoppedWaiting = -1;
 
 // The directory of the last append, held open so that a record costs one
 // openat, one write and one close. A directory relative to the current one
 // is kept as its host path instead, so that it always follows the process.
+// Its names are in the name cache, its locks between runs in dirlock.
 struct AppendDirState {
     bool Valid = false;
     std::string DosDir;    // directory part of the path, as given
     std::string Mapping;   // drive mapping in force when it was resolved
     std::string HostDir;
     int Fd = -1;           // directory handle, -1 for a relative directory
-    // The directory open for reading, for the locks between runs (-1 when it
-    // cannot be opened or locked). A run holds a shared OFD lock on its byte
-    // 0 while it converts; flock on it guards the short steps that must not
-    // interleave with another run's: making a file, cutting a torn record.
-    int LockFd = -1;
-    // Names holds what the directory held at its change time ScanTime. It
-    // tells that a name is new without reading the directory again only
-    // while Trusted: a scan made in the same clock tick as a change that
-    // came before it could miss one that comes just after, and a file made
-    // while another run converts here may share its time stamp with one
-    // that run makes.
-    bool Trusted = false;
-    struct timespec ScanTime = {};
-    std::unordered_map<std::string, std::string> Names;  // upper case -> stored spelling
-    // Files whose end this run has looked at (their stored spelling).
-    std::unordered_set<std::string> Checked;
 };
 AppendDirState AppendDir;
 
 void ForgetAppendDir() {
-    // Closing the lock handle ends this run's lock on the directory.
-    if (AppendDir.LockFd >= 0) close(AppendDir.LockFd);
+    DirLockLeave();
+    NameCacheClose();
     if (AppendDir.Fd >= 0) close(AppendDir.Fd);
     AppendDir = AppendDirState();
 }
 
-// The append directory's last change (entries made, removed or renamed).
-bool AppendDirTime(struct timespec& when) {
-    struct stat st;
-    int r = AppendDir.Fd >= 0 ? fstat(AppendDir.Fd, &st) : stat(AppendDir.HostDir.c_str(), &st);
-    if (r != 0) return false;
-    when = st.st_mtim;
-    return true;
-}
-
-long long MsSince(const struct timespec& then) {
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    return (long long)(now.tv_sec - then.tv_sec) * 1000 + (now.tv_nsec - then.tv_nsec) / 1000000;
-}
-
-// The mutex between runs for one short step; false when there is none.
+// The mutex between runs for one short step; false when there is none, or
+// when a stop came while waiting for it (LockStopped).
+bool LockStopped = false;
 bool LockDir() {
-    if (AppendDir.LockFd < 0) return false;
-    while (flock(AppendDir.LockFd, LOCK_EX) != 0)
-        if (errno != EINTR) return false;
-    return true;
+    DirLockResult r = DirLock();
+    LockStopped = r == DirStopped;
+    return r == DirLocked;
 }
 
-void UnlockDir() { flock(AppendDir.LockFd, LOCK_UN); }
+void UnlockDir() { DirUnlock(); }
 
-// Does another run hold its lock on the directory? This run's own does not
-// count. When it cannot be told, the answer is yes.
-bool OtherRunConverting() {
-    if (AppendDir.LockFd < 0) return true;
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = 0;
-    probe.l_len = 1;
-    if (fcntl(AppendDir.LockFd, F_OFD_GETLK, &probe) != 0) return true;
-    return probe.l_type != F_UNLCK;
+bool OtherRunConverting() { return DirOtherRunConverting(); }
+
+// The directory as the waiting line names it: without its last separator.
+std::string FolderText(const std::string& dosDir) {
+    std::string f = dosDir;
+    if (f.size() > 1 && DosIsSep(f.back()) && f[f.size() - 2] != ':') f.pop_back();
+    return f.empty() ? "." : f;
 }
 
-// Takes this run's shared lock on the directory, at its first append there.
-// It is taken under the mutex, so a run that has just made a file either
-// saw this one or has let go of the mutex; in that case this run waits, if
-// that run is still converting here, until a file it makes can no longer
-// share a time stamp with that run's last one (see OpenForAppend). Without
-// the lock the directory is used all the same; torn records in it are left.
-void JoinDirRuns() {
-    if (AppendDir.LockFd < 0) return;
-    bool joined = false;
-    if (LockDir()) {
-        struct flock lock {};
-        lock.l_type = F_RDLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = 0;
-        lock.l_len = 1;
-        joined = fcntl(AppendDir.LockFd, F_OFD_SETLK, &lock) == 0;
-        struct timespec changed;
-        if (joined && OtherRunConverting() && AppendDirTime(changed)) {
-            long long age = MsSince(changed), margin = StampMarginMs(changed);
-            long long wait = age < 0 ? margin : age < margin ? margin - age : 0;
-            if (wait > 0) usleep((useconds_t)(wait * 1000));
-        }
-        UnlockDir();
-    }
-    if (!joined) {
-        close(AppendDir.LockFd);
-        AppendDir.LockFd = -1;
-    }
-}
-
-// Makes AppendDir the directory of dosDir. Returns 0 or a BASIC error code.
+// Makes AppendDir the directory of dosDir. Returns 0, a BASIC error code,
+// or StoppedWaiting.
 int AppendDirReady(const std::string& dosDir) {
     std::string mapping;
     if (DosHasDrive(dosDir)) {
@@ -146,18 +81,38 @@ int AppendDirReady(const std::string& dosDir) {
         struct stat st;
         if (stat(host.c_str(), &st) != 0) return DosErrnoCode(errno, ErrPathNotFound);
         if (!S_ISDIR(st.st_mode)) return ErrPathNotFound;
-        AppendDir.LockFd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } else {
         AppendDir.Fd = open(host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (AppendDir.Fd < 0) return DosErrnoCode(errno, ErrPathNotFound);
-        AppendDir.LockFd = openat(AppendDir.Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
+    // Joined first: the names are read once the wait for another run is over.
+    if (DirLockJoin(AppendDir.Fd, host, FolderText(dosDir)) == DirStopped) {
+        ForgetAppendDir();
+        return StoppedWaiting;
+    }
+    NameCacheOpen(AppendDir.Fd, host);
     AppendDir.Valid = true;
     AppendDir.DosDir = dosDir;
     AppendDir.Mapping = mapping;
     AppendDir.HostDir = host;
-    JoinDirRuns();
     return 0;
+}
+
+// A name in the append directory as a host path for open or unlink: the
+// name itself beside a directory handle, else joined to the host directory
+// (in a buffer kept from record to record).
+const char* AppendDirPath(const std::string& name) {
+    if (AppendDir.Fd >= 0) return name.c_str();
+    static std::string joined;
+    const std::string& dir = AppendDir.HostDir;
+    if (dir.empty() || dir == ".") {
+        joined = name;
+    } else {
+        joined.assign(dir);
+        if (dir.back() != '/') joined += '/';
+        joined += name;
+    }
+    return joined.c_str();
 }
 
 // Opens name in the append directory for appending; flags hold the access
@@ -165,20 +120,7 @@ int AppendDirReady(const std::string& dosDir) {
 // O_WRONLY for a file that may not be read) and O_CREAT and O_EXCL.
 int OpenInAppendDir(const std::string& name, int flags) {
     flags |= O_APPEND | O_CLOEXEC | O_NONBLOCK;
-    const char* path = name.c_str();
-    if (AppendDir.Fd < 0) {
-        // The same text as JoinHost, in a buffer kept from record to record.
-        static std::string joined;
-        const std::string& dir = AppendDir.HostDir;
-        if (dir.empty() || dir == ".") {
-            joined = name;
-        } else {
-            joined.assign(dir);
-            if (dir.back() != '/') joined += '/';
-            joined += name;
-        }
-        path = joined.c_str();
-    }
+    const char* path = AppendDirPath(name);
     for (;;) {
         int fd = AppendDir.Fd >= 0 ? openat(AppendDir.Fd, path, flags, 0666) : open(path, flags, 0666);
         if (fd >= 0 || errno != EINTR) {
@@ -189,43 +131,6 @@ int OpenInAppendDir(const std::string& name, int flags) {
             return fd;
         }
     }
-}
-
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// True when the names of the last scan still tell what the directory holds.
-bool AppendNamesCurrent() {
-    struct timespec now;
-    return AppendDir.Trusted && AppendDirTime(now) && SameTime(now, AppendDir.ScanTime);
-}
-
-// Reads the append directory afresh into AppendDir.Names.
-void ScanAppendDir() {
-    AppendDir.Names.clear();
-    // The change time is taken first, so that a change while reading shows.
-    AppendDir.Trusted =
-        AppendDirTime(AppendDir.ScanTime) && MsSince(AppendDir.ScanTime) >= StampMarginMs(AppendDir.ScanTime);
-    int fd = AppendDir.Fd >= 0 ? openat(AppendDir.Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                               : open(AppendDir.HostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        AppendDir.Trusted = false;
-        return;
-    }
-    DIR* d = fdopendir(fd);
-    if (d == nullptr) {
-        close(fd);
-        AppendDir.Trusted = false;
-        return;
-    }
-    while (dirent* ent = readdir(d)) {
-        std::string n = ent->d_name;
-        if (n == "." || n == "..") continue;
-        auto [it, added] = AppendDir.Names.emplace(DosFoldText(n), n);
-        if (!added && n < it->second) it->second = n;
-    }
-    closedir(d);
 }
 
 // The stored spelling that the last OpenForAppend opened, and whether it
@@ -246,39 +151,51 @@ int OpenStored(const std::string& spelling, int access, int& code) {
     return -1;
 }
 
-// The step that must not interleave with another run's: the name is looked
-// up in a listing that is current (read again unless it certainly is), then
-// the file found is opened or a new one made with the spelling given.
-int FindOrCreate(const std::string& name, const std::string& key, int access, int& code, bool& retryDir) {
-    bool fresh = false;
-    if (!AppendNamesCurrent()) {
-        ScanAppendDir();
-        fresh = true;
+// A file made just now, while another program made one of the same name in
+// another letter case: the other is kept, this one (still empty) goes, so
+// that the symbol stays in one file. Returns the descriptor to write to.
+int KeepTheOtherSpelling(const std::string& name, int fd, int access, int& code) {
+    static std::string other;
+    NameCacheCatchUp();  // without a watch: the listing read once more
+    if (!NameCacheOtherSpelling(name, other)) return fd;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size != 0) return fd;
+    int kept = OpenStored(other, access, code);
+    if (kept < 0) {
+        OpenedName = name;
+        return fd;
     }
+    const char* path = AppendDirPath(name);
+    if ((AppendDir.Fd >= 0 ? unlinkat(AppendDir.Fd, path, 0) : unlink(path)) != 0) {
+        close(kept);
+        OpenedName = name;
+        return fd;
+    }
+    NameCacheRemove(name);
+    close(fd);
+    OpenedNew = false;
+    return kept;
+}
+
+// The step that must not interleave with another run's: the names brought
+// up to date (events, or the listing read again without a watch), then the
+// file found is opened or a new one made with the spelling given.
+int FindOrCreate(const std::string& name, int access, int& code, bool& retryDir) {
+    static std::string stored;
     int fd;
-    for (;;) {
-        auto it = AppendDir.Names.find(key);
-        if (it == AppendDir.Names.end()) break;  // a new file
-        fd = OpenStored(it->second, access, code);
+    NameCacheCatchUp();
+    for (int look = 0; look < 2 && NameCacheFind(name, stored); ++look) {
+        fd = OpenStored(stored, access, code);
         if (fd >= 0 || errno != ENOENT) return fd;
-        if (fresh) {
-            AppendDir.Names.erase(it);  // gone since the scan
-            break;
-        }
-        ScanAppendDir();  // that spelling has gone since: read afresh, once
-        fresh = true;
+        NameCacheRemove(stored);  // gone since: its event, or a fresh listing, tells the rest
+        NameCacheCatchUp();
     }
     fd = OpenInAppendDir(name, access | O_CREAT | O_EXCL);
     if (fd >= 0) {
-        // The names stay current: the one change is this file, unless
-        // another run converts here, which may make a file in the same clock
-        // tick once the mutex is free. (A run that comes later waits for a
-        // later tick before it makes any.)
-        AppendDir.Names[key] = name;
-        AppendDir.Trusted = AppendDirTime(AppendDir.ScanTime) && !OtherRunConverting();
+        NameCacheAdd(name);
         OpenedName = name;
         OpenedNew = true;
-        return fd;
+        return KeepTheOtherSpelling(name, fd, access, code);
     }
     if (errno == EEXIST) {
         // Made by someone else just now, or a link to nothing.
@@ -302,36 +219,44 @@ int FindOrCreate(const std::string& name, const std::string& key, int access, in
 
 // Opens name in the append directory: the exact spelling, then a stored one
 // that differs in case, then a new file with the spelling given. Returns the
-// descriptor (its spelling in OpenedName), or -1 with code set; retryDir
-// asks for a fresh directory. A file that exists is opened without a lock;
-// finding that a name is missing and making it is one step against other
-// runs, so two runs that spell a symbol differently still make one file.
+// descriptor (its spelling in OpenedName), or -1 with code set (or
+// StoppedWaiting); retryDir asks for a fresh directory. A file that exists
+// is opened without a lock; finding that a name is missing and making it is
+// one step against other runs, so two runs that spell a symbol differently
+// still make one file.
 int OpenForAppend(const std::string& name, int access, int& code, bool& retryDir) {
     retryDir = false;
     OpenedNew = false;
-    static std::string key;  // kept from call to call
-    key.assign(name);
-    for (char& c : key) c = DosFold(c);
+    static std::string stored;  // kept from call to call
     int fd;
-    // A name that was not there at the last look, in a directory that has
-    // not changed since, is new: asking for it first would cost a search of
-    // the directory that must fail.
-    bool knownNew = AppendDir.Trusted && AppendDir.Names.find(key) == AppendDir.Names.end() &&
-                    AppendNamesCurrent();
-    if (!knownNew) {
+    bool found = NameCacheFind(name, stored);
+    if (NameCacheWatched()) {
+        // A miss, or a spelling other than the one asked for: what changed
+        // since is applied first.
+        if (!found || stored != name) {
+            NameCacheCatchUp();
+            found = NameCacheFind(name, stored);
+        }
+        if (found) {
+            fd = OpenStored(stored, access, code);
+            if (fd >= 0 || errno != ENOENT) return fd;
+        }
+    } else {
+        // Without a watch the names may be old: the spelling asked for
+        // first, then one seen at the last look.
         fd = OpenStored(name, access, code);
         if (fd >= 0 || errno != ENOENT) return fd;
-        // Another spelling seen at the last look: a big directory is not
-        // read again for every file. A file found there is the one to use,
-        // even when the names no longer tell all the directory holds.
-        auto it = AppendDir.Names.find(key);
-        if (it != AppendDir.Names.end() && it->second != name) {
-            fd = OpenStored(it->second, access, code);
+        if (found && stored != name) {
+            fd = OpenStored(stored, access, code);
             if (fd >= 0 || errno != ENOENT) return fd;
         }
     }
     bool locked = LockDir();
-    fd = FindOrCreate(name, key, access, code, retryDir);
+    if (LockStopped) {
+        code = StoppedWaiting;
+        return -1;
+    }
+    fd = FindOrCreate(name, access, code, retryDir);
     if (locked) UnlockDir();
     return fd;
 }
@@ -431,7 +356,8 @@ int AppendFirst(int fd, off_t size, const std::string& bytes) {
     if (t.Shape == TailNone) return WriteRecord(fd, bytes);
     if (t.Shape == TailOther) return WriteAfterTail(fd, t, bytes);
     if (!LockDir()) {
-        DosAppendTail = {DosTailLeftUnlocked, t.Length};
+        // A stop while waiting for the mutex: another run holds it.
+        DosAppendTail = {LockStopped ? DosTailLeftBusy : DosTailLeftUnlocked, t.Length};
     } else {
         t = ReadTail(fd, -1);
         if (t.Shape == TailTorn && OtherRunConverting()) {
@@ -475,24 +401,29 @@ bool DosAppend(const std::string& dosPath, const std::string& bytes) {
         return false;
     }
     DosAppendTail = DosTailNote{};
+    DosAppendStopped = false;
     int fd = -1;
     int code = 0;
     bool first = false;  // the first append to this file in the run: its end is looked at
     for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
         code = AppendDirReady(dosDir);
         if (code != 0) break;
-        first = AppendDir.Checked.find(name) == AppendDir.Checked.end();
+        first = !NameCacheChecked(name);
         bool retryDir = false;
         fd = OpenForAppend(name, first ? O_RDWR : O_WRONLY, code, retryDir);
         if (fd < 0 && !retryDir) break;
         if (fd < 0) ForgetAppendDir();
     }
+    if (fd < 0 && code == StoppedWaiting) {
+        DosAppendStopped = true;  // nothing written: the caller stops
+        return false;
+    }
     if (fd < 0) {
         ERRTRAP(code);
         return false;
     }
-    if (first && OpenedName != name && AppendDir.Checked.count(OpenedName) != 0) first = false;
-    if (first) AppendDir.Checked.insert(OpenedName);
+    if (first && OpenedName != name && NameCacheChecked(OpenedName)) first = false;
+    if (first) NameCacheMarkChecked(OpenedName);
     off_t size = 0;
     if (first && !OpenedNew) {
         struct stat st;

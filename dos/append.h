@@ -20,11 +20,15 @@ constexpr size_t DosRecordMax = 194;
 // double quote first, shorter than DosRecordMax, printable) is cut off,
 // and anything else there stays, the bytes going after a CR LF of their own.
 // DosAppendTail tells what was found. Runs in one directory know of each
-// other: each holds a shared lock on it while it converts, a torn record is
-// cut only while no other run holds one (it could be that run's record
-// being written), and finding that a name is missing and making its file is
-// one step against the other runs, so that two spellings make one file.
+// other (dirlock.h): a torn record is cut only while no other run converts
+// there, and finding that a name is missing and making its file is one step
+// against the other runs, so that two spellings make one file. Names are
+// found through the name cache (namecache.h), which follows the directory.
 bool DosAppend(const std::string& dosPath, const std::string& bytes);
+
+// The last DosAppend wrote nothing because a stop was asked for while it
+// waited for another run (it reports no error).
+extern bool DosAppendStopped;
 
 // What the last DosAppend did about a torn record at the end of its file.
 enum DosTailKind {

@@ -4,7 +4,9 @@
 #   - the kill test 30 times in a row;
 #   - the whole suite from a clone in a folder only its owner may enter
 #     (mode 0700, as a checkout under /root is);
-#   - with TMPDIR naming a fresh folder;
+#   - with TMPDIR naming a fresh folder, 100 characters long, after which
+#     /dev/shm must hold no new faketime files of ended processes (what a
+#     killed child with libfaketime preloaded leaves);
 #   - with /tmp mounted noexec, where a private mount namespace allows it;
 #   - the sanitizer pass with ASAN_OPTIONS already set by the user.
 set -euo pipefail
@@ -27,10 +29,31 @@ cmake --build "$home/ravlet/build" -j"$jobs" >/dev/null
 ctest --test-dir "$home/ravlet/build" --output-on-failure -j"$jobs"
 rm -rf "$repo/build-anywhere"
 
-step "the suite with TMPDIR naming a fresh folder"
-fresh=$(mktemp -d "${TMPDIR:-/tmp}/ravlet-tmpdir.XXXXXX")
+step "the suite with TMPDIR naming a fresh folder of 100 characters"
+# faketime files whose process has ended (others may be in use right now).
+faketime_debris() {
+  local f pid
+  for f in /dev/shm/faketime_shm_* /dev/shm/sem.faketime_sem_*; do
+    [ -e "$f" ] || continue
+    pid=${f##*_}
+    [ -d "/proc/$pid" ] || echo "$f"
+  done | sort
+}
+debris_before=$(faketime_debris)
+base=$(mktemp -d "${TMPDIR:-/tmp}/ravlet-tmpdir.XXXXXX")
+fresh=$base
+while [ ${#fresh} -lt 100 ]; do fresh=$fresh/d; done
+fresh=${fresh:0:100}
+mkdir -p "$fresh"
 TMPDIR=$fresh ctest --test-dir build --output-on-failure -j"$jobs"
 rmdir "$fresh"  # the tests left nothing behind
+rm -rf "$base"
+new_debris=$(comm -13 <(echo "$debris_before") <(faketime_debris) | sed '/^$/d')
+if [ -n "$new_debris" ]; then
+  echo "left in /dev/shm by the suite:"
+  echo "$new_debris"
+  exit 1
+fi
 
 step "the suite with /tmp mounted noexec"
 # /tmp itself when the build tree lies elsewhere; otherwise a noexec folder

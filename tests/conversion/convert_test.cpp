@@ -149,15 +149,16 @@ TEST_F(ConvertTest, EchoShowsTheCaptureAndEachRecordInItsColours) {
     // Colours by row: before the first record 15, the report 0 with its
     // record text and arrow 15, lines after a record 0; background 3.
     std::vector<int> fg;
+    // (The target's path, in TMPDIR, may take more than one row.)
     int rowsOfUpdate = (int)Rows({"Updating file " + target + ":  " + q1}).size();
+    int rowsOfArrow = (int)Rows({Arrow + target}).size();
     fg.push_back(15);                                   // CIM capture
     fg.push_back(15);                                   // q1 as read
-    for (int i = 0; i < rowsOfUpdate; ++i) fg.push_back(0);
-    fg.push_back(15);                                   // record
-    fg.push_back(15);                                   // arrow
-    for (int i = 0; i < rowsOfUpdate; ++i) fg.push_back(0);
-    fg.push_back(15);
-    fg.push_back(15);
+    for (int record = 0; record < 2; ++record) {
+        for (int i = 0; i < rowsOfUpdate; ++i) fg.push_back(0);
+        fg.push_back(15);                               // record
+        for (int i = 0; i < rowsOfArrow; ++i) fg.push_back(15);
+    }
     fg.push_back(0);                                    // shown
     fg.push_back(0);                                    // END OF DATA
     ASSERT_TRUE(Screen.ScrolledOut.empty());

@@ -36,7 +36,8 @@ TEST_F(DosPathTest, AppendFindsTheStoredSpelling) {
 }
 
 // Files that someone else makes, removes or renames after the appender read
-// the directory are seen: the record goes to the spelling stored now.
+// the directory are seen, however soon after its own change: the record goes
+// to the spelling stored now.
 TEST_F(DosPathTest, AppendSeesWhatSomeoneElseChangedInTheDirectory) {
     struct ChangeCase {
         const char* Name;
@@ -56,7 +57,7 @@ TEST_F(DosPathTest, AppendSeesWhatSomeoneElseChangedInTheDirectory) {
         WriteFile(T / "c/DATA/QUOTES.TXT", "q\r\n");
         DosCloseAll();
         for (const std::string& b : c.Before) EXPECT_TRUE(DosAppend("C:\\DATA\\" + b, "x\r\n"));
-        usleep(30000);  // a later clock tick than the appender's own change
+        // At once: in the same clock tick as the appender's own change.
         if (*c.Gone) unlink((T / ("c/DATA/" + std::string(c.Gone))).c_str());
         WriteFile(T / ("c/DATA/" + std::string(c.Made)), "");
         EXPECT_TRUE(DosAppend(std::string("C:\\DATA\\") + c.Appended, "y\r\n"));

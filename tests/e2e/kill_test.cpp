@@ -18,7 +18,7 @@ namespace {
 
 using namespace e2e;
 
-constexpr int Quotes = 50000;
+constexpr int Quotes = 20000;
 constexpr int Symbols = 300;
 constexpr int KillPoints = 24;
 

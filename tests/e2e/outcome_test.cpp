@@ -155,6 +155,10 @@ TEST(OddFiles, EndAtOnceWithTheirStatus) {
          "NOT STORED DATA\\BBB.STK: line cut short", {{"AAA.STK", "\"1992-05-14\",1.000,2.000,3.000,100\r\n"}}},
         {"last line cut before its date", capture(q1 + "\r\n" + q2.substr(0, 30)), {"/FCAP.TXT", "/NE"}, false, 1,
          "1 record could not be stored", {{"AAA.STK", "\"1992-05-14\",1.000,2.000,3.000,100\r\n"}}},
+        // Cut before column 23: no quote line, so it cannot be told from text.
+        {"last line cut before its first price", capture(q1 + "\r\n" + q2.substr(0, 20)), {"/FCAP.TXT", "/NE"},
+         false, 0, "The capture may have been cut short: its last line has no line end",
+         {{"AAA.STK", "\"1992-05-14\",1.000,2.000,3.000,100\r\n"}}},
         {"whole last line without a line end", capture(q1 + "\r\n" + q2), {"/FCAP.TXT"}, false, 0, "END OF DATA",
          {{"AAA.STK", "\"1992-05-14\",1.000,2.000,3.000,100\r\n"},
           {"BBB.STK", "\"1992-05-15\",4.000,5.000,6.000,200\r\n"}}},
@@ -204,6 +208,9 @@ TEST(OddFiles, EndAtOnceWithTheirStatus) {
         EXPECT_EQ(r.Status, c.Status);
         EXPECT_NE(r.Out.find(c.Shows), std::string::npos) << r.Out;
         EXPECT_NE(r.Out.find(Banner), std::string::npos);
+        EXPECT_EQ(r.Out.find("may have been cut short") != std::string::npos,
+                  c.Shows.find("may have been cut short") != std::string::npos)
+            << r.Out;
         EXPECT_TRUE(StkFilesIn(dir / "DATA") == c.Files);
     }
 }

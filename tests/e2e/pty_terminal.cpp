@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "support/fake_time.h"
+
 extern char** environ;
 
 namespace {
@@ -51,7 +53,7 @@ long long NowMs() {
 void Reap(PtyTerminal& t) {
     if (t.Exited || t.Pid < 0) return;
     int status = 0;
-    if (waitpid(t.Pid, &status, WNOHANG) == t.Pid) {
+    if (support::ChildEnded(t.Pid, false) && waitpid(t.Pid, &status, 0) == t.Pid) {
         t.Exited = true;
         t.Status = status;
     }
@@ -182,6 +184,7 @@ bool PtyWaitExit(PtyTerminal& t, int timeoutMs) {
 void PtyClose(PtyTerminal& t) {
     if (t.Pid > 0 && !t.Exited) {
         kill(t.Pid, SIGKILL);
+        support::ChildEnded(t.Pid, true);
         waitpid(t.Pid, &t.Status, 0);
         t.Exited = true;
     }

@@ -138,8 +138,10 @@ inline RunResult WaitProgram(const StartedRun& run) {
     rusage usage{};
     bool killed = false;
     for (;;) {
-        pid_t done = wait4(run.Pid, &status, WNOHANG, &usage);
-        if (done == run.Pid || done < 0) break;
+        if (support::ChildEnded(run.Pid, false)) {
+            wait4(run.Pid, &status, 0, &usage);
+            break;
+        }
         double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.Start).count();
         if (o.KillAfterSeconds >= 0 && !killed && elapsed >= o.KillAfterSeconds) {
             kill(run.Pid, o.KillSignal);

@@ -3,7 +3,15 @@
 // would miss it). The dynamic loader fills in $LIB, so one path serves every
 // architecture. A preloaded library comes ahead of a sanitizer's runtime,
 // which the sanitizer must be told to accept; the user's options are kept.
+//
+// The library removes its shared memory and semaphore at exit; a child that
+// a signal ends leaves them in /dev/shm. ChildEnded removes them while the
+// ended child is not yet reaped, so that its pid, and with it those names,
+// cannot belong to another process yet.
 #pragma once
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -24,6 +32,17 @@ inline std::string AsanOptionsWithPreload() {
 inline std::vector<std::string> FakeTimeEnv() {
     return {std::string("LD_PRELOAD=") + FakeTimeLibrary, std::string("FAKETIME=") + FakeNoon,
             "ASAN_OPTIONS=" + AsanOptionsWithPreload()};
+}
+
+// Has the child ended? Then what its library left is gone; the caller
+// reaps it. With block, waits for the end.
+inline bool ChildEnded(pid_t pid, bool block) {
+    siginfo_t info{};
+    if (waitid(P_PID, (id_t)pid, &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG)) != 0) return true;
+    if (info.si_pid != pid) return false;
+    for (const char* name : {"/dev/shm/faketime_shm_", "/dev/shm/sem.faketime_sem_"})
+        unlink((name + std::to_string(pid)).c_str());
+    return true;
 }
 
 }  // namespace support

@@ -1,0 +1,321 @@
+#include "dos/namecache.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "dos/dospath.h"
+
+namespace {
+
+constexpr unsigned char FlagChecked = 1;
+constexpr uint32_t SlotEmpty = 0, SlotRemoved = 1;  // else the entry's offset + 2
+constexpr uint32_t WatchMask =
+    IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+struct NameCacheState {
+    int DirFd = -1;
+    std::string HostDir;
+    int WatchFd = -1;    // the inotify instance, -1 without a watch
+    bool Stale = false;  // the watch missed events: read the directory again
+    // Entries: a flags byte, the name, a NUL. Removed ones stay until the
+    // dead bytes are half the buffer.
+    char* Text = nullptr;
+    size_t TextUsed = 0, TextCap = 0, TextDead = 0;
+    uint32_t* Slots = nullptr;
+    size_t SlotCount = 0;  // a power of two, or 0
+    size_t Live = 0, Removed = 0;
+};
+NameCacheState Cache;
+
+uint32_t FoldHash(const char* s) {
+    uint32_t h = 2166136261u;
+    for (; *s; ++s) h = (h ^ (unsigned char)DosFold(*s)) * 16777619u;
+    return h;
+}
+
+bool FoldEqual(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (DosFold(*a) != DosFold(*b)) return false;
+    return *a == *b;
+}
+
+const char* EntryName(uint32_t slot) { return Cache.Text + (slot - 2) + 1; }
+unsigned char& EntryFlags(uint32_t slot) { return (unsigned char&)Cache.Text[slot - 2]; }
+
+void PutSlot(uint32_t* slots, size_t count, uint32_t value) {
+    size_t mask = count - 1;
+    for (size_t i = FoldHash(EntryName(value)) & mask;; i = (i + 1) & mask) {
+        if (slots[i] == SlotEmpty) {
+            slots[i] = value;
+            return;
+        }
+    }
+}
+
+// A table of count slots (room for the live entries) over the
+// entries kept; with compact, the removed entries' bytes go too.
+void Rebuild(size_t count, bool compact) {
+    if (compact) {
+        size_t cap = Cache.TextUsed - Cache.TextDead + 16384;
+        char* text = static_cast<char*>(malloc(cap));
+        if (text == nullptr) abort();
+        size_t at = 0;
+        for (size_t i = 0; i < Cache.SlotCount; ++i) {
+            uint32_t s = Cache.Slots[i];
+            if (s < 2) continue;
+            size_t len = strlen(EntryName(s)) + 2;
+            memcpy(text + at, Cache.Text + (s - 2), len);
+            Cache.Slots[i] = (uint32_t)at + 2;
+            at += len;
+        }
+        free(Cache.Text);
+        Cache.Text = text;
+        Cache.TextCap = cap;
+        Cache.TextUsed = at;
+        Cache.TextDead = 0;
+    }
+    uint32_t* slots = static_cast<uint32_t*>(calloc(count, sizeof(uint32_t)));
+    if (slots == nullptr) abort();
+    for (size_t i = 0; i < Cache.SlotCount; ++i)
+        if (Cache.Slots[i] >= 2) PutSlot(slots, count, Cache.Slots[i]);
+    free(Cache.Slots);
+    Cache.Slots = slots;
+    Cache.SlotCount = count;
+    Cache.Removed = 0;
+}
+
+// The slot of exactly this spelling, or SlotCount when there is none.
+size_t FindExact(const char* name) {
+    if (Cache.SlotCount == 0) return 0;
+    size_t mask = Cache.SlotCount - 1;
+    for (size_t i = FoldHash(name) & mask; Cache.Slots[i] != SlotEmpty; i = (i + 1) & mask)
+        if (Cache.Slots[i] >= 2 && strcmp(EntryName(Cache.Slots[i]), name) == 0) return i;
+    return Cache.SlotCount;
+}
+
+void Add(const char* name, unsigned char flags) {
+    if (FindExact(name) != Cache.SlotCount) return;
+    // Filled to at most 70 %: short probes, a few bytes a name.
+    if ((Cache.Live + Cache.Removed + 1) * 10 > Cache.SlotCount * 7) {
+        size_t count = Cache.SlotCount == 0 ? 1024 : Cache.SlotCount;
+        while ((Cache.Live + 1) * 10 > count * 7) count *= 2;
+        Rebuild(count, false);
+    }
+    size_t len = strlen(name) + 2;
+    if (Cache.TextUsed + len > Cache.TextCap) {
+        size_t cap = Cache.TextCap == 0 ? 16384 : Cache.TextCap * 2;
+        while (Cache.TextUsed + len > cap) cap *= 2;
+        char* text = static_cast<char*>(realloc(Cache.Text, cap));
+        if (text == nullptr) abort();
+        Cache.Text = text;
+        Cache.TextCap = cap;
+    }
+    uint32_t slot = (uint32_t)Cache.TextUsed + 2;
+    Cache.Text[Cache.TextUsed] = (char)flags;
+    memcpy(Cache.Text + Cache.TextUsed + 1, name, len - 1);
+    Cache.TextUsed += len;
+    PutSlot(Cache.Slots, Cache.SlotCount, slot);
+    ++Cache.Live;
+}
+
+void Remove(const char* name) {
+    size_t i = FindExact(name);
+    if (i == Cache.SlotCount) return;
+    Cache.TextDead += strlen(name) + 2;
+    Cache.Slots[i] = SlotRemoved;
+    --Cache.Live;
+    ++Cache.Removed;
+    if (Cache.TextDead > 65536 && Cache.TextDead * 2 > Cache.TextUsed) Rebuild(Cache.SlotCount, true);
+}
+
+void Clear() {
+    free(Cache.Text);
+    free(Cache.Slots);
+    Cache.Text = nullptr;
+    Cache.Slots = nullptr;
+    Cache.TextUsed = Cache.TextCap = Cache.TextDead = 0;
+    Cache.SlotCount = Cache.Live = Cache.Removed = 0;
+}
+
+// Reads the directory afresh. The marks of names read again are kept.
+void Rescan() {
+    std::string checked;  // NUL-separated
+    for (size_t i = 0; i < Cache.SlotCount; ++i)
+        if (Cache.Slots[i] >= 2 && (EntryFlags(Cache.Slots[i]) & FlagChecked))
+            checked.append(EntryName(Cache.Slots[i])).push_back('\0');
+    size_t keep = Cache.SlotCount;
+    Clear();
+    if (keep > 0) Rebuild(keep, false);
+    int fd = Cache.DirFd >= 0 ? openat(Cache.DirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                              : open(Cache.HostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = fd < 0 ? nullptr : fdopendir(fd);
+    if (d == nullptr) {
+        if (fd >= 0) close(fd);
+        return;  // nothing known: every name is asked for afresh
+    }
+    while (dirent* ent = readdir(d)) {
+        const char* n = ent->d_name;
+        if (strcmp(n, ".") == 0 || strcmp(n, "..") == 0) continue;
+        Add(n, 0);
+    }
+    closedir(d);
+    for (size_t at = 0; at < checked.size(); at += strlen(checked.c_str() + at) + 1) {
+        size_t i = FindExact(checked.c_str() + at);
+        if (i != Cache.SlotCount) EntryFlags(Cache.Slots[i]) |= FlagChecked;
+    }
+}
+
+void DropWatch() {
+    if (Cache.WatchFd >= 0) close(Cache.WatchFd);
+    Cache.WatchFd = -1;
+}
+
+// Applies the events waiting on the watch. An overflow, or the directory
+// itself gone or moved, marks the names stale.
+void ApplyEvents() {
+    alignas(struct inotify_event) char buf[16384];
+    while (Cache.WatchFd >= 0) {
+        ssize_t n = read(Cache.WatchFd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0 && errno != EAGAIN) {
+                DropWatch();
+                Cache.Stale = true;
+            }
+            return;
+        }
+        for (ssize_t at = 0; at < n;) {
+            const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
+            at += (ssize_t)(sizeof(struct inotify_event) + ev->len);
+            if (ev->mask & IN_Q_OVERFLOW) Cache.Stale = true;
+            if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+                // This directory is no longer the one watched.
+                DropWatch();
+                Cache.Stale = true;
+                return;
+            }
+            if (ev->len == 0 || ev->name[0] == '\0') continue;
+            if (ev->mask & (IN_CREATE | IN_MOVED_TO)) Add(ev->name, 0);
+            if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) Remove(ev->name);
+        }
+    }
+}
+
+// File systems whose changes made on another machine (or by a server)
+// inotify never sees.
+bool RemoteFileSystem(const std::string& dir) {
+    struct statfs fs;
+    if (statfs(dir.empty() ? "." : dir.c_str(), &fs) != 0) return true;
+    switch ((unsigned long)fs.f_type) {
+        case 0x6969:      // NFS
+        case 0x517B:      // SMB
+        case 0xFF534D42:  // CIFS
+        case 0xFE534D42:  // SMB2
+        case 0x564C:      // NCP
+        case 0x73757245:  // Coda
+        case 0x5346414F:  // AFS
+        case 0x00C36400:  // Ceph
+        case 0x01021997:  // 9P (a host folder shared into a virtual machine)
+        case 0x65735546:  // FUSE (sshfs and the like)
+        case 0x7461636F:  // OCFS2
+        case 0x01161970:  // GFS2
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void NameCacheOpen(int dirFd, const std::string& hostDir) {
+    NameCacheClose();
+    Cache.DirFd = dirFd;
+    Cache.HostDir = hostDir;
+    if (!RemoteFileSystem(hostDir)) {
+        Cache.WatchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (Cache.WatchFd >= 0) {
+            // The handle's own directory, even should its path change now.
+            std::string path = dirFd >= 0 ? "/proc/self/fd/" + std::to_string(dirFd) : hostDir;
+            if (inotify_add_watch(Cache.WatchFd, path.c_str(), WatchMask) < 0 &&
+                (dirFd < 0 || inotify_add_watch(Cache.WatchFd, hostDir.c_str(), WatchMask) < 0))
+                DropWatch();
+        }
+    }
+    // The watch first, then the listing: a change while it is read shows.
+    Rescan();
+}
+
+void NameCacheClose() {
+    DropWatch();
+    Clear();
+    Cache = NameCacheState();
+}
+
+bool NameCacheWatched() { return Cache.WatchFd >= 0 && !Cache.Stale; }
+
+bool NameCacheFind(const std::string& name, std::string& stored) {
+    if (Cache.SlotCount == 0) return false;
+    const char* best = nullptr;
+    size_t mask = Cache.SlotCount - 1;
+    for (size_t i = FoldHash(name.c_str()) & mask; Cache.Slots[i] != SlotEmpty; i = (i + 1) & mask) {
+        if (Cache.Slots[i] < 2) continue;
+        const char* n = EntryName(Cache.Slots[i]);
+        if (!FoldEqual(n, name.c_str())) continue;
+        if (name == n) {
+            best = n;
+            break;
+        }
+        if (best == nullptr || strcmp(n, best) < 0) best = n;
+    }
+    if (best == nullptr) return false;
+    stored.assign(best);
+    return true;
+}
+
+bool NameCacheOtherSpelling(const std::string& name, std::string& other) {
+    if (Cache.SlotCount == 0) return false;
+    size_t mask = Cache.SlotCount - 1;
+    bool found = false;
+    for (size_t i = FoldHash(name.c_str()) & mask; Cache.Slots[i] != SlotEmpty; i = (i + 1) & mask) {
+        if (Cache.Slots[i] < 2) continue;
+        const char* n = EntryName(Cache.Slots[i]);
+        if (name == n || !FoldEqual(n, name.c_str())) continue;
+        if (!found || strcmp(n, other.c_str()) < 0) other.assign(n);
+        found = true;
+    }
+    return found;
+}
+
+void NameCacheCatchUp() {
+    ApplyEvents();
+    if (Cache.WatchFd >= 0 && !Cache.Stale) return;
+    // Read again; with the watch still there, what comes later is events.
+    Rescan();
+    if (Cache.WatchFd >= 0) Cache.Stale = false;
+}
+
+void NameCacheAdd(const std::string& name) { Add(name.c_str(), 0); }
+
+void NameCacheRemove(const std::string& name) { Remove(name.c_str()); }
+
+bool NameCacheChecked(const std::string& name) {
+    size_t i = FindExact(name.c_str());
+    return i != Cache.SlotCount && (EntryFlags(Cache.Slots[i]) & FlagChecked);
+}
+
+void NameCacheMarkChecked(const std::string& name) {
+    size_t i = FindExact(name.c_str());
+    if (i == Cache.SlotCount) {
+        Add(name.c_str(), FlagChecked);
+        return;
+    }
+    EntryFlags(Cache.Slots[i]) |= FlagChecked;
+}

@@ -1,0 +1,46 @@
+// The names in the append directory, so that a record finds the stored
+// spelling of its file (names match whatever their letter case) without
+// asking the file system each time.
+//
+// The rule: the watch (inotify: entries made, moved in, removed, moved out)
+// is taken first, then the directory is read once, then the watch's events
+// are applied before each lookup that misses. inotify sees every local
+// change, this program's own included, so the names are exact without time
+// stamps. Where there is no watch (the kernel's limit reached, a network
+// file system, whose changes made elsewhere inotify never sees) or its queue
+// overflowed, the directory is read again at every miss instead: always
+// right, slower.
+//
+// All names live in one buffer, each with a byte of flags in front and a NUL
+// after it, found through one open-addressing table of offsets into it.
+#pragma once
+#include <string>
+
+// Starts the cache on a directory: dirFd an O_PATH handle of it, or -1 and
+// hostDir a path relative to the current directory.
+void NameCacheOpen(int dirFd, const std::string& hostDir);
+// Forgets everything and drops the watch.
+void NameCacheClose();
+
+// Does a watch tell of every change? False: each miss reads the directory.
+bool NameCacheWatched();
+
+// The stored spelling of name as the cache holds it: the exact spelling
+// when stored, else the first in byte order that differs only in letter
+// case. False when none is known. Applies no events.
+bool NameCacheFind(const std::string& name, std::string& stored);
+// Brings the names up to date: the pending events applied, or (without a
+// watch, or after an overflow) the directory read again.
+void NameCacheCatchUp();
+// Another spelling of name, stored beside it, other than name itself.
+bool NameCacheOtherSpelling(const std::string& name, std::string& other);
+
+// A name this run made or removed itself (needed without a watch; with one
+// its event says the same again).
+void NameCacheAdd(const std::string& name);
+void NameCacheRemove(const std::string& name);
+
+// Files whose end this run has looked at, by stored spelling: a mark on the
+// name, kept when the directory is read again.
+bool NameCacheChecked(const std::string& name);
+void NameCacheMarkChecked(const std::string& name);
