@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <climits>
+
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -285,6 +287,11 @@ struct ProgramTerminal : ::testing::Test {
         ASSERT_TRUE(WIFEXITED(Term.Status)) << Term.Status;
         EXPECT_EQ(WEXITSTATUS(Term.Status), status);
     }
+    // The data directory as the end line names it.
+    std::string DataHost() {
+        char full[PATH_MAX];
+        return std::string(realpath((Dir + "/DATA").c_str(), full) ? full : "") + " (DATA\\)";
+    }
     // The last frame curses drew, as the terminal showed it before the
     // program left the alternate screen.
     bool LastFrame(PtyTerminal& frame) {
@@ -393,10 +400,12 @@ TEST_P(MissingFile, ShowsTheErrorWindowAndPutsTheCursorBackInThePromptField) {
     PtySend(Term, "\b\b\x1b");
     ExpectExit(0);
     // The window stays under the banner on the screen left behind, which has
-    // scrolled up one row on a terminal of 25 rows to make room for the prompt.
+    // scrolled up two rows on a terminal of 25 rows to make room for the end
+    // line and the prompt.
     ExpectScreen(Term, [&](ScreenCheck& s) {
-        Banner(s, m, 0);
-        ErrorWindow(s, m, message, 0);
+        Banner(s, m, -1);
+        ErrorWindow(s, m, message, -1);
+        s.Text(24, 1, "ravlet: nothing converted; data directory " + DataHost());
         s.Cursor(25, 1);
         s.Text(25, 1, std::string(80, ' '));
     }, 0);
@@ -433,12 +442,14 @@ TEST_P(EchoConversion, ReportsEachRecordInTheConversionWindowAndEndsWithTheBanne
     }, 0);
     PtyClose(frame);
 
-    // As the shell's screen keeps it: one row up, the cursor on the last row.
+    // As the shell's screen keeps it: two rows up, the end line below it
+    // and the cursor on the last row.
     ExpectScreen(Term, [&](ScreenCheck& s) {
-        Banner(s, m, 0);
-        HeaderShadow(s, m, 0, false);
-        ConversionReport(s, m, 0);
-        s.Paint(24, 1, 80, m.Screen);
+        Banner(s, m, -1);
+        HeaderShadow(s, m, -1, false);
+        ConversionReport(s, m, -1);
+        s.Paint(23, 1, 80, m.Screen);
+        s.Text(24, 1, "ravlet: 3 records stored in 2 files in " + DataHost());
         s.Cursor(25, 1);
     }, 0);
 }
@@ -474,8 +485,9 @@ TEST_F(ProgramTerminal, FailingTargetShowsNotStoredAndEndsWithStatusOne) {
         for (int row = 17; row <= 25; ++row) s.Paint(row, 1, 80, m.Screen);
         // Beyond the screen the terminal keeps its own colours.
         s.Paint(8, 81, 100, Blank);
-        s.Text(26, 1, std::string(100, ' '));
-        s.Cursor(26, 1);
+        s.Text(26, 1, "ravlet: 1 record stored in 1 file in " + DataHost() + ", 1 not stored");
+        s.Text(27, 1, std::string(100, ' '));
+        s.Cursor(27, 1);
     }, 0);
 }
 
@@ -531,8 +543,9 @@ TEST_F(ProgramTerminal, ConversionSoundsItsTonesInOrder) {
     EXPECT_EQ(Term.Bells, 0);
     // Without echo, one dot per record.
     ExpectScreen(Term, [&](ScreenCheck& s) {
-        s.Cells(7, 1, "...END OF DATA", Colour.Report);
-        Banner(s, Colour, 0);
+        s.Cells(6, 1, "...END OF DATA", Colour.Report);
+        Banner(s, Colour, -1);
+        s.Text(24, 1, "ravlet: 3 records stored in 2 files in " + DataHost());
     }, 0);
 
     const int tones[] = {4000, 16000, 16000, 16000, 4000};
@@ -548,7 +561,7 @@ TEST_F(ProgramTerminal, ConversionSoundsItsTonesInOrder) {
 }
 
 // A hand-over that cannot start says why in a window and waits for a key;
-// the window stays on the screen left behind and the status is 3.
+// the key takes the window down and the status is 3.
 TEST_F(ProgramTerminal, FailedHandOverShowsWhyAndWaitsForAKey) {
     const ModeLooks& m = Colour;
     WriteFile(Dir + "/DATA/Q.TXT", Capture);
@@ -567,9 +580,12 @@ TEST_F(ProgramTerminal, FailedHandOverShowsWhyAndWaitsForAKey) {
     EXPECT_FALSE(PtyWaitExit(Term, 500)) << "the window went before a key";
     PtySend(Term, "x");
     ExpectExit(3);
+    // The key took the window down: the report it stood over is left.
     ExpectScreen(Term, [&](ScreenCheck& s) {
-        Banner(s, m, 0);
-        window(s, 0);
+        Banner(s, m, -1);
+        s.Cells(6, 1, "...END OF DATA", m.Report);
+        for (int row = 19; row <= 22; ++row) s.Paint(row, 1, 80, m.Screen);
+        s.Text(24, 1, "ravlet: 3 records stored in 2 files in " + DataHost());
     }, 0);
 }
 
@@ -770,8 +786,8 @@ TEST_F(ProgramTerminal, TerminalThatIsNotUtf8ShowsTheLineDrawingSet) {
     PtyClose(frame);
     // The screen left behind, written without curses, is the same.
     ExpectScreen(Term, [&](ScreenCheck& s) {
-        Banner(s, m, 0);
-        ErrorWindow(s, m, "File DATA\\NOPE.TXT not found!     ", 0);
+        Banner(s, m, -1);
+        ErrorWindow(s, m, "File DATA\\NOPE.TXT not found!     ", -1);
     }, 0);
     size_t high = 0;
     for (unsigned char c : Term.Output) high += c >= 0x80;
