@@ -10,6 +10,7 @@
 #include <climits>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -589,6 +590,79 @@ TEST_F(ProgramTerminal, FailedHandOverShowsWhyAndWaitsForAKey) {
     }, 0);
 }
 
+// A charting program that notes when it starts and ends with a status of its
+// own; what the terminal shows at that moment is what the user sees while it runs.
+void StartedMarkerProgram(const std::string& dir) {
+    WriteFile(dir + "/KVELDRIN.EXE", "#!/bin/sh\n: > STARTED\nexit 7\n");
+    chmod((dir + "/KVELDRIN.EXE").c_str(), 0755);
+}
+
+// The hand-over leaves the banner, the report and the end line on the
+// terminal while the charting program runs, and above the prompt after it.
+TEST_F(ProgramTerminal, HandOverLeavesTheLastScreenAndTheEndLine) {
+    const ModeLooks& m = Colour;
+    WriteFile(Dir + "/DATA/Q.TXT", Capture);
+    StartedMarkerProgram(Dir);
+    Start({"/FQ.TXT", "/$", "/NE"}, {"PATH=" + Dir + "/DATA"});
+    ASSERT_TRUE(PtyWaitFor(Term, [&] { return access((Dir + "/STARTED").c_str(), F_OK) == 0; }));
+    PtyPump(Term, 100);
+    ExpectScreen(Term, [&](ScreenCheck& s) {
+        Banner(s, m, -1);
+        s.Cells(6, 1, "...END OF DATA", m.Report);
+        s.Text(24, 1, "ravlet: 3 records stored in 2 files in " + DataHost());
+        s.Cursor(25, 1);
+    }, 0);
+    ExpectExit(7);
+}
+
+// With a record lost, the hand-over waits in a window that says so: any key
+// starts the charting program, Escape ends the run with its own status.
+TEST_F(ProgramTerminal, ALossIsShownAndWaitedOnBeforeTheHandOver) {
+    const ModeLooks& m = Colour;
+    for (const std::string key : {"x", "\x1b"}) {
+        std::filesystem::remove_all(Dir + "/DATA");
+        std::filesystem::remove(Dir + "/STARTED");
+        ASSERT_EQ(mkdir((Dir + "/DATA").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((Dir + "/DATA/XYZ.STK").c_str(), 0755), 0);  // a folder where the file belongs
+        WriteFile(Dir + "/DATA/Q.TXT", Capture);
+        StartedMarkerProgram(Dir);
+        PtyClose(Term);
+        Term = PtyTerminal{};
+        // Tall and wide enough to keep the screen in place and the end line whole.
+        Start({"/FQ.TXT", "/$", "/NE"}, {"PATH=" + Dir + "/DATA"}, 30, 120);
+        ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
+            Banner(s, m);
+            s.Cells(21, 6, "2 records could not be stored", m.Window);
+            s.Cells(22, 6, "First reason: not a file", m.Window);
+            s.Cells(23, 6, "Any key starts KVELDRIN.EXE, Esc ends the run here.", m.Window);
+        }));
+        PtyPump(Term, 2000);
+        EXPECT_NE(access((Dir + "/STARTED").c_str(), F_OK), 0) << "started without a key";
+        PtySend(Term, key);
+        if (key == "x") {
+            ASSERT_TRUE(PtyWaitFor(Term, [&] { return access((Dir + "/STARTED").c_str(), F_OK) == 0; }));
+            PtyPump(Term, 100);
+            // The window is gone; the report it stood over is what stays.
+            ExpectScreen(Term, [&](ScreenCheck& s) {
+                Banner(s, m);
+                s.Text(8, 1, "!.!END OF DATA");
+                s.Cells(9, 1, "2 records could not be stored", m.Lost);
+                s.Cells(10, 1, "  2 not stored: not a file", m.Lost);
+                for (int row = 20; row <= 25; ++row) s.Paint(row, 1, 80, m.Screen);
+                s.Text(26, 1, "ravlet: 1 record stored in 1 file in " + DataHost() + ", 2 not stored");
+            }, 0);
+            ExpectExit(7);
+        } else {
+            ExpectExit(1);
+            EXPECT_NE(access((Dir + "/STARTED").c_str(), F_OK), 0) << "started after Escape";
+            ExpectScreen(Term, [&](ScreenCheck& s) {
+                for (int row = 20; row <= 25; ++row) s.Paint(row, 1, 80, m.Screen);
+                s.Text(26, 1, "ravlet: 1 record stored in 1 file in " + DataHost() + ", 2 not stored");
+            }, 0);
+        }
+    }
+}
+
 // "$" at the prompt with a DOS program and no launcher: the window names the
 // setting; after the key the text goes on as a file name.
 TEST_F(ProgramTerminal, DollarWithADosProgramAndNoLauncherNamesTheSetting) {
@@ -603,7 +677,13 @@ TEST_F(ProgramTerminal, DollarWithADosProgramAndNoLauncherNamesTheSetting) {
         s.Cells(22, 6, "a DOS program: set RAVLET_LAUNCHER to a DOS emulator (e.g. dosbox)", m.Window);
     }));
     PtySend(Term, "x");
-    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) { ErrorWindow(s, m, "File DATA\\$ not found!     "); }));
+    // The key took CANNOT START down: below the "ERROR" window is the screen
+    // again, and the prompt waits.
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
+        ErrorWindow(s, m, "File DATA\\$ not found!     ");
+        for (int row = 20; row <= 25; ++row) s.Cells(row, 1, std::string(80, ' '), m.Screen);
+        s.Cursor(5, 51);
+    }));
     PtySend(Term, "\x1b");
     ExpectExit(3);
 }
