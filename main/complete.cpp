@@ -1,22 +1,18 @@
 #include "main/complete.h"
 
-#include <cstdint>
 #include <cstdio>
 
 #include "base/errtrap.h"
 #include "base/globals.h"
 #include "console/output.h"
 #include "console/screen.h"
-#include "console/tone.h"
 #include "console/view.h"
 #include "conversion/convert.h"
 #include "dos/dospath.h"
 #include "dos/program.h"
 #include "main/endline.h"
+#include "main/lowwin.h"
 #include "main/nostart.h"
-#include "main/shownname.h"
-#include "toolkit/drawwin.h"
-#include "toolkit/getkey.h"
 
 namespace {
 
@@ -55,27 +51,10 @@ bool LossSeen() {
         std::fprintf(stderr, "ravlet: %s%s%s\n", what.c_str(), why.empty() ? "" : ": ", why.c_str());
         return true;
     }
-    const int fg = Screen.Fg + (Screen.Blink ? 16 : 0), bg = Screen.Bg;
-    ScreenSnapshot below;
-    ScreenSave(below);
-    Tone(500, 2 * BeepTicks);
-    float explode = 15, shadow = 1;
-    DRAWWIN(21, 4, 23, 77, 1, 15, 4, explode, shadow, "NOT STORED");
-    SetColor(15, 4);
-    Locate(21, 6);
     what[0] = (char)DosFold(what[0]);
-    PutText(ShownName(what, 70));
-    Locate(22, 6);
-    PutText(ShownName((ConvertStats.RecordsLost > 0 ? "First reason: " : "Reason: ") + why, 70));
-    Locate(23, 6);
-    PutText("Any key starts " + TrapFileName + ", Esc ends the run here.");
-    int16_t pollLimit = 0, keyLength = 0;
-    std::string keyText;
-    GETKEY(pollLimit, keyText, keyLength);
-    ScreenRestore(below);
-    SetColor(fg, bg);
-    ViewFlush();
-    return keyText != "\x1b";
+    std::string key = LOWWIN("NOT STORED", what, (ConvertStats.RecordsLost > 0 ? "First reason: " : "Reason: ") + why,
+                             "Any key starts " + TrapFileName + ", Esc ends the run here.");
+    return key != "\x1b";
 }
 
 }  // namespace
