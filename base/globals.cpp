@@ -6,6 +6,7 @@ std::string DisplayMode;
 float EchoCapture = 0;
 float VolumeFactor = 0;
 bool RunChartOnExit = false;
+bool NoSettingsFile = false;
 
 std::string SelectedFile;
 bool Finished = false;
@@ -27,6 +28,7 @@ void ResetGlobals() {
     EchoCapture = 0;
     VolumeFactor = 0;
     RunChartOnExit = false;
+    NoSettingsFile = false;
     SelectedFile.clear();
     Finished = false;
     StatusText.clear();

@@ -17,6 +17,22 @@ void ResetScreen() {
     for (int r = 1; r <= ScreenRows; ++r) MarkRow(r);
 }
 
+void ScreenSave(ScreenSnapshot& snap) {
+    for (int r = 0; r < ScreenRows; ++r)
+        for (int c = 0; c < ScreenCols; ++c) snap.Cells[r][c] = Screen.Cells[r][c];
+    snap.Row = Screen.Row;
+    snap.Col = Screen.Col;
+}
+
+void ScreenRestore(const ScreenSnapshot& snap) {
+    for (int r = 0; r < ScreenRows; ++r) {
+        for (int c = 0; c < ScreenCols; ++c) Screen.Cells[r][c] = snap.Cells[r][c];
+        MarkRow(r + 1);
+    }
+    Screen.Row = snap.Row;
+    Screen.Col = snap.Col;
+}
+
 static void BlankRow(int row) {
     for (auto& c : Screen.Cells[row - 1]) c = ScreenCell{' ', (unsigned char)Screen.Fg, (unsigned char)Screen.Bg, false};
     MarkRow(row);

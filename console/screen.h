@@ -58,6 +58,15 @@ void ScreenClear();
 bool ScreenWriteText(const std::string& text);
 void ScreenNewLine();
 
+// The cells and the cursor, kept while a window stands over them, so that
+// taking the window down gives back the screen below it.
+struct ScreenSnapshot {
+    ScreenCell Cells[ScreenRows][ScreenCols];
+    int Row = 1, Col = 1;
+};
+void ScreenSave(ScreenSnapshot& snap);
+void ScreenRestore(const ScreenSnapshot& snap);
+
 // Test and transcript helpers.
 std::string ScreenRowText(int row);             // CP437 bytes of one row, 80 long
 std::string ScreenRowUtf8(int row);             // the same as UTF-8, trailing blanks trimmed

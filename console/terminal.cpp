@@ -349,6 +349,15 @@ bool ReadInput(int waitMs) {
     return true;
 }
 
+// On the shell's screen (curses has left the alternate one): the last
+// screen once more, in its colours, the cursor on the line below.
+void LeaveLastScreen() {
+    if (!Term.HasAltScreen) WriteAll("\033[H", 3);
+    size_t n = FormatScreenText(EmergencyText, sizeof EmergencyText, Mono(), Term.Colours,
+                                Term.Narrow.Active ? &Term.Narrow : nullptr);
+    WriteAll(EmergencyText, n);
+}
+
 }  // namespace
 
 bool TerminalStart() {
@@ -476,10 +485,7 @@ void TerminalStop() {
         endwin();
     }
     RestoreModes();
-    if (!Term.HasAltScreen) WriteAll("\033[H", 3);
-    size_t n = FormatScreenText(EmergencyText, sizeof EmergencyText, Mono(), Term.Colours,
-                                Term.Narrow.Active ? &Term.Narrow : nullptr);
-    WriteAll(EmergencyText, n);
+    LeaveLastScreen();
     TermOwned = 0;
     delscreen(Term.Scr);
     Term.Scr = nullptr;
@@ -496,6 +502,8 @@ void TerminalSuspend() {
     TerminalDraw(Term.AskedMono);
     endwin();
     RestoreModes();
+    // The other program starts below what this run showed, as at every end.
+    LeaveLastScreen();
     TermOwned = 0;
     Term.Suspended = true;
 }

@@ -25,8 +25,9 @@ std::string TerminalReadKey(int waitMs);
 bool TerminalTakeBreak();
 // Fewer than 80 columns or 25 rows.
 bool TerminalTooSmall();
-// Terminal modes back to the shell's while another program runs, and ours
-// again (with a full redraw) when it could not be started.
+// Terminal modes back to the shell's while another program runs, the last
+// screen left on the terminal as TerminalStop leaves it; and ours again
+// (with a full redraw) when it could not be started.
 void TerminalSuspend();
 void TerminalResume();
 // The terminal's bell, standing in for a tone when no sound device opens.

@@ -35,6 +35,17 @@ void TakeBreak() {
 
 void ViewAtExit() { ViewStop(); }
 
+void WriteEndLine() {
+    if (View.EndLine.empty()) return;
+    std::string line = View.EndLine + "\n";
+    if (!View.Terminal) {
+        TranscriptWrite(line);
+        TranscriptFlush();
+    } else if (write(STDOUT_FILENO, line.data(), line.size()) < 0) {
+        // The terminal has gone; nothing to tell it.
+    }
+}
+
 }  // namespace
 
 bool ViewStart() {
@@ -59,9 +70,19 @@ void ViewStop() {
     SoundClose();
     TerminalDraw(View.Mono);  // the look the last screen is left in
     TerminalStop();
+    WriteEndLine();
     TakeBreak();
     SignalsRemove();
     View.Terminal = false;
+}
+
+void ViewEnd() {
+    if (View.Terminal) {
+        ViewStop();
+        return;
+    }
+    TranscriptEnd();
+    WriteEndLine();
 }
 
 void ViewAfterOutput() {
@@ -96,12 +117,14 @@ void ViewBell() {
 
 void ViewSuspend() {
     if (!View.Terminal) {
+        WriteEndLine();
         TranscriptSuspend();
         return;
     }
     SoundClose();
     TerminalDraw(View.Mono);  // the look the screen is left in meanwhile
     TerminalSuspend();
+    WriteEndLine();
     TakeBreak();
     SignalsRemove();
 }
@@ -139,6 +162,7 @@ void ViewStopEnd(bool shown) {
         ViewStop();  // last screen left on the terminal, sound device closed
     } else {
         TranscriptEnd();
+        WriteEndLine();
         std::string line = "ravlet: " + text + "\n";
         if (write(STDERR_FILENO, line.data(), line.size()) < 0) {
             // Nowhere left to say it; the status still tells.

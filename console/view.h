@@ -8,6 +8,10 @@
 struct ViewState {
     bool Terminal = false;  // a curses terminal shows the screen
     bool Mono = false;      // show it as a monochrome display would: attributes, no colours
+    // Written below the last screen once the terminal is handed back (at the
+    // end, before a hand-over), so that it stays above the shell's prompt;
+    // without a terminal, after the report.
+    std::string EndLine;
 };
 
 extern ViewState View;
@@ -16,8 +20,12 @@ extern ViewState View;
 // runs without a terminal. SIGINT, SIGTERM and SIGHUP then end the program at
 // its next safe point, the terminal restored (see signals.h).
 bool ViewStart();
-// Ends the terminal view, leaving the last screen visible. Also run at exit.
+// Ends the terminal view, leaving the last screen visible and EndLine below
+// it. Also run at exit.
 void ViewStop();
+// The end of a run: ViewStop, or without a terminal the report as the screen
+// stands and EndLine after it.
+void ViewEnd();
 // Called after each output operation (output.h); a safe point. The view may
 // redraw, at a bounded rate, and so take in typed keys.
 void ViewAfterOutput();
@@ -29,7 +37,8 @@ std::string ViewPollKey();
 // The terminal's bell, standing in for a tone when no sound device opens.
 void ViewBell();
 // Hands the terminal (or, without one, the signal handling) back in a sane
-// state before another program replaces this one; ViewResume takes it
+// state before another program replaces this one, the last screen and
+// EndLine left on it as ViewStop leaves them; ViewResume takes it
 // again when that start failed.
 void ViewSuspend();
 void ViewResume();

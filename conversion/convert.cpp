@@ -1,6 +1,7 @@
 #include "conversion/convert.h"
 
 #include <algorithm>
+#include <set>
 
 #include "base/datetext.h"
 #include "base/errtrap.h"
@@ -14,6 +15,8 @@
 #include "conversion/recfmt.h"
 #include "dos/append.h"
 #include "dos/closeall.h"
+#include "dos/errortext.h"
+#include "dos/dospath.h"
 #include "dos/readline.h"
 
 ConvertStatsState ConvertStats;
@@ -75,6 +78,15 @@ void ReportTail(const std::string& TargetFile) {
     SetColor(Palette[0]);
 }
 
+void CountLost(const std::string& why) {
+    for (LostReason& r : ConvertStats.LostReasons)
+        if (r.Why == why) {
+            ++r.Count;
+            return;
+        }
+    ConvertStats.LostReasons.push_back(LostReason{why, 1});
+}
+
 // "1 record", "2 records".
 std::string Count(long n, const char* what) {
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
@@ -108,8 +120,9 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
     if (!DosOpenRead(SelectedFile, capture)) {
         // Gone since the caller found it: say so and end, nothing was read.
         ConvertStats.CaptureUnreadable = true;
+        ConvertStats.ReadWhy = DosErrorText(LastErrorCode, SelectedFile);
         SetColor(Palette[LostColour]);
-        PutLine("CANNOT READ " + SelectedFile + ": " + ErrorText(LastErrorCode));
+        PutLine("CANNOT READ " + SelectedFile + ": " + ConvertStats.ReadWhy);
         SetColor(Palette[15]);
         DosCloseAll();
         SetTextWindow();
@@ -117,6 +130,7 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         return;
     }
 
+    std::set<std::string> filesStored;  // the .STK files written, letter case folded
     bool inputLeft = true;  // false once a read found nothing more
     bool lineEnded = true;  // CaptureLine had its line end
     for (;;) {
@@ -184,12 +198,13 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
                 ConvertStats.Stopped = true;
                 break;
             }
-            if (!stored) reason = ErrorText(LastErrorCode);
+            if (!stored) reason = DosErrorText(LastErrorCode, TargetFile);
             ReportTail(TargetFile);
         }
 
         if (stored) {
             ++ConvertStats.RecordsStored;
+            if (filesStored.insert(DosFoldText(TargetFile)).second) ++ConvertStats.FilesStored;
             if (echo) {
                 PutText("Updating file " + TargetFile + ":  ");
                 PutLine(QuoteText);
@@ -205,6 +220,7 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         } else {
             // A lost record never looks like a stored one, on screen or by ear.
             ++ConvertStats.RecordsLost;
+            CountLost(reason);
             SetColor(Palette[LostColour]);
             if (echo) {
                 PutLine("NOT STORED " + TargetFile + ": " + reason);
@@ -238,15 +254,21 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         // Not the end of the capture: what follows is not converted.
         int fg = Screen.Fg;
         SetColor(Palette[LostColour]);
-        if (ConvertStats.ReadError != 0)
+        if (ConvertStats.ReadError != 0) {
+            ConvertStats.ReadWhy = DosErrorText(ConvertStats.ReadError, SelectedFile);
             PutLine("CANNOT READ " + SelectedFile + " after line " + std::to_string(linesRead) + ": " +
-                    ErrorText(ConvertStats.ReadError));
+                    ConvertStats.ReadWhy);
+        }
         if (ConvertStats.Stopped) PutLine(StopText());
         SetColor(fg);
     }
     if (ConvertStats.RecordsLost > 0) {
         SetColor(Palette[LostColour]);
         PutLine(Count(ConvertStats.RecordsLost, "record") + " could not be stored");
+        // Without the echo no line said why: each reason once, with its count.
+        if (!echo)
+            for (const LostReason& r : ConvertStats.LostReasons)
+                PutLine("  " + std::to_string(r.Count) + " not stored: " + r.Why);
         SetColor(Palette[0]);
     }
     if (ConvertStats.TornRepaired > 0 || ConvertStats.TornLeft > 0) {

@@ -3,10 +3,18 @@
 // data directory; progress is reported in the text window of rows 8 to 24.
 #pragma once
 #include <string>
+#include <vector>
+
+// One reason records were not stored, and how many it cost.
+struct LostReason {
+    std::string Why;
+    long Count = 0;
+};
 
 // What the last run did, for the completion and the exit status.
 struct ConvertStatsState {
     long RecordsStored = 0;
+    long FilesStored = 0;           // distinct .STK files that got a record
     long RecordsLost = 0;           // quote lines that gave no record: not written, a symbol no file can have, a cut last line
     bool CaptureUnreadable = false;  // the capture file could not be opened
     int ReadError = 0;              // BASIC code of a read that failed: the rest of the capture was not converted
@@ -14,6 +22,8 @@ struct ConvertStatsState {
     long TornRepaired = 0;          // records torn by a killed run, cut off before an append
     long TornLeft = 0;              // such records left, another run converting beside this one
     bool CaptureMayBeCut = false;   // the last line had no line end and was no quote line
+    std::vector<LostReason> LostReasons;  // each distinct reason, in the order first met
+    std::string ReadWhy;            // why the capture could not be read (opened, or read to its end)
 };
 
 extern ConvertStatsState ConvertStats;

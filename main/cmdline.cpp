@@ -1,14 +1,58 @@
 #include "main/cmdline.h"
 
 #include "base/numval.h"
+#include "dos/dospath.h"
+
+bool CommandFileIsHostPath = false;
+
+namespace {
+
+std::string ArgumentText;
+
+// A "/F" name read as a Linux path: it holds "/" (and nothing a DOS path
+// reads otherwise: "\", ":", control characters) and names an existing file.
+bool IsHostFile(const std::string& name) {
+    if (name.find('/') == std::string::npos || name.find_first_of("\\:") != std::string::npos) return false;
+    for (unsigned char c : name)
+        if (c < 32) return false;
+    return DosFileExists(name);
+}
+
+// The "/F" name at p in w when it is a Linux path: as typed (letter case
+// kept), up to the blank, or up to the "/" after which the rest of the word
+// is options ("/F/home/me/Q.TXT/NE"). A file cannot lie inside another, so
+// at most one of these names one.
+std::string HostFileAt(const std::string& w, size_t p) {
+    std::string typed = CommandTextAsTyped();
+    size_t end = w.find(' ', p + 2);
+    std::string word = typed.substr(p + 2, end == std::string::npos ? std::string::npos : end - p - 2);
+    for (size_t len = word.size(); len != std::string::npos && len > 0; len = word.rfind('/', len - 1))
+        if (IsHostFile(word.substr(0, len))) return word.substr(0, len);
+    return "";
+}
+
+}  // namespace
 
 void CMDLINE(std::string& CommandFile, float& EchoCapture, bool& RunChartOnExit, float& VolumeFactor) {
     EchoCapture = -1;
     CommandFile.clear();
     RunChartOnExit = false;
     VolumeFactor = 1;
+    CommandFileIsHostPath = false;
 
     std::string w = CommandText();
+
+    // A Linux path is taken whole first, so that its folders (x100, nelson)
+    // are not read as options.
+    size_t f = w.find("/F");
+    if (f != std::string::npos) {
+        std::string host = HostFileAt(w, f);
+        if (!host.empty()) {
+            CommandFile = host;
+            CommandFileIsHostPath = true;
+            w.replace(f, 2 + host.size(), std::string(2 + host.size(), ' '));
+        }
+    }
 
     size_t p = w.find("/X");
     if (p != std::string::npos) {
@@ -30,7 +74,7 @@ void CMDLINE(std::string& CommandFile, float& EchoCapture, bool& RunChartOnExit,
     }
 
     p = w.find("/F");
-    if (p == std::string::npos) return;
+    if (CommandFileIsHostPath || p == std::string::npos) return;
     w += ' ';
     for (size_t i = p + 2; i < w.size(); ++i) {
         unsigned char c = (unsigned char)w[i];
@@ -38,8 +82,6 @@ void CMDLINE(std::string& CommandFile, float& EchoCapture, bool& RunChartOnExit,
         if (c > 32) CommandFile += (char)c;
     }
 }
-
-static std::string ArgumentText;
 
 void SetCommandLine(int argc, char** argv) {
     ArgumentText.clear();
@@ -49,10 +91,9 @@ void SetCommandLine(int argc, char** argv) {
     }
 }
 
-std::string CommandText() {
+std::string CommandTextAsTyped() {
     size_t start = ArgumentText.find_first_not_of(' ');
-    std::string text = start == std::string::npos ? std::string() : ArgumentText.substr(start);
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
-    return text;
+    return start == std::string::npos ? std::string() : ArgumentText.substr(start);
 }
+
+std::string CommandText() { return DosFoldText(CommandTextAsTyped()); }

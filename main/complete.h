@@ -2,6 +2,8 @@
 #pragma once
 
 // Replaces the header area with the completion banner and starts the
-// charting program when the command line asked for it. Returns when that
-// was not asked for or the start failed; the caller then ends the program.
+// charting program when the command line asked for it; a run that lost
+// records or its capture first shows so and waits for a key (Escape: no
+// start). Returns when no start was asked for, Escape declined it or the
+// start failed; the caller then ends the program.
 void COMPLETE();

@@ -2,16 +2,21 @@
 //   0    nothing lost
 //   1    some records not stored or rejected
 //   2    the capture named with "/F" could not be converted (missing,
-//        unreadable, not a regular file, a read error), or the program
+//        unreadable, not a regular file, a read error, a name that asks
+//        for a listing), or the program
 //        could not run (no usable terminal)
 //   3    the hand-over to the charting program failed
 //   130  stopped by Ctrl+C; SIGINT, SIGTERM and SIGHUP end the program by
 //        the same signal (console/signals.h)
 // When several apply, the higher one in 130 > 3 > 2 > 1 > 0 wins.
 #pragma once
+#include <string>
 
 struct RunOutcomeState {
-    bool CommandFileFailed = false;  // the capture named with "/F" could not be opened
+    bool CommandFileFailed = false;  // the capture named with "/F" was not converted
+    std::string CommandFileWhy;      // why, for a line on standard error
+    bool WhySaid = false;            // that line has gone out
+    bool Converted = false;          // a conversion run took place
 };
 
 extern RunOutcomeState RunOutcome;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/errtrap.h"
+#include "dos/errortext.h"
 #include "main/shownname.h"
 
 namespace {
@@ -14,7 +15,10 @@ constexpr size_t ShortestName = 20;  // what a long name keeps before the line m
 
 std::string OpenFailedText(const std::string& name, int code, int& col) {
     // The real reason when it is not simply a missing file.
-    std::string reason = code == ErrFileNotFound ? " not found!" : " cannot be opened: " + ErrorText(code) + "!";
+    // An unmapped drive names its variable, which leaves no room for more words.
+    std::string reason = code == ErrFileNotFound       ? " not found!"
+                         : code == ErrDeviceUnavailable ? ": " + DosErrorText(code, name) + "!"
+                                                        : " cannot be opened: " + ErrorText(code) + "!";
     size_t fixed = 5 + reason.size();
     size_t shown = name.size();
     const size_t room = (size_t)(LastCol - FirstCol + 1);

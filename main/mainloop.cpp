@@ -10,10 +10,13 @@
 #include "console/view.h"
 #include "conversion/convert.h"
 #include "dos/closeall.h"
+#include "dos/errortext.h"
 #include "dos/program.h"
 #include "dos/readline.h"
+#include "main/cmdline.h"
 #include "main/complete.h"
 #include "main/drawhead.h"
+#include "main/endline.h"
 #include "main/exitstatus.h"
 #include "main/failtext.h"
 #include "main/nostart.h"
@@ -93,6 +96,8 @@ void MAINLOOP() {
         HeaderTitle = "Current path = " + DataPath;
         StatusText = "Convert [path\\]FILE.EXT (or <ENTER>, $, ?) > ";
         bool fromCommand = !SelectedFile.empty();  // the "/F" value, in the first cycle only
+        // An existing file named by its Linux path is that file, whatever it holds.
+        bool hostPath = fromCommand && CommandFileIsHostPath;
         if (!SelectedFile.empty()) {
             Finished = true;
             StatusText = "File " + ShownName(SelectedFile, LongestShownName) + " selected.";
@@ -115,7 +120,8 @@ void MAINLOOP() {
             }
             // When the charting program cannot be started, the text goes on
             // through the steps below like any other.
-            if (SelectedFile.find('$') != std::string::npos) {
+            if (!hostPath && SelectedFile.find('$') != std::string::npos) {
+                SAYEND();
                 RunProgram("KVELDRIN");
                 NOSTART();
             }
@@ -123,20 +129,37 @@ void MAINLOOP() {
                 Finished = true;
                 break;
             }
-            if (SelectedFile.find_first_of("?/") != std::string::npos) SelectedFile = "*.*";
-            if (SelectedFile.find('*') != std::string::npos) {
+            if (!hostPath && SelectedFile.find_first_of("?/*") != std::string::npos) {
+                if (fromCommand) {
+                    // A cron job must learn that nothing was converted, and why.
+                    RunOutcome.CommandFileFailed = true;
+                    RunOutcome.CommandFileWhy =
+                        "/F" + SelectedFile +
+                        (SelectedFile.find('/') != std::string::npos
+                             ? ": a \"/\" in the name asks for a listing; write directories with \"\\\" or give an "
+                               "existing file"
+                             : ": the name asks for a listing; nothing was converted");
+                }
+                if (SelectedFile.find_first_of("?/") != std::string::npos) SelectedFile = "*.*";
                 ShowListing();
                 break;
             }
 
             // Open step.
             ErrorStage = StageConvert;
-            if (SelectedFile.find_first_of(":\\") == std::string::npos) SelectedFile = DataPath + SelectedFile;
+            if (!hostPath && SelectedFile.find_first_of(":\\") == std::string::npos)
+                SelectedFile = DataPath + SelectedFile;
             DosFile probe;
             if (!DosOpenRead(SelectedFile, probe)) {
-                // A cron job must learn that the capture it named was not converted.
-                if (fromCommand) RunOutcome.CommandFileFailed = true;
-                fromCommand = false;
+                if (fromCommand) {
+                    RunOutcome.CommandFileFailed = true;
+                    RunOutcome.CommandFileWhy =
+                        "/F: " + SelectedFile +
+                        (LastErrorCode == ErrFileNotFound ? " not found"
+                                                          : " cannot be opened: " + DosErrorText(LastErrorCode, SelectedFile)) +
+                        "; nothing was converted";
+                }
+                fromCommand = hostPath = false;
                 OpenFailedWindow(LastErrorCode);
                 continue;
             }
@@ -146,9 +169,13 @@ void MAINLOOP() {
             DosCloseAll();
             StatusText = std::string(12, ' ') + "CompuServe Information Manager data converter";
             DRAWHEAD();
+            RunOutcome.Converted = true;
             CONVERT(SelectedFile, DataPath, EchoCapture, VolumeFactor);
             // Stopped by Ctrl+C or a signal: no completion, no hand-over.
-            if (ConvertStats.Stopped) ViewStopEnd(true);
+            if (ConvertStats.Stopped) {
+                SAYEND();
+                ViewStopEnd(true);
+            }
             SelectedFile.clear();
             break;
         }

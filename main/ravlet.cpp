@@ -13,6 +13,7 @@
 #include "console/view.h"
 #include "dos/program.h"
 #include "main/cmdline.h"
+#include "main/endline.h"
 #include "main/exitstatus.h"
 #include "main/mainloop.h"
 #include "main/startup.h"
@@ -43,10 +44,8 @@ int main(int argc, char** argv) {
 
     STARTUP();
     MAINLOOP();
+    SAYEND();
 
-    if (View.Terminal)
-        ViewStop();
-    else
-        TranscriptEnd();
+    ViewEnd();
     return ExitStatus();
 }

@@ -84,7 +84,8 @@ void STARTUP() {
 
     ErrorStage = StageMain;
     TrapFileName = "KVELDRIN.DEF";
-    if (!READDEF(TrapFileName)) {
+    NoSettingsFile = !READDEF(TrapFileName);
+    if (NoSettingsFile) {
         DataPath.clear();
         BeepTicks = 1;
         DisplayMode = "COLOR";

@@ -365,7 +365,9 @@ TEST_F(ConvertTest, SymbolsStayInsideTheDataDirectory) {
     Run(bytes, 0);
     EXPECT_EQ(Written(), files);
     EXPECT_FALSE(fs::exists(Root + "/RVQZ.STK"));
-    EXPECT_EQ(Shown(), (std::vector<std::string>{marks + "END OF DATA", "14 records could not be stored"}));
+    // Without the echo each reason is said once, with its count.
+    EXPECT_EQ(Shown(), (std::vector<std::string>{marks + "END OF DATA", "14 records could not be stored",
+                                                 "  14 not stored: symbol is not a file name"}));
     for (size_t i = 0; i < marks.size(); ++i)
         EXPECT_EQ(CellAt(8, 1 + (int)i).Fg, marks[i] == '!' ? 4 : 0) << i;
     EXPECT_EQ(CellAt(9, 1).Fg, 4);
@@ -394,7 +396,8 @@ TEST_F(ConvertTest, ARecordThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
     // XYZ.STK is a directory: it cannot be opened for appending.
     fs::create_directory(Dir + "/XYZ.STK");
     Run(q1 + "\r\n" + q2 + "\r\n" + q1 + "\r\n", 0);
-    EXPECT_EQ(Shown(), (std::vector<std::string>{"!.!END OF DATA", "2 records could not be stored"}));
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"!.!END OF DATA", "2 records could not be stored",
+                                                 "  2 not stored: not a file"}));
     EXPECT_EQ(Stk("OK.STK"), "\"1992-05-14\",2.000,2.000,2.000,2\r\n");
     EXPECT_TRUE(fs::is_empty(Dir + "/XYZ.STK"));
     EXPECT_EQ(ConvertStats.RecordsStored, 1);

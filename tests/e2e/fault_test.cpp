@@ -62,7 +62,7 @@ struct LostCase {
 TEST_F(FaultTest, NoDataDirectoryLosesEveryRecordAndSaysWhy) {
     const LostCase cases[] = {
         {"missing directory", "NODATA,0,A,B,C,D,COLOR\r\n", "NOT STORED NODATA\\A.STK: path not found"},
-        {"unmapped drive", "Q:\\DATA,0,A,B,C,D,COLOR\r\n", "NOT STORED Q:\\DATA\\A.STK: drive not mapped"},
+        {"unmapped drive", "Q:\\DATA,0,A,B,C,D,COLOR\r\n", "NOT STORED Q:\\DATA\\A.STK: drive Q: not mapped: set RAVLET_DRIVE_Q"},
     };
     for (const LostCase& c : cases) {
         WriteFile(dir / "KVELDRIN.DEF", c.Settings);

@@ -7,7 +7,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <climits>
+
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -285,6 +288,11 @@ struct ProgramTerminal : ::testing::Test {
         ASSERT_TRUE(WIFEXITED(Term.Status)) << Term.Status;
         EXPECT_EQ(WEXITSTATUS(Term.Status), status);
     }
+    // The data directory as the end line names it.
+    std::string DataHost() {
+        char full[PATH_MAX];
+        return std::string(realpath((Dir + "/DATA").c_str(), full) ? full : "") + " (DATA\\)";
+    }
     // The last frame curses drew, as the terminal showed it before the
     // program left the alternate screen.
     bool LastFrame(PtyTerminal& frame) {
@@ -393,10 +401,12 @@ TEST_P(MissingFile, ShowsTheErrorWindowAndPutsTheCursorBackInThePromptField) {
     PtySend(Term, "\b\b\x1b");
     ExpectExit(0);
     // The window stays under the banner on the screen left behind, which has
-    // scrolled up one row on a terminal of 25 rows to make room for the prompt.
+    // scrolled up two rows on a terminal of 25 rows to make room for the end
+    // line and the prompt.
     ExpectScreen(Term, [&](ScreenCheck& s) {
-        Banner(s, m, 0);
-        ErrorWindow(s, m, message, 0);
+        Banner(s, m, -1);
+        ErrorWindow(s, m, message, -1);
+        s.Text(24, 1, "ravlet: nothing converted; data directory " + DataHost());
         s.Cursor(25, 1);
         s.Text(25, 1, std::string(80, ' '));
     }, 0);
@@ -433,12 +443,14 @@ TEST_P(EchoConversion, ReportsEachRecordInTheConversionWindowAndEndsWithTheBanne
     }, 0);
     PtyClose(frame);
 
-    // As the shell's screen keeps it: one row up, the cursor on the last row.
+    // As the shell's screen keeps it: two rows up, the end line below it
+    // and the cursor on the last row.
     ExpectScreen(Term, [&](ScreenCheck& s) {
-        Banner(s, m, 0);
-        HeaderShadow(s, m, 0, false);
-        ConversionReport(s, m, 0);
-        s.Paint(24, 1, 80, m.Screen);
+        Banner(s, m, -1);
+        HeaderShadow(s, m, -1, false);
+        ConversionReport(s, m, -1);
+        s.Paint(23, 1, 80, m.Screen);
+        s.Text(24, 1, "ravlet: 3 records stored in 2 files in " + DataHost());
         s.Cursor(25, 1);
     }, 0);
 }
@@ -474,8 +486,9 @@ TEST_F(ProgramTerminal, FailingTargetShowsNotStoredAndEndsWithStatusOne) {
         for (int row = 17; row <= 25; ++row) s.Paint(row, 1, 80, m.Screen);
         // Beyond the screen the terminal keeps its own colours.
         s.Paint(8, 81, 100, Blank);
-        s.Text(26, 1, std::string(100, ' '));
-        s.Cursor(26, 1);
+        s.Text(26, 1, "ravlet: 1 record stored in 1 file in " + DataHost() + ", 1 not stored");
+        s.Text(27, 1, std::string(100, ' '));
+        s.Cursor(27, 1);
     }, 0);
 }
 
@@ -531,8 +544,9 @@ TEST_F(ProgramTerminal, ConversionSoundsItsTonesInOrder) {
     EXPECT_EQ(Term.Bells, 0);
     // Without echo, one dot per record.
     ExpectScreen(Term, [&](ScreenCheck& s) {
-        s.Cells(7, 1, "...END OF DATA", Colour.Report);
-        Banner(s, Colour, 0);
+        s.Cells(6, 1, "...END OF DATA", Colour.Report);
+        Banner(s, Colour, -1);
+        s.Text(24, 1, "ravlet: 3 records stored in 2 files in " + DataHost());
     }, 0);
 
     const int tones[] = {4000, 16000, 16000, 16000, 4000};
@@ -548,7 +562,7 @@ TEST_F(ProgramTerminal, ConversionSoundsItsTonesInOrder) {
 }
 
 // A hand-over that cannot start says why in a window and waits for a key;
-// the window stays on the screen left behind and the status is 3.
+// the key takes the window down and the status is 3.
 TEST_F(ProgramTerminal, FailedHandOverShowsWhyAndWaitsForAKey) {
     const ModeLooks& m = Colour;
     WriteFile(Dir + "/DATA/Q.TXT", Capture);
@@ -567,10 +581,86 @@ TEST_F(ProgramTerminal, FailedHandOverShowsWhyAndWaitsForAKey) {
     EXPECT_FALSE(PtyWaitExit(Term, 500)) << "the window went before a key";
     PtySend(Term, "x");
     ExpectExit(3);
+    // The key took the window down: the report it stood over is left.
     ExpectScreen(Term, [&](ScreenCheck& s) {
-        Banner(s, m, 0);
-        window(s, 0);
+        Banner(s, m, -1);
+        s.Cells(6, 1, "...END OF DATA", m.Report);
+        for (int row = 19; row <= 22; ++row) s.Paint(row, 1, 80, m.Screen);
+        s.Text(24, 1, "ravlet: 3 records stored in 2 files in " + DataHost());
     }, 0);
+}
+
+// A charting program that notes when it starts and ends with a status of its
+// own; what the terminal shows at that moment is what the user sees while it runs.
+void StartedMarkerProgram(const std::string& dir) {
+    WriteFile(dir + "/KVELDRIN.EXE", "#!/bin/sh\n: > STARTED\nexit 7\n");
+    chmod((dir + "/KVELDRIN.EXE").c_str(), 0755);
+}
+
+// The hand-over leaves the banner, the report and the end line on the
+// terminal while the charting program runs, and above the prompt after it.
+TEST_F(ProgramTerminal, HandOverLeavesTheLastScreenAndTheEndLine) {
+    const ModeLooks& m = Colour;
+    WriteFile(Dir + "/DATA/Q.TXT", Capture);
+    StartedMarkerProgram(Dir);
+    Start({"/FQ.TXT", "/$", "/NE"}, {"PATH=" + Dir + "/DATA"});
+    ASSERT_TRUE(PtyWaitFor(Term, [&] { return access((Dir + "/STARTED").c_str(), F_OK) == 0; }));
+    PtyPump(Term, 100);
+    ExpectScreen(Term, [&](ScreenCheck& s) {
+        Banner(s, m, -1);
+        s.Cells(6, 1, "...END OF DATA", m.Report);
+        s.Text(24, 1, "ravlet: 3 records stored in 2 files in " + DataHost());
+        s.Cursor(25, 1);
+    }, 0);
+    ExpectExit(7);
+}
+
+// With a record lost, the hand-over waits in a window that says so: any key
+// starts the charting program, Escape ends the run with its own status.
+TEST_F(ProgramTerminal, ALossIsShownAndWaitedOnBeforeTheHandOver) {
+    const ModeLooks& m = Colour;
+    for (const std::string key : {"x", "\x1b"}) {
+        std::filesystem::remove_all(Dir + "/DATA");
+        std::filesystem::remove(Dir + "/STARTED");
+        ASSERT_EQ(mkdir((Dir + "/DATA").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((Dir + "/DATA/XYZ.STK").c_str(), 0755), 0);  // a folder where the file belongs
+        WriteFile(Dir + "/DATA/Q.TXT", Capture);
+        StartedMarkerProgram(Dir);
+        PtyClose(Term);
+        Term = PtyTerminal{};
+        // Tall and wide enough to keep the screen in place and the end line whole.
+        Start({"/FQ.TXT", "/$", "/NE"}, {"PATH=" + Dir + "/DATA"}, 30, 120);
+        ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
+            Banner(s, m);
+            s.Cells(21, 6, "2 records could not be stored", m.Window);
+            s.Cells(22, 6, "First reason: not a file", m.Window);
+            s.Cells(23, 6, "Any key starts KVELDRIN.EXE, Esc ends the run here.", m.Window);
+        }));
+        PtyPump(Term, 2000);
+        EXPECT_NE(access((Dir + "/STARTED").c_str(), F_OK), 0) << "started without a key";
+        PtySend(Term, key);
+        if (key == "x") {
+            ASSERT_TRUE(PtyWaitFor(Term, [&] { return access((Dir + "/STARTED").c_str(), F_OK) == 0; }));
+            PtyPump(Term, 100);
+            // The window is gone; the report it stood over is what stays.
+            ExpectScreen(Term, [&](ScreenCheck& s) {
+                Banner(s, m);
+                s.Text(8, 1, "!.!END OF DATA");
+                s.Cells(9, 1, "2 records could not be stored", m.Lost);
+                s.Cells(10, 1, "  2 not stored: not a file", m.Lost);
+                for (int row = 20; row <= 25; ++row) s.Paint(row, 1, 80, m.Screen);
+                s.Text(26, 1, "ravlet: 1 record stored in 1 file in " + DataHost() + ", 2 not stored");
+            }, 0);
+            ExpectExit(7);
+        } else {
+            ExpectExit(1);
+            EXPECT_NE(access((Dir + "/STARTED").c_str(), F_OK), 0) << "started after Escape";
+            ExpectScreen(Term, [&](ScreenCheck& s) {
+                for (int row = 20; row <= 25; ++row) s.Paint(row, 1, 80, m.Screen);
+                s.Text(26, 1, "ravlet: 1 record stored in 1 file in " + DataHost() + ", 2 not stored");
+            }, 0);
+        }
+    }
 }
 
 // "$" at the prompt with a DOS program and no launcher: the window names the
@@ -587,7 +677,13 @@ TEST_F(ProgramTerminal, DollarWithADosProgramAndNoLauncherNamesTheSetting) {
         s.Cells(22, 6, "a DOS program: set RAVLET_LAUNCHER to a DOS emulator (e.g. dosbox)", m.Window);
     }));
     PtySend(Term, "x");
-    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) { ErrorWindow(s, m, "File DATA\\$ not found!     "); }));
+    // The key took CANNOT START down: below the "ERROR" window is the screen
+    // again, and the prompt waits.
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
+        ErrorWindow(s, m, "File DATA\\$ not found!     ");
+        for (int row = 20; row <= 25; ++row) s.Cells(row, 1, std::string(80, ' '), m.Screen);
+        s.Cursor(5, 51);
+    }));
     PtySend(Term, "\x1b");
     ExpectExit(3);
 }
@@ -770,8 +866,8 @@ TEST_F(ProgramTerminal, TerminalThatIsNotUtf8ShowsTheLineDrawingSet) {
     PtyClose(frame);
     // The screen left behind, written without curses, is the same.
     ExpectScreen(Term, [&](ScreenCheck& s) {
-        Banner(s, m, 0);
-        ErrorWindow(s, m, "File DATA\\NOPE.TXT not found!     ", 0);
+        Banner(s, m, -1);
+        ErrorWindow(s, m, "File DATA\\NOPE.TXT not found!     ", -1);
     }, 0);
     size_t high = 0;
     for (unsigned char c : Term.Output) high += c >= 0x80;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "base/datetext.h"
 #include "main/cmdline.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -48,6 +52,49 @@ INSTANTIATE_TEST_SUITE_P(Options, CmdlineTest, ::testing::Values(
     CmdlineCase{{"/F\tA\x01" "B.TXT", "C"}, "AB.TXT", true, false, 1},
     CmdlineCase{{"/X1E999"}, "", true, false, 1},
     CmdlineCase{{"/X", "/FQ.TXT"}, "Q.TXT", true, false, 1}));
+
+// A "/F" name that is a Linux path of an existing file is taken as typed,
+// and its folders are never read as options; any other name keeps the rules.
+TEST(CmdlineHostPath, AnExistingFileIsTakenWholeAndItsFoldersAreNoOptions) {
+    std::string root = support::MakeTempDir("cmdline");
+    std::string dir = root + "/srv/x100/Nelson";
+    std::filesystem::create_directories(dir);
+    WriteFile(dir + "/quotes.txt", "");
+    std::string oldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(root);
+    struct Case {
+        std::vector<std::string> Args;
+        std::string File;
+        bool HostPath, Echo;
+        float Factor;
+    } cases[] = {
+        {{"/F" + dir + "/quotes.txt"}, dir + "/quotes.txt", true, true, 1},
+        {{"/Fsrv/x100/Nelson/quotes.txt"}, "srv/x100/Nelson/quotes.txt", true, true, 1},
+        {{"/F./srv/x100/Nelson/quotes.txt", "/NE", "/X2"}, "./srv/x100/Nelson/quotes.txt", true, false, 2},
+        // Options written against the name end it where the file does.
+        {{"/Fsrv/x100/Nelson/quotes.txt/NE/X3"}, "srv/x100/Nelson/quotes.txt", true, false, 3},
+        // No such file: the name is read as the rules have it, options and all.
+        {{"/Fsrv/x100/Nelson/nothing.txt"}, "SRV/X100", false, false, 100},
+        {{"/Fsrv/x100/Nelson"}, "SRV/X100", false, false, 100},
+        {{"/FQ.TXT/NE"}, "Q.TXT", false, false, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("ravlet")};
+        for (const auto& a : c.Args) argv.push_back(const_cast<char*>(a.c_str()));
+        SetCommandLine((int)argv.size(), argv.data());
+        std::string file;
+        float echo = 0, factor = 0;
+        bool chart = true;
+        CMDLINE(file, echo, chart, factor);
+        EXPECT_EQ(file, c.File) << c.Args[0];
+        EXPECT_EQ(CommandFileIsHostPath, c.HostPath) << c.Args[0];
+        EXPECT_EQ(echo != 0, c.Echo) << c.Args[0];
+        EXPECT_FLOAT_EQ(factor, c.Factor) << c.Args[0];
+        EXPECT_FALSE(chart);
+    }
+    std::filesystem::current_path(oldCwd);
+    support::RemoveTree(root);
+}
 
 TEST(CommandText, JoinsArgumentsDropsLeadingBlanksAndUpperCases) {
     std::vector<char*> argv{const_cast<char*>("ravlet"), const_cast<char*>("  /fq.txt"), const_cast<char*>("/ne")};

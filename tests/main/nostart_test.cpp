@@ -1,9 +1,11 @@
 #include "main/nostart.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "base/globals.h"
 #include "console/keys.h"
+#include "console/output.h"
 #include "console/screen.h"
 #include "console/tone.h"
 #include "dos/program.h"
@@ -24,24 +26,47 @@ struct NostartTest : ::testing::Test {
     void TearDown() override { Tones = ToneState{}; }
 };
 
-TEST_F(NostartTest, TheWindowSaysWhatAndWhyAndWaitsForAKey) {
+// The window as the transcript gets it while it waits, and the screen after
+// the key.
+struct Shown {
+    std::string During;
+};
+
+Shown RunNostart() {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    Screen.TranscriptFd = fds[1];
+    NOSTART();
+    Screen.TranscriptFd = -1;
+    close(fds[1]);
+    Shown s;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) s.During.append(buf, (size_t)n);
+    close(fds[0]);
+    return s;
+}
+
+TEST_F(NostartTest, TheWindowSaysWhatAndWhyWaitsForAKeyAndGoes) {
     ProgramStart.Failed = true;
     ProgramStart.What = "the launcher dosboxx (RAVLET_LAUNCHER)";
     ProgramStart.Why = "not found on PATH";
+    // What the window stands over comes back after the key.
+    Locate(22, 1);
+    PutText("the report below");
     SetColor(Palette[4] + 16, Palette[3]);
+    std::string before[ScreenRows];
+    for (int r = 1; r <= ScreenRows; ++r) before[r - 1] = ScreenRowText(r);
     PushKeys("xy");
     testing::internal::CaptureStderr();
-    NOSTART();
+    Shown shown = RunNostart();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "ravlet: could not start the launcher dosboxx (RAVLET_LAUNCHER): not found on PATH\n");
-    EXPECT_EQ(ScreenRowText(21).substr(5, 57), "Could not start the launcher dosboxx (RAVLET_LAUNCHER):  ");
-    EXPECT_EQ(ScreenRowText(22).substr(5, 18), "not found on PATH ");
-    EXPECT_EQ(ScreenRowText(23).substr(5, 26), "Press any key to continue.");
-    EXPECT_EQ(CellAt(22, 6).Fg, 15);
-    EXPECT_EQ(CellAt(22, 6).Bg, 4);
-    // The frame lies around rows 21 to 23, clear of row 15 and the ERROR window.
-    EXPECT_EQ(ScreenRowText(20).substr(2, 1), "\xDA");
-    EXPECT_EQ(ScreenRowText(19), std::string(80, ' '));
+    EXPECT_NE(shown.During.find("Could not start the launcher dosboxx (RAVLET_LAUNCHER):"), std::string::npos);
+    EXPECT_NE(shown.During.find("not found on PATH"), std::string::npos);
+    EXPECT_NE(shown.During.find("Press any key to continue."), std::string::npos);
+    for (int r = 1; r <= ScreenRows; ++r) EXPECT_EQ(ScreenRowText(r), before[r - 1]) << r;
+    EXPECT_EQ(CellAt(22, 1).Fg, 7);
     // One key taken; the colours in force are back.
     ASSERT_EQ(Keys.Queue.size(), 1u);
     EXPECT_EQ(Keys.Queue.front(), "y");
@@ -56,10 +81,11 @@ TEST_F(NostartTest, ALongReasonIsShownByItsEnds) {
     ProgramStart.What = "KVELDRIN.EXE";
     ProgramStart.Why = "DOSBox cannot mount /home/me/" + std::string(60, 'x') + "/end \"q\" (it holds a \")";
     testing::internal::CaptureStderr();
-    NOSTART();
+    Shown shown = RunNostart();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "ravlet: could not start KVELDRIN.EXE: " + ProgramStart.Why + "\n");
     const std::string& why = ProgramStart.Why;
-    EXPECT_EQ(ScreenRowText(22).substr(5, 72), why.substr(0, 33) + "..." + why.substr(why.size() - 34) + "  ");
+    EXPECT_NE(shown.During.find(why.substr(0, 33) + "..." + why.substr(why.size() - 34)), std::string::npos)
+        << shown.During;
 }
 
 }  // namespace

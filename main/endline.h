@@ -1,0 +1,14 @@
+// What the end of a run leaves in front of the user: what was stored and
+// where, and why a capture named with "/F" was not converted.
+#pragma once
+#include <string>
+
+// "ravlet: 3 records stored in 2 files in /home/me/kv/DATA (DATA\)", or the
+// data directory when nothing was converted.
+std::string EndLine();
+
+// Before the run ends or hands over: the end line goes below the last screen
+// once the terminal is handed back, or after the report without one (see
+// View.EndLine). The "/F" reason follows it in a terminal; without one it
+// goes to standard error, once.
+void SAYEND();
