@@ -105,11 +105,12 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
     ClearScreen();
 
     DosFile capture;
-    if (!DosOpenRead(SelectedFile, capture)) {
+    if (int code = DosOpenRead(SelectedFile, capture); code != 0) {
         // Gone since the caller found it: say so and end, nothing was read.
+        ERRTRAP(code);
         ConvertStats.CaptureUnreadable = true;
         SetColor(Palette[LostColour]);
-        PutLine("CANNOT READ " + SelectedFile + ": " + ErrorText(LastErrorCode));
+        PutLine("CANNOT READ " + SelectedFile + ": " + ErrorText(code));
         SetColor(Palette[15]);
         DosCloseAll();
         SetTextWindow();
@@ -177,9 +178,13 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
             reason = "symbol is not a file name";
         } else {
             record.append("\r\n");
-            stored = DosAppend(TargetFile, record);
+            int code = DosAppend(TargetFile, record);
             record.resize(record.size() - 2);
-            if (!stored) reason = ErrorText(LastErrorCode);
+            stored = code == 0;
+            if (!stored) {
+                ERRTRAP(code);
+                reason = ErrorText(code);
+            }
             ReportTail(TargetFile);
         }
 
@@ -223,6 +228,8 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         lineEnded = capture.LineEnded;
     }
 
+    // A read that failed ended the reading; nothing has failed since.
+    if (capture.ReadError != 0) ERRTRAP(capture.ReadError);
     ConvertStats.ReadError = capture.ReadError;
     long linesRead = capture.LinesRead;
     DosClose(capture);

@@ -459,7 +459,7 @@ int AppendFirst(int fd, off_t size, const std::string& bytes) {
 
 }  // namespace
 
-bool DosAppend(const std::string& dosPath, const std::string& bytes) {
+int DosAppend(const std::string& dosPath, const std::string& bytes) {
     // Kept from call to call: a record costs no allocation here.
     static std::string dosDir, name;
     DosSplitLast(dosPath, dosDir, name);
@@ -467,13 +467,10 @@ bool DosAppend(const std::string& dosPath, const std::string& bytes) {
         // Names a directory, or nothing.
         std::string host;
         int code = DosResolvePath(dosPath, DosLastMustExist, host);
-        ERRTRAP(code == 0 ? ErrPathFileAccess : code == ErrFileNotFound ? ErrPathNotFound : code);
-        return false;
+        return code == 0 ? ErrPathFileAccess : code == ErrFileNotFound ? ErrPathNotFound : code;
     }
-    if (name.find(':') != std::string::npos || name.find('\0') != std::string::npos || name.size() > NAME_MAX) {
-        ERRTRAP(ErrBadFileName);
-        return false;
-    }
+    if (name.find(':') != std::string::npos || name.find('\0') != std::string::npos || name.size() > NAME_MAX)
+        return ErrBadFileName;
     DosAppendTail = DosTailNote{};
     int fd = -1;
     int code = 0;
@@ -487,10 +484,7 @@ bool DosAppend(const std::string& dosPath, const std::string& bytes) {
         if (fd < 0 && !retryDir) break;
         if (fd < 0) ForgetAppendDir();
     }
-    if (fd < 0) {
-        ERRTRAP(code);
-        return false;
-    }
+    if (fd < 0) return code;
     if (first && OpenedName != name && AppendDir.Checked.count(OpenedName) != 0) first = false;
     if (first) AppendDir.Checked.insert(OpenedName);
     off_t size = 0;
@@ -503,10 +497,7 @@ bool DosAppend(const std::string& dosPath, const std::string& bytes) {
             // to as it always was.
             close(fd);
             fd = OpenInAppendDir(OpenedName, O_WRONLY);
-            if (fd < 0) {
-                ERRTRAP(DosErrnoCode(errno, ErrFileNotFound));
-                return false;
-            }
+            if (fd < 0) return DosErrnoCode(errno, ErrFileNotFound);
             first = false;
         } else {
             size = st.st_size;
@@ -514,11 +505,7 @@ bool DosAppend(const std::string& dosPath, const std::string& bytes) {
     }
     code = first && !OpenedNew ? AppendFirst(fd, size, bytes) : WriteRecord(fd, bytes);
     if (close(fd) != 0 && code == 0 && errno != EINTR) code = DosErrnoCode(errno, ErrDeviceIO);
-    if (code != 0) {
-        ERRTRAP(code);
-        return false;
-    }
-    return true;
+    return code;
 }
 
 void DosEndAppends() { ForgetAppendDir(); }

@@ -8,7 +8,8 @@
 constexpr size_t DosRecordMax = 194;
 
 // Opens dosPath for appending (creating it), writes bytes with one write,
-// closes it. A short write is reported as disk full, and the file is cut
+// closes it. Returns 0, or the BASIC error code of the failure, which the
+// caller reports. A short write is disk full (61), and the file is cut
 // back to its old length so that no half record stays. The directory of the
 // last append is held open (or, for one relative to the current directory,
 // its host path is kept), so that a record costs one open, write and close.
@@ -24,7 +25,7 @@ constexpr size_t DosRecordMax = 194;
 // cut only while no other run holds one (it could be that run's record
 // being written), and finding that a name is missing and making its file is
 // one step against the other runs, so that two spellings make one file.
-bool DosAppend(const std::string& dosPath, const std::string& bytes);
+int DosAppend(const std::string& dosPath, const std::string& bytes);
 
 // What the last DosAppend did about a torn record at the end of its file.
 enum DosTailKind {

@@ -1,4 +1,4 @@
-// The BASIC error code of a failed system call, for ERRTRAP.
+// The BASIC error code of a failed system call.
 #pragma once
 
 // notFound is the code for ENOENT, which means a missing file or a missing

@@ -12,7 +12,8 @@
 // a drive's directory or the host root. Names are used literally, byte for
 // byte; a ":" after the drive is a bad file name (64).
 //
-// Failing operations report a BASIC error code to ERRTRAP and return false.
+// Failing operations return a BASIC error code (0 for success) and report
+// nothing: the caller passes a failure on to the error trap.
 #pragma once
 #include <sys/stat.h>
 

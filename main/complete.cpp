@@ -32,7 +32,7 @@ void COMPLETE() {
         // learns of lost records here.
         if (ConvertStats.RecordsLost > 0 && !View.Terminal)
             std::fprintf(stderr, "ravlet: %ld record(s) could not be stored\n", ConvertStats.RecordsLost);
-        RunProgram(TrapFileName);
+        ERRTRAP(RunProgram(TrapFileName));
         NOSTART();
     }
 }

@@ -116,7 +116,7 @@ void MAINLOOP() {
             // When the charting program cannot be started, the text goes on
             // through the steps below like any other.
             if (SelectedFile.find('$') != std::string::npos) {
-                RunProgram("KVELDRIN");
+                ERRTRAP(RunProgram("KVELDRIN"));
                 NOSTART();
             }
             if (SelectedFile.empty()) {
@@ -133,11 +133,12 @@ void MAINLOOP() {
             ErrorStage = StageConvert;
             if (SelectedFile.find_first_of(":\\") == std::string::npos) SelectedFile = DataPath + SelectedFile;
             DosFile probe;
-            if (!DosOpenRead(SelectedFile, probe)) {
+            if (int code = DosOpenRead(SelectedFile, probe); code != 0) {
+                ERRTRAP(code);
                 // A cron job must learn that the capture it named was not converted.
                 if (fromCommand) RunOutcome.CommandFileFailed = true;
                 fromCommand = false;
-                OpenFailedWindow(LastErrorCode);
+                OpenFailedWindow(code);
                 continue;
             }
             DosClose(probe);

@@ -10,7 +10,6 @@
 #include <algorithm>
 
 #include "base/errtrap.h"
-#include "base/globals.h"
 #include "dos_fixture.h"
 #include "support/child.h"
 #include "support/files.h"
@@ -109,7 +108,6 @@ TEST_F(DosPathTest, FileExistsOnlyForFiles) {
     EXPECT_FALSE(DosFileExists("C:\\DATA"));
     EXPECT_FALSE(DosFileExists("C:\\DATA\\NONE.TXT"));
     EXPECT_FALSE(DosFileExists("Q:\\DATA\\NONE.TXT"));
-    EXPECT_EQ(LastErrorCode, 0);  // reports nothing
 }
 
 // ---- Reading lines ----
