@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/dosfold.h"
 #include "base/errtrap.h"
 #include "dos/doserror.h"
 #include "dos/dospath.h"

@@ -15,6 +15,7 @@
 #include "base/errtrap.h"
 #include "console/transcript.h"
 #include "console/view.h"
+#include "dos/doserror.h"
 #include "dos/dospath.h"
 #include "dos/launcher.h"
 
@@ -57,20 +58,6 @@ int FindProgram(const std::string& dosName, std::string& hostPath) {
         }
     }
     return notFound;
-}
-
-int ExecErrorCode(int e) {
-    switch (e) {
-    case ENOENT:
-    case ENOTDIR: return ErrFileNotFound;
-    case EACCES:
-    case EPERM:
-    case ETXTBSY: return ErrPermissionDenied;
-    case EMFILE:
-    case ENFILE: return ErrTooManyFiles;
-    case EIO: return ErrDeviceIO;
-    default: return ErrPathFileAccess;
-    }
 }
 
 // Does the file start as a DOS program (an "MZ" header)?
@@ -166,5 +153,8 @@ int RunProgram(const std::string& file) {
     if (!viaLauncher && e == ENOEXEC && IsDosProgram(hostPath))
         return StartFailed(what, "a DOS program: set RAVLET_LAUNCHER to a DOS emulator (e.g. dosbox)",
                            ErrPathFileAccess);
-    return StartFailed(what, e == ENOEXEC ? "not a program this system can run" : std::strerror(e), ExecErrorCode(e));
+    // To a start, a path that leads nowhere (its interpreter's, say) is a
+    // missing program.
+    code = e == ENOTDIR ? ErrFileNotFound : DosErrnoCode(e, ErrFileNotFound);
+    return StartFailed(what, e == ENOEXEC ? "not a program this system can run" : std::strerror(e), code);
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/dosfold.h"
 #include "base/errtrap.h"
 #include "dos/doserror.h"
 #include "dos/dospath.h"

@@ -1,5 +1,6 @@
 #include "main/cmdline.h"
 
+#include "base/dosfold.h"
 #include "base/numval.h"
 
 void CMDLINE(std::string& CommandFile, float& EchoCapture, bool& RunChartOnExit, float& VolumeFactor) {
@@ -51,8 +52,5 @@ void SetCommandLine(int argc, char** argv) {
 
 std::string CommandText() {
     size_t start = ArgumentText.find_first_not_of(' ');
-    std::string text = start == std::string::npos ? std::string() : ArgumentText.substr(start);
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = (char)(c - 'a' + 'A');
-    return text;
+    return start == std::string::npos ? std::string() : DosFoldText(ArgumentText.substr(start));
 }

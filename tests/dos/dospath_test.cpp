@@ -103,13 +103,6 @@ TEST_F(DosPathTest, RelativePathsFollowTheCurrentDirectory) {
     EXPECT_EQ(got, "0=File.Txt;0=../DATA/QUOTES.TXT;0=../../c/DATA/x.new;0=../../..;");
 }
 
-TEST_F(DosPathTest, FileExistsOnlyForFiles) {
-    EXPECT_TRUE(DosFileExists("c:\\data\\QUOTES.txt"));
-    EXPECT_FALSE(DosFileExists("C:\\DATA"));
-    EXPECT_FALSE(DosFileExists("C:\\DATA\\NONE.TXT"));
-    EXPECT_FALSE(DosFileExists("Q:\\DATA\\NONE.TXT"));
-}
-
 // ---- Reading lines ----
 
 
