@@ -6,22 +6,27 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/tone.h"
+#include "console/toneseam.h"
 #include "dos/program.h"
 #include "toolkit/setcolor.h"
 
 namespace {
 
 struct NostartTest : ::testing::Test {
+    std::vector<ToneEvent> ToneLog;
     void SetUp() override {
         ResetScreen();
         ResetGlobals();
         Keys = KeyState{};
         Tones = ToneState{};
-        Tones.Record = true;
+        RecordTonesForTests(&ToneLog);
         SETCOLOR("COLOR");
         BeepTicks = 1;
     }
-    void TearDown() override { Tones = ToneState{}; }
+    void TearDown() override {
+        Tones = ToneState{};
+        RecordTonesForTests(nullptr);
+    }
 };
 
 TEST_F(NostartTest, TheWindowSaysWhatAndWhyAndWaitsForAKey) {
@@ -48,8 +53,8 @@ TEST_F(NostartTest, TheWindowSaysWhatAndWhyAndWaitsForAKey) {
     EXPECT_EQ(Screen.Fg, Palette[4]);
     EXPECT_TRUE(Screen.Blink);
     EXPECT_EQ(Screen.Bg, Palette[3]);
-    ASSERT_EQ(Tones.Log.size(), 1u);
-    EXPECT_EQ(Tones.Log[0].Freq, 500);
+    ASSERT_EQ(ToneLog.size(), 1u);
+    EXPECT_EQ(ToneLog[0].Freq, 500);
 }
 
 TEST_F(NostartTest, ALongReasonIsShownByItsEnds) {
