@@ -3,10 +3,16 @@
 #include <cstdio>
 #include <ctime>
 
-ClockState Clock;
+#include "base/dateseam.h"
+
+namespace {
+std::string DateForTests;  // "" unless a test has fixed the date
+}  // namespace
+
+void SetDateForTests(const std::string& date) { DateForTests = date; }
 
 std::string DateText() {
-    if (!Clock.FixedDate.empty()) return Clock.FixedDate;
+    if (!DateForTests.empty()) return DateForTests;
     // A conversion asks once per record: the text is made anew only when
     // the second changes.
     static std::time_t madeAt = -1;

@@ -2,11 +2,6 @@
 #pragma once
 #include <string>
 
-struct ClockState {
-    std::string FixedDate;  // MM-DD-YYYY; when set, DateText gives it (tests)
-};
-
-extern ClockState Clock;
-
-// Today's date from the local clock, MM-DD-YYYY.
+// Today's date from the local clock, MM-DD-YYYY (a test may fix it:
+// dateseam.h).
 std::string DateText();

@@ -3,16 +3,19 @@
 #include <unistd.h>
 
 #include "console/cp437.h"
+#include "console/screenseam.h"
 
 ScreenState Screen;
+
+static bool KeepScrolledForTests = false;
+
+void KeepScrolledRowsForTests(bool on) { KeepScrolledForTests = on; }
 
 static void MarkRow(int row) { Screen.RowDirty[row - 1] = true; }
 
 void ResetScreen() {
-    bool keep = Screen.KeepScrolled;
     int fd = Screen.TranscriptFd;
     Screen = ScreenState{};
-    Screen.KeepScrolled = keep;
     Screen.TranscriptFd = fd;
     for (int r = 1; r <= ScreenRows; ++r) MarkRow(r);
 }
@@ -54,7 +57,7 @@ const ScreenCell& CellAt(int row, int col) { return Screen.Cells[row - 1][col - 
 
 // The top row of the window leaves the screen; the transcript keeps it.
 static void RecordScrolledRow(int row) {
-    if (!Screen.KeepScrolled && Screen.TranscriptFd < 0) return;
+    if (!KeepScrolledForTests && Screen.TranscriptFd < 0) return;
     Screen.ScrolledOut.push_back(ScreenRowUtf8(row));
 }
 

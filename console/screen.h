@@ -27,10 +27,9 @@ struct ScreenState {
     int WinTop = 1, WinBottom = ScreenRows;    // text window
     bool RowDirty[ScreenRows] = {};            // changed since the view last drew
     // Rows that scroll out of the top of a text window, for the transcript of
-    // a run without a terminal. Kept only while KeepScrolled is set or
-    // TranscriptFd >= 0; with a descriptor the output operations hand them on
-    // to the transcript at once, so a long run never holds them in memory.
-    bool KeepScrolled = false;
+    // a run without a terminal. Kept only while TranscriptFd >= 0 (or a test
+    // keeps them: screenseam.h); the output operations hand them on to the
+    // transcript at once, so a long run never holds them in memory.
     int TranscriptFd = -1;
     std::vector<std::string> ScrolledOut;      // UTF-8, trailing blanks trimmed
 };

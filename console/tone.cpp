@@ -8,11 +8,14 @@
 
 #include "console/signals.h"
 #include "console/sound.h"
+#include "console/toneseam.h"
 #include "console/view.h"
 
 ToneState Tones;
 
 namespace {
+
+std::vector<ToneEvent>* ToneLogForTests = nullptr;
 
 // The bell standing in rings at most five times a second: a tone per record
 // would flood a terminal that only has a bell. The tone's wait stays.
@@ -60,8 +63,10 @@ void WaitUntil(double end) {
 
 }  // namespace
 
+void RecordTonesForTests(std::vector<ToneEvent>* log) { ToneLogForTests = log; }
+
 void Tone(int freq, int ticks) {
-    if (Tones.Record) Tones.Log.push_back(ToneEvent{freq, ticks});
+    if (ToneLogForTests != nullptr) ToneLogForTests->push_back(ToneEvent{freq, ticks});
     if (!Tones.Enabled || ticks <= 0) return;
     ViewFlush();  // what the tone marks is on the screen before it sounds
     double start = Now();

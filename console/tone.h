@@ -1,16 +1,8 @@
 // Speaker tones.
 #pragma once
-#include <vector>
-
-struct ToneEvent {
-    int Freq;
-    int Ticks;
-};
 
 struct ToneState {
-    bool Record = false;          // tests: keep every tone asked for
-    bool Enabled = false;         // sound them (a run on a terminal); off, tones are only recorded
-    std::vector<ToneEvent> Log;
+    bool Enabled = false;  // sound them (a run on a terminal); off, tones take no time
 };
 
 extern ToneState Tones;

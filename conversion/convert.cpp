@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/datetext.h"
+#include "base/dosfold.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
 #include "base/numval.h"
@@ -117,10 +118,11 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
     ClearScreen();
 
     DosFile capture;
-    if (!DosOpenRead(SelectedFile, capture)) {
+    if (int code = DosOpenRead(SelectedFile, capture); code != 0) {
         // Gone since the caller found it: say so and end, nothing was read.
+        ERRTRAP(code);
         ConvertStats.CaptureUnreadable = true;
-        ConvertStats.ReadWhy = DosErrorText(LastErrorCode, SelectedFile);
+        ConvertStats.ReadWhy = DosErrorText(code, SelectedFile);
         SetColor(Palette[LostColour]);
         PutLine("CANNOT READ " + SelectedFile + ": " + ConvertStats.ReadWhy);
         SetColor(Palette[15]);
@@ -191,14 +193,18 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
             reason = "symbol is not a file name";
         } else {
             record.append("\r\n");
-            stored = DosAppend(TargetFile, record);
+            int code = DosAppend(TargetFile, record);
             record.resize(record.size() - 2);
-            if (DosAppendStopped) {
+            if (code == DosStopped) {
                 // Stopped while waiting for another run: this line is not converted.
                 ConvertStats.Stopped = true;
                 break;
             }
-            if (!stored) reason = DosErrorText(LastErrorCode, TargetFile);
+            stored = code == 0;
+            if (!stored) {
+                ERRTRAP(code);
+                reason = DosErrorText(code, TargetFile);
+            }
             ReportTail(TargetFile);
         }
 
@@ -244,6 +250,8 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         lineEnded = capture.LineEnded;
     }
 
+    // A read that failed ended the reading; nothing has failed since.
+    if (capture.ReadError != 0) ERRTRAP(capture.ReadError);
     ConvertStats.ReadError = capture.ReadError;
     long linesRead = capture.LinesRead;
     DosClose(capture);

@@ -4,8 +4,11 @@
 
 #include "base/errtrap.h"
 #include "base/numval.h"
+#include "conversion/fastpathseam.h"
 
 namespace {
+
+bool FastPath = true;  // off only in tests (fastpathseam.h)
 
 // The last n characters; the whole text when it is shorter.
 std::string Right(const std::string& s, size_t n) { return s.size() <= n ? s : s.substr(s.size() - n); }
@@ -60,10 +63,10 @@ bool CommonForm(std::string& date) {
 
 }  // namespace
 
-FixdateState Fixdate;
+void SetFixdateFastPathForTests(bool on) { FastPath = on; }
 
 void FIXDATE(std::string& date) {
-    if (Fixdate.FastPath && CommonForm(date)) return;
+    if (FastPath && CommonForm(date)) return;
     std::string t = date;
     size_t first = t.find_first_not_of(' ');
     if (first == std::string::npos) {

@@ -7,11 +7,6 @@
 #pragma once
 #include <string>
 
-// The two forms a conversion passes for every record are rewritten at once;
-// the tests turn FastPath off to hold that to the full steps.
-struct FixdateState {
-    bool FastPath = true;
-};
-extern FixdateState Fixdate;
-
+// The two forms a conversion passes for every record are rewritten at once
+// (fastpathseam.h).
 void FIXDATE(std::string& date);

@@ -7,7 +7,11 @@
 #include <cstring>
 #include <vector>
 
+#include "conversion/fastpathseam.h"
+
 namespace {
+
+bool FastPath = true;  // off only in tests (fastpathseam.h)
 
 // The exact decimal value of a float's magnitude: Digits[0] stands at
 // 10^Exp, no trailing zeros; no digits at all is zero. Rounding works on
@@ -235,7 +239,7 @@ void AppendNumber(std::string& out, float value, int p, int q, bool hasPoint) {
         out.append("%").append(NonFiniteText(value));
         return;
     }
-    if (Recfmt.FastPath && AppendNumberFast(out, value, p, q, hasPoint)) return;
+    if (FastPath && AppendNumberFast(out, value, p, q, hasPoint)) return;
 
     Decimal d = ExactDecimal(value);
     RoundDecimals(d, q);
@@ -266,7 +270,7 @@ void AppendNumber(std::string& out, float value, int p, int q, bool hasPoint) {
 
 // The number of characters of NumberText(x).
 size_t NumberTextSize(float x) {
-    if (Recfmt.FastPath && std::fabs(x) < 1e7f && x == std::trunc(x)) {
+    if (FastPath && std::fabs(x) < 1e7f && x == std::trunc(x)) {
         size_t size = 2;  // sign place and first digit
         for (uint32_t w = (uint32_t)std::fabs(x); w >= 10; w /= 10) ++size;
         return size;
@@ -276,14 +280,14 @@ size_t NumberTextSize(float x) {
 
 }  // namespace
 
-RecfmtState Recfmt;
+void SetRecfmtFastPathForTests(bool on) { FastPath = on; }
 
 std::string NumberText(float x) {
     if (!std::isfinite(x)) return std::string(x < 0 ? "" : " ").append(NonFiniteText(x));
 
     std::string text = x < 0 ? "-" : " ";
     // A whole number of up to seven digits is its own text.
-    if (Recfmt.FastPath && std::fabs(x) < 1e7f && x == std::trunc(x)) {
+    if (FastPath && std::fabs(x) < 1e7f && x == std::trunc(x)) {
         if (x == 0) return " 0";
         return text.append(DigitsOf((unsigned __int128)std::fabs(x)));
     }

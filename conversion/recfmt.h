@@ -5,12 +5,7 @@
 #include <string>
 
 // Numbers are formatted by whole-number arithmetic where it is exact, by
-// the full decimal expansion otherwise; the tests turn FastPath off to hold
-// the two to the same texts.
-struct RecfmtState {
-    bool FastPath = true;
-};
-extern RecfmtState Recfmt;
+// the full decimal expansion otherwise (fastpathseam.h).
 
 // The text of a 32-bit float as the console prints it: a blank or "-", then
 // at most 7 significant digits. Fixed form while that needs no more than 7

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 
+#include "base/dosfold.h"
 #include "base/errtrap.h"
 #include "dos/dirlock.h"
 #include "dos/doserror.h"
@@ -17,12 +18,8 @@
 #include "dos/namecache.h"
 
 DosTailNote DosAppendTail;
-bool DosAppendStopped = false;
 
 namespace {
-
-// AppendDirReady's answer when a stop came while it waited for another run.
-constexpr int StoppedWaiting = -1;
 
 // The directory of the last append, held open so that a record costs one
 // openat, one write and one close. A directory relative to the current one
@@ -65,7 +62,7 @@ std::string FolderText(const std::string& dosDir) {
 }
 
 // Makes AppendDir the directory of dosDir. Returns 0, a BASIC error code,
-// or StoppedWaiting.
+// or DosStopped.
 int AppendDirReady(const std::string& dosDir) {
     std::string mapping;
     if (DosHasDrive(dosDir)) {
@@ -88,7 +85,7 @@ int AppendDirReady(const std::string& dosDir) {
     // Joined first: the names are read once the wait for another run is over.
     if (DirLockJoin(AppendDir.Fd, host, FolderText(dosDir)) == DirStopped) {
         ForgetAppendDir();
-        return StoppedWaiting;
+        return DosStopped;
     }
     NameCacheOpen(AppendDir.Fd, host);
     AppendDir.Valid = true;
@@ -220,7 +217,7 @@ int FindOrCreate(const std::string& name, int access, int& code, bool& retryDir)
 // Opens name in the append directory: the exact spelling, then a stored one
 // that differs in case, then a new file with the spelling given. Returns the
 // descriptor (its spelling in OpenedName), or -1 with code set (or
-// StoppedWaiting); retryDir asks for a fresh directory. A file that exists
+// DosStopped); retryDir asks for a fresh directory. A file that exists
 // is opened without a lock; finding that a name is missing and making it is
 // one step against other runs, so two runs that spell a symbol differently
 // still make one file.
@@ -253,7 +250,7 @@ int OpenForAppend(const std::string& name, int access, int& code, bool& retryDir
     }
     bool locked = LockDir();
     if (LockStopped) {
-        code = StoppedWaiting;
+        code = DosStopped;
         return -1;
     }
     fd = FindOrCreate(name, access, code, retryDir);
@@ -385,7 +382,7 @@ int AppendFirst(int fd, off_t size, const std::string& bytes) {
 
 }  // namespace
 
-bool DosAppend(const std::string& dosPath, const std::string& bytes) {
+int DosAppend(const std::string& dosPath, const std::string& bytes) {
     // Kept from call to call: a record costs no allocation here.
     static std::string dosDir, name;
     DosSplitLast(dosPath, dosDir, name);
@@ -393,15 +390,11 @@ bool DosAppend(const std::string& dosPath, const std::string& bytes) {
         // Names a directory, or nothing.
         std::string host;
         int code = DosResolvePath(dosPath, DosLastMustExist, host);
-        ERRTRAP(code == 0 ? ErrPathFileAccess : code == ErrFileNotFound ? ErrPathNotFound : code);
-        return false;
+        return code == 0 ? ErrPathFileAccess : code == ErrFileNotFound ? ErrPathNotFound : code;
     }
-    if (name.find(':') != std::string::npos || name.find('\0') != std::string::npos || name.size() > NAME_MAX) {
-        ERRTRAP(ErrBadFileName);
-        return false;
-    }
+    if (name.find(':') != std::string::npos || name.find('\0') != std::string::npos || name.size() > NAME_MAX)
+        return ErrBadFileName;
     DosAppendTail = DosTailNote{};
-    DosAppendStopped = false;
     int fd = -1;
     int code = 0;
     bool first = false;  // the first append to this file in the run: its end is looked at
@@ -414,14 +407,7 @@ bool DosAppend(const std::string& dosPath, const std::string& bytes) {
         if (fd < 0 && !retryDir) break;
         if (fd < 0) ForgetAppendDir();
     }
-    if (fd < 0 && code == StoppedWaiting) {
-        DosAppendStopped = true;  // nothing written: the caller stops
-        return false;
-    }
-    if (fd < 0) {
-        ERRTRAP(code);
-        return false;
-    }
+    if (fd < 0) return code;
     if (first && OpenedName != name && NameCacheChecked(OpenedName)) first = false;
     if (first) NameCacheMarkChecked(OpenedName);
     off_t size = 0;
@@ -434,10 +420,7 @@ bool DosAppend(const std::string& dosPath, const std::string& bytes) {
             // to as it always was.
             close(fd);
             fd = OpenInAppendDir(OpenedName, O_WRONLY);
-            if (fd < 0) {
-                ERRTRAP(DosErrnoCode(errno, ErrFileNotFound));
-                return false;
-            }
+            if (fd < 0) return DosErrnoCode(errno, ErrFileNotFound);
             first = false;
         } else {
             size = st.st_size;
@@ -445,11 +428,7 @@ bool DosAppend(const std::string& dosPath, const std::string& bytes) {
     }
     code = first && !OpenedNew ? AppendFirst(fd, size, bytes) : WriteRecord(fd, bytes);
     if (close(fd) != 0 && code == 0 && errno != EINTR) code = DosErrnoCode(errno, ErrDeviceIO);
-    if (code != 0) {
-        ERRTRAP(code);
-        return false;
-    }
-    return true;
+    return code;
 }
 
 void DosEndAppends() { ForgetAppendDir(); }

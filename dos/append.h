@@ -8,7 +8,8 @@
 constexpr size_t DosRecordMax = 194;
 
 // Opens dosPath for appending (creating it), writes bytes with one write,
-// closes it. A short write is reported as disk full, and the file is cut
+// closes it. Returns 0, or the BASIC error code of the failure, which the
+// caller reports. A short write is disk full (61), and the file is cut
 // back to its old length so that no half record stays. The directory of the
 // last append is held open (or, for one relative to the current directory,
 // its host path is kept), so that a record costs one open, write and close.
@@ -24,11 +25,12 @@ constexpr size_t DosRecordMax = 194;
 // there, and finding that a name is missing and making its file is one step
 // against the other runs, so that two spellings make one file. Names are
 // found through the name cache (namecache.h), which follows the directory.
-bool DosAppend(const std::string& dosPath, const std::string& bytes);
+// Returns 0, the BASIC error code of the step that failed, or DosStopped.
+int DosAppend(const std::string& dosPath, const std::string& bytes);
 
-// The last DosAppend wrote nothing because a stop was asked for while it
-// waited for another run (it reports no error).
-extern bool DosAppendStopped;
+// What DosAppend returns, instead of 0 or an error code, when it wrote
+// nothing because a stop was asked for while it waited for another run.
+constexpr int DosStopped = -1;
 
 // What the last DosAppend did about a torn record at the end of its file.
 enum DosTailKind {

@@ -11,18 +11,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/dosfold.h"
 #include "base/errtrap.h"
 #include "dos/doserror.h"
 
 bool DosIsSep(char c) { return c == '\\' || c == '/'; }
 
-char DosFold(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
-
-std::string DosFoldText(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) c = DosFold(c);
-    return out;
-}
+namespace {
 
 bool DosSameNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -30,6 +25,53 @@ bool DosSameNoCase(const std::string& a, const std::string& b) {
         if (DosFold(a[i]) != DosFold(b[i])) return false;
     return true;
 }
+
+std::string DosJoinHost(const std::string& dir, const std::string& name) {
+    if (dir.empty() || dir == ".") return name;
+    if (dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+std::string DosJoinParts(const std::string& base, const std::vector<std::string>& parts) {
+    std::string out = base;
+    for (const std::string& p : parts) out = DosJoinHost(out, p);
+    return out.empty() ? std::string(".") : out;
+}
+
+// Stored spellings in dir that equal name but for letter case, other than
+// name itself; sorted so that the choice among several is always the same.
+std::vector<std::string> CaseVariants(const std::string& dir, const std::string& name) {
+    std::vector<std::string> found;
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return found;
+    while (dirent* ent = readdir(d)) {
+        std::string n = ent->d_name;
+        if (n == "." || n == ".." || n == name) continue;
+        if (DosSameNoCase(n, name)) found.push_back(n);
+    }
+    closedir(d);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Finds name in dir: 0 with the stored spelling, -1 when nothing matches, or
+// a BASIC error code when the directory cannot be searched.
+int DosFindEntry(const std::string& dir, const std::string& name, std::string& found, struct stat& st) {
+    if (stat(DosJoinHost(dir, name).c_str(), &st) == 0) {
+        found = name;
+        return 0;
+    }
+    if (errno != ENOENT) return DosErrnoCode(errno, ErrFileNotFound);
+    for (const std::string& v : CaseVariants(dir, name)) {
+        if (stat(DosJoinHost(dir, v).c_str(), &st) == 0) {
+            found = v;
+            return 0;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
 
 bool DosLessNoCase(const std::string& a, const std::string& b) {
     std::string fa = DosFoldText(a), fb = DosFoldText(b);
@@ -52,49 +94,6 @@ std::string DosDriveHostDir(char letter) {
         value = getenv(name.c_str());
     }
     return value == nullptr ? std::string() : std::string(value);
-}
-
-std::string DosJoinHost(const std::string& dir, const std::string& name) {
-    if (dir.empty() || dir == ".") return name;
-    if (dir.back() == '/') return dir + name;
-    return dir + "/" + name;
-}
-
-std::string DosJoinParts(const std::string& base, const std::vector<std::string>& parts) {
-    std::string out = base;
-    for (const std::string& p : parts) out = DosJoinHost(out, p);
-    return out.empty() ? std::string(".") : out;
-}
-
-// Stored spellings in dir that equal name but for letter case, other than
-// name itself; sorted so that the choice among several is always the same.
-static std::vector<std::string> CaseVariants(const std::string& dir, const std::string& name) {
-    std::vector<std::string> found;
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) return found;
-    while (dirent* ent = readdir(d)) {
-        std::string n = ent->d_name;
-        if (n == "." || n == ".." || n == name) continue;
-        if (DosSameNoCase(n, name)) found.push_back(n);
-    }
-    closedir(d);
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
-int DosFindEntry(const std::string& dir, const std::string& name, std::string& found, struct stat& st) {
-    if (stat(DosJoinHost(dir, name).c_str(), &st) == 0) {
-        found = name;
-        return 0;
-    }
-    if (errno != ENOENT) return DosErrnoCode(errno, ErrFileNotFound);
-    for (const std::string& v : CaseVariants(dir, name)) {
-        if (stat(DosJoinHost(dir, v).c_str(), &st) == 0) {
-            found = v;
-            return 0;
-        }
-    }
-    return -1;
 }
 
 // The one mapping from a DOS path to a host path. ".." never climbs above a

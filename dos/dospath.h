@@ -12,12 +12,10 @@
 // a drive's directory or the host root. Names are used literally, byte for
 // byte; a ":" after the drive is a bad file name (64).
 //
-// Failing operations report a BASIC error code to ERRTRAP and return false.
+// Failing operations return a BASIC error code (0 for success) and report
+// nothing: the caller passes a failure on to the error trap.
 #pragma once
-#include <sys/stat.h>
-
 #include <string>
-#include <vector>
 
 // Maps dosPath to a host path. With mustExist the whole path must exist;
 // otherwise only its directory must (the last component keeps its spelling
@@ -44,14 +42,9 @@ int DosResolvePath(const std::string& dosPath, DosLastRule rule, std::string& ho
 // Splits a path into its directory part (drive and separators included) and
 // its last component.
 void DosSplitLast(const std::string& dosPath, std::string& dir, std::string& name);
-// Finds name in dir: 0 with the stored spelling, -1 when nothing matches, or
-// a BASIC error code when the directory cannot be searched.
-int DosFindEntry(const std::string& dir, const std::string& name, std::string& found, struct stat& st);
+// Does c separate directories ("\\" or "/")?
 bool DosIsSep(char c);
+// Does the path start with a drive letter and ":"?
 bool DosHasDrive(const std::string& dosPath);
-char DosFold(char c);                            // upper case of an ASCII letter
-std::string DosFoldText(const std::string& text);
-bool DosSameNoCase(const std::string& a, const std::string& b);
-bool DosLessNoCase(const std::string& a, const std::string& b);  // letter case ignored, then bytes
-std::string DosJoinHost(const std::string& dir, const std::string& name);
-std::string DosJoinParts(const std::string& base, const std::vector<std::string>& parts);
+// The order of a listing: letter case ignored, then bytes.
+bool DosLessNoCase(const std::string& a, const std::string& b);

@@ -5,11 +5,10 @@
 
 #include <algorithm>
 
+#include "base/dosfold.h"
 #include "dos/dospath.h"
 
 namespace {
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c; }
 
 std::string Canonical(const std::string& hostPath) {
     char buf[PATH_MAX];
@@ -37,7 +36,7 @@ bool BelowDrive(const std::string& driveDir, const std::string& hostPath, std::s
         std::string comp = rest.substr(from, to - from);
         if (!IsDosName(comp)) return false;
         dosRest += '\\';
-        for (char c : comp) dosRest += Upper(c);
+        dosRest += DosFoldText(comp);
         from = to;
     }
     if (dosRest.empty()) dosRest.push_back('\\');
@@ -93,7 +92,7 @@ bool IsDosName(const std::string& name) {
 }
 
 std::string WorldDriveDir(const DosWorld& world, char letter) {
-    letter = Upper(letter);
+    letter = DosFold(letter);
     for (const DosDrive& d : world.Drives)
         if (d.Letter == letter) return d.HostDir;
     return std::string();
@@ -127,8 +126,7 @@ bool BuildDosWorld(const std::string& programHost, DosWorld& world, std::string&
     }
     size_t slash = program.find_last_of('/');
     std::string dir = slash == 0 ? std::string("/") : program.substr(0, slash);
-    std::string name;
-    for (char c : program.substr(slash + 1)) name += Upper(c);
+    std::string name = DosFoldText(program.substr(slash + 1));
     if (!IsDosName(name)) {
         reason = program + " has no DOS name (8.3)";
         return false;

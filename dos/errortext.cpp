@@ -1,5 +1,6 @@
 #include "dos/errortext.h"
 
+#include "base/dosfold.h"
 #include "base/errtrap.h"
 #include "dos/dospath.h"
 

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "base/dosfold.h"
 #include "dos/dosworld.h"
 
 namespace {
@@ -105,13 +106,7 @@ bool SplitLauncher(const std::string& text, std::vector<std::string>& words, std
 bool IsDosBox(const std::string& word) {
     size_t slash = word.find_last_of('/');
     std::string name = slash == std::string::npos ? word : word.substr(slash + 1);
-    if (name.size() < 6) return false;
-    for (size_t i = 0; i < 6; ++i) {
-        char c = name[i];
-        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
-        if (c != "dosbox"[i]) return false;
-    }
-    return true;
+    return DosFoldText(name.substr(0, 6)) == "DOSBOX";
 }
 
 bool LauncherArgs(const std::vector<std::string>& launcher, const std::string& programHost,

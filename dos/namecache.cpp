@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/dosfold.h"
 #include "dos/dospath.h"
 
 namespace {

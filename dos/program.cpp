@@ -15,6 +15,7 @@
 #include "base/errtrap.h"
 #include "console/transcript.h"
 #include "console/view.h"
+#include "dos/doserror.h"
 #include "dos/dospath.h"
 #include "dos/launcher.h"
 
@@ -59,20 +60,6 @@ int FindProgram(const std::string& dosName, std::string& hostPath) {
     return notFound;
 }
 
-int ExecErrorCode(int e) {
-    switch (e) {
-    case ENOENT:
-    case ENOTDIR: return ErrFileNotFound;
-    case EACCES:
-    case EPERM:
-    case ETXTBSY: return ErrPermissionDenied;
-    case EMFILE:
-    case ENFILE: return ErrTooManyFiles;
-    case EIO: return ErrDeviceIO;
-    default: return ErrPathFileAccess;
-    }
-}
-
 // Does the file start as a DOS program (an "MZ" header)?
 bool IsDosProgram(const std::string& hostPath) {
     char magic[2] = {0, 0};
@@ -83,11 +70,11 @@ bool IsDosProgram(const std::string& hostPath) {
     return n == 2 && ((magic[0] == 'M' && magic[1] == 'Z') || (magic[0] == 'Z' && magic[1] == 'M'));
 }
 
-void StartFailed(const std::string& what, const std::string& why, int code) {
+int StartFailed(const std::string& what, const std::string& why, int code) {
     ProgramStart.Failed = true;
     ProgramStart.What = what;
     ProgramStart.Why = why;
-    ERRTRAP(code);
+    return code;
 }
 
 std::string LastComponent(const std::string& path) {
@@ -99,7 +86,7 @@ std::string LastComponent(const std::string& path) {
 
 ProgramStartState ProgramStart;
 
-void RunProgram(const std::string& file) {
+int RunProgram(const std::string& file) {
     // "KVELDRIN" means KVELDRIN.EXE; the extension is looked for in the last
     // component only.
     std::string dosName = file;
@@ -110,21 +97,17 @@ void RunProgram(const std::string& file) {
 
     std::string hostPath;
     int code = FindProgram(dosName, hostPath);
-    if (code != 0) {
-        StartFailed(shown, code == ErrFileNotFound ? "not found in the current directory or on PATH" : ErrorText(code),
-                    code);
-        return;
-    }
+    if (code != 0)
+        return StartFailed(
+            shown, code == ErrFileNotFound ? "not found in the current directory or on PATH" : ErrorText(code), code);
 
     // Everything that can be known before the start is checked here, so
     // that a failure shows on this program's own screen.
     std::vector<std::string> words;
     std::string reason;
     const char* launcher = getenv("RAVLET_LAUNCHER");
-    if (launcher != nullptr && !SplitLauncher(launcher, words, reason)) {
-        StartFailed(shown, reason, ErrIllegalFunctionCall);
-        return;
-    }
+    if (launcher != nullptr && !SplitLauncher(launcher, words, reason))
+        return StartFailed(shown, reason, ErrIllegalFunctionCall);
     bool viaLauncher = !words.empty();
     std::string execPath;
     std::vector<std::string> args;
@@ -132,20 +115,16 @@ void RunProgram(const std::string& file) {
         std::string what = "the launcher " + words[0] + " (RAVLET_LAUNCHER)";
         if (!FindCommand(words[0], execPath, reason)) {
             // The emulator as the device that runs the program: unavailable.
-            StartFailed(what, reason, ErrDeviceUnavailable);
-            return;
+            return StartFailed(what, reason, ErrDeviceUnavailable);
         }
-        if (!LauncherArgs(words, hostPath, args, reason)) {
-            StartFailed(shown, reason, ErrIllegalFunctionCall);
-            return;
-        }
+        if (!LauncherArgs(words, hostPath, args, reason)) return StartFailed(shown, reason, ErrIllegalFunctionCall);
     } else {
         if (access(hostPath.c_str(), X_OK) != 0) {
             bool dos = IsDosProgram(hostPath);
-            StartFailed(shown, dos ? "a DOS program: set RAVLET_LAUNCHER to a DOS emulator (e.g. dosbox)"
+            return StartFailed(shown,
+                               dos ? "a DOS program: set RAVLET_LAUNCHER to a DOS emulator (e.g. dosbox)"
                                    : "not executable (permission denied)",
-                        dos ? ErrPathFileAccess : ErrPermissionDenied);
-            return;
+                               dos ? ErrPathFileAccess : ErrPermissionDenied);
         }
         // A relative name that began with "-" must not pass for an option.
         execPath = hostPath[0] == '/' ? hostPath : "./" + hostPath;
@@ -172,7 +151,10 @@ void RunProgram(const std::string& file) {
     ViewResume();
     std::string what = viaLauncher ? "the launcher " + words[0] + " (RAVLET_LAUNCHER)" : shown;
     if (!viaLauncher && e == ENOEXEC && IsDosProgram(hostPath))
-        StartFailed(what, "a DOS program: set RAVLET_LAUNCHER to a DOS emulator (e.g. dosbox)", ErrPathFileAccess);
-    else
-        StartFailed(what, e == ENOEXEC ? "not a program this system can run" : std::strerror(e), ExecErrorCode(e));
+        return StartFailed(what, "a DOS program: set RAVLET_LAUNCHER to a DOS emulator (e.g. dosbox)",
+                           ErrPathFileAccess);
+    // To a start, a path that leads nowhere (its interpreter's, say) is a
+    // missing program.
+    code = e == ENOTDIR ? ErrFileNotFound : DosErrnoCode(e, ErrFileNotFound);
+    return StartFailed(what, e == ENOEXEC ? "not a program this system can run" : std::strerror(e), code);
 }

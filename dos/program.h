@@ -16,8 +16,8 @@ extern ProgramStartState ProgramStart;
 // letter case is ignored. With RAVLET_LAUNCHER set, the program is started
 // through that command (see launcher.h): for DOSBox in the same DOS world as
 // this program. Returns only when the start failed, after filling
-// ProgramStart and reporting to ERRTRAP: 53 when the program does not exist,
-// 68 when the launcher does not, 70 when the program may not be executed, 75
-// when it is no program this system runs (a DOS program with no launcher), 5
-// for a RAVLET_LAUNCHER that cannot be used.
-void RunProgram(const std::string& file);
+// ProgramStart, with the BASIC error code for the caller to report: 53 when
+// the program does not exist, 68 when the launcher does not, 70 when the
+// program may not be executed, 75 when it is no program this system runs (a
+// DOS program with no launcher), 5 for a RAVLET_LAUNCHER that cannot be used.
+int RunProgram(const std::string& file);

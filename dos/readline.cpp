@@ -38,7 +38,6 @@ bool FillBuffer(DosFile& file) {
             // Not an end: the caller must tell the two apart.
             int code = DosErrnoCode(errno, ErrDeviceIO);
             file.ReadError = code == ErrPathFileAccess ? ErrDeviceIO : code;
-            ERRTRAP(file.ReadError);
         }
         file.SourceDone = true;
         file.Pos = file.Len = 0;
@@ -66,36 +65,29 @@ bool MoreBytes(DosFile& file) {
 
 DosFile::~DosFile() { DosClose(*this); }
 
-bool DosOpenRead(const std::string& dosPath, DosFile& file) {
+int DosOpenRead(const std::string& dosPath, DosFile& file) {
     DosClose(file);
     std::string host;
     int code = DosResolvePath(dosPath, DosLastMustExist, host);
-    if (code != 0) {
-        ERRTRAP(code);
-        return false;
-    }
+    if (code != 0) return code;
     // O_NONBLOCK: a FIFO without a writer must not hold the program in
     // open(); what it is shows in fstat before anything is read.
     int fd;
     do {
         fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        ERRTRAP(DosErrnoCode(errno, ErrFileNotFound));
-        return false;
-    }
+    if (fd < 0) return DosErrnoCode(errno, ErrFileNotFound);
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         bool dir = S_ISDIR(st.st_mode);
         close(fd);
-        ERRTRAP(dir ? ErrPathFileAccess : ErrBadFileMode);
-        return false;
+        return dir ? ErrPathFileAccess : ErrBadFileMode;
     }
     int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     file.Fd = fd;
     OpenFiles().push_back(&file);
-    return true;
+    return 0;
 }
 
 bool DosReadLine(DosFile& file, std::string& line) {

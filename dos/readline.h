@@ -26,13 +26,15 @@ struct DosFile {
     int ReadError = 0;         // BASIC code of a failed read: nothing more is read
 };
 
-// Opens a regular file for reading. A directory, FIFO, device or socket is
+// Opens a regular file for reading: 0, or the BASIC error code of the
+// failure, which the caller reports. A directory, FIFO, device or socket is
 // refused at once (75 for a directory, 54 for the others) and never blocks.
-bool DosOpenRead(const std::string& dosPath, DosFile& file);
+int DosOpenRead(const std::string& dosPath, DosFile& file);
 // One line without its end (CR LF, LF or CR). A line longer than DosLineKeep
 // keeps its first DosLineKeep bytes and LineTruncated is set. False at end of
-// file, and when a read fails: then ReadError holds the code, the line being
-// read is dropped (it is not whole) and the file counts as at its end.
+// file, and when a read fails: then ReadError holds the code (for the caller
+// to report), the line being read is dropped (it is not whole) and the file
+// counts as at its end.
 bool DosReadLine(DosFile& file, std::string& line);
 // True once the last line has been read.
 bool DosAtEnd(DosFile& file);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/dosfold.h"
 #include "base/errtrap.h"
 #include "dos/doserror.h"
 #include "dos/dospath.h"
@@ -45,30 +46,20 @@ bool DosWildMatch(const std::string& pattern, const std::string& name) {
     return WildField(pb, nb) && WildField(pe, ne);
 }
 
-bool DosListMatches(const std::string& dosPattern, std::vector<std::string>& names) {
+int DosListMatches(const std::string& dosPattern, std::vector<std::string>& names) {
     std::string dosDir, pattern;
     DosSplitLast(dosPattern, dosDir, pattern);
     if (pattern.empty()) pattern = "*.*";
-    if (pattern.find(':') != std::string::npos || pattern.find('\0') != std::string::npos) {
-        ERRTRAP(ErrBadFileName);
-        return false;
-    }
+    if (pattern.find(':') != std::string::npos || pattern.find('\0') != std::string::npos) return ErrBadFileName;
     std::string host;
     int code = DosResolvePath(dosDir, DosLastIsDir, host);
-    if (code != 0) {
-        ERRTRAP(code);
-        return false;
-    }
+    if (code != 0) return code;
     int dfd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) {
-        ERRTRAP(DosErrnoCode(errno, ErrPathNotFound));
-        return false;
-    }
+    if (dfd < 0) return DosErrnoCode(errno, ErrPathNotFound);
     DIR* d = fdopendir(dfd);
     if (d == nullptr) {
         close(dfd);
-        ERRTRAP(ErrTooManyFiles);
-        return false;
+        return ErrTooManyFiles;
     }
     std::vector<std::string> found;
     // Names starting with "." are hidden on the host; only a pattern that
@@ -84,11 +75,8 @@ bool DosListMatches(const std::string& dosPattern, std::vector<std::string>& nam
         found.push_back(n);
     }
     closedir(d);
-    if (found.empty()) {
-        ERRTRAP(ErrFileNotFound);
-        return false;
-    }
+    if (found.empty()) return ErrFileNotFound;
     std::sort(found.begin(), found.end(), DosLessNoCase);
     names = std::move(found);
-    return true;
+    return 0;
 }

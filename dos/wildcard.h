@@ -11,6 +11,6 @@ bool DosWildMatch(const std::string& pattern, const std::string& name);
 // Names (as stored) of the files in the pattern's directory that match its
 // last component, a DOS wildcard (none: every file); regular files only,
 // sorted by name with letter case ignored. Names starting with "." show only
-// for a pattern that starts with one. Reports 53 when none match, or the
-// code of a directory that is not there.
-bool DosListMatches(const std::string& dosPattern, std::vector<std::string>& names);
+// for a pattern that starts with one. Returns 0, 53 when none match, or the
+// code of a directory that is not there; names is left as it was unless 0.
+int DosListMatches(const std::string& dosPattern, std::vector<std::string>& names);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "base/datetext.h"
+#include "base/dateseam.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
 #include "console/screen.h"
@@ -32,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetScreen();
     ResetGlobals();
     for (int i = 0; i < 32; ++i) Palette[i] = (int16_t)(i & 15);
-    Clock.FixedDate = "05-14-1992";
-    Tones.Record = false;
+    SetDateForTests("05-14-1992");
     BeepTicks = 0;
     ErrorStage = StageConvert;
     float echo = (mode & 1) ? -1 : 0;

@@ -5,6 +5,7 @@
 
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "conversion/fastpathseam.h"
 #include "conversion/fixdate.h"
 #include "fuzz/fuzz_support.h"
 
@@ -14,9 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ErrorStage = StageConvert;
     std::string fast = given, slow = given;
     FIXDATE(fast);
-    Fixdate.FastPath = false;
+    SetFixdateFastPathForTests(false);
     FIXDATE(slow);
-    Fixdate.FastPath = true;
+    SetFixdateFastPathForTests(true);
     if (fast != slow) Fail("short cut differs", given + " -> " + fast + " / " + slow);
     if (fast.size() > given.size() + 10) Fail("result too long", given + " -> " + fast);
     return 0;

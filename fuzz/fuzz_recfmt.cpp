@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "conversion/fastpathseam.h"
 #include "conversion/recfmt.h"
 #include "fuzz/fuzz_support.h"
 
@@ -28,13 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (c < 32 || c > 126) Fail("not ASCII", record);
     if (text.empty() || text.size() > 14) Fail("NumberText", text);
 
-    Recfmt.FastPath = false;
+    SetRecfmtFastPathForTests(false);
     std::string slowTemplate;
     RECFMT(v[0], v[3], slowTemplate);
     std::string slow = FormatRecord(slowTemplate, "1992-05-14", v[0], v[1], v[2], v[3]);
     std::string slowText = NumberText(v[0]);
     std::string slowAny = FormatRecord(other, "1992-05-14", v[1], v[2], v[0], v[3]);
-    Recfmt.FastPath = true;
+    SetRecfmtFastPathForTests(true);
     if (slowTemplate != t || slow != record || slowText != text || slowAny != any)
         Fail("fast and exact texts differ", record + " / " + slow + " | " + any + " / " + slowAny);
     return 0;

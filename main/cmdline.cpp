@@ -1,5 +1,6 @@
 #include "main/cmdline.h"
 
+#include "base/dosfold.h"
 #include "base/numval.h"
 #include "dos/dospath.h"
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/dosfold.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
 #include "console/output.h"
@@ -78,7 +79,7 @@ void COMPLETE() {
     if (RunChartOnExit) {
         if (RunLostSomething() && !LossSeen()) return;
         SAYEND();
-        RunProgram(TrapFileName);
+        ERRTRAP(RunProgram(TrapFileName));
         NOSTART();
     }
 }

@@ -122,7 +122,7 @@ void MAINLOOP() {
             // through the steps below like any other.
             if (!hostPath && SelectedFile.find('$') != std::string::npos) {
                 SAYEND();
-                RunProgram("KVELDRIN");
+                ERRTRAP(RunProgram("KVELDRIN"));
                 NOSTART();
             }
             if (SelectedFile.empty()) {
@@ -150,17 +150,18 @@ void MAINLOOP() {
             if (!hostPath && SelectedFile.find_first_of(":\\") == std::string::npos)
                 SelectedFile = DataPath + SelectedFile;
             DosFile probe;
-            if (!DosOpenRead(SelectedFile, probe)) {
+            if (int code = DosOpenRead(SelectedFile, probe); code != 0) {
+                ERRTRAP(code);
+                // A cron job must learn that the capture it named was not converted.
                 if (fromCommand) {
                     RunOutcome.CommandFileFailed = true;
                     RunOutcome.CommandFileWhy =
                         "/F: " + SelectedFile +
-                        (LastErrorCode == ErrFileNotFound ? " not found"
-                                                          : " cannot be opened: " + DosErrorText(LastErrorCode, SelectedFile)) +
+                        (code == ErrFileNotFound ? " not found" : " cannot be opened: " + DosErrorText(code, SelectedFile)) +
                         "; nothing was converted";
                 }
                 fromCommand = hostPath = false;
-                OpenFailedWindow(LastErrorCode);
+                OpenFailedWindow(code);
                 continue;
             }
             DosClose(probe);

@@ -54,7 +54,10 @@ struct FieldReader {
 
 bool READDEF(const std::string& fileName) {
     DosFile file;
-    if (!DosOpenRead(fileName, file)) return false;
+    if (int code = DosOpenRead(fileName, file); code != 0) {
+        ERRTRAP(code);
+        return false;
+    }
     FieldReader reader{file, std::string(), 0, false};
     std::string field;
     do {
@@ -72,6 +75,8 @@ bool READDEF(const std::string& fileName) {
         if (!complete || !reader.Next(field)) break;
         DisplayMode = field;
     } while (false);
+    // A read that failed ended the reading: what came before it stays.
+    if (file.ReadError != 0) ERRTRAP(file.ReadError);
     DosClose(file);
     return true;
 }

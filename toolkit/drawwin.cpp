@@ -6,10 +6,11 @@
 #include "console/output.h"
 #include "console/screen.h"
 #include "console/view.h"
-
-DrawwinTraceState DrawwinTrace;
+#include "toolkit/drawwinseam.h"
 
 namespace {
+
+std::vector<DrawwinFrame>* FramesForTests = nullptr;
 
 struct FrameChars {
     char TopLeft, Horizontal, TopRight, Side, BottomLeft, BottomRight, MarkLeft, MarkRight;
@@ -77,10 +78,12 @@ void DrawFrame(int t, int l, int b, int r, int style, int fg, int bg, float& sha
     SetColor(fgColor, bgColor);
     WindowLine(b + 1, l - 1, bottomLine);
 
-    if (DrawwinTrace.Record) DrawwinTrace.Frames.push_back({t, l, b, r, topLine});
+    if (FramesForTests != nullptr) FramesForTests->push_back({t, l, b, r, topLine});
 }
 
 }  // namespace
+
+void RecordFramesForTests(std::vector<DrawwinFrame>* frames) { FramesForTests = frames; }
 
 void DRAWWIN(const int& top, const int& left, const int& bottom, const int& right,
              const int& style, const int& fg, const int& bg, float& explode, float& shadow,

@@ -3,7 +3,6 @@
 // out of the centre.
 #pragma once
 #include <string>
-#include <vector>
 
 // Draws the window whose interior is rows top..bottom, columns left..right.
 // Style 1..4 picks the frame characters; fg and bg are logical colours.
@@ -13,17 +12,3 @@
 void DRAWWIN(const int& top, const int& left, const int& bottom, const int& right,
              const int& style, const int& fg, const int& bg, float& explode, float& shadow,
              const std::string& title);
-
-// Every frame drawn, kept while Record is set (tests: a growing window paints
-// each frame over the one before, so the screen alone shows only the last).
-struct DrawwinFrame {
-    int Top, Left, Bottom, Right;  // interior
-    std::string TopLine;           // the top edge as written, CP437
-};
-
-struct DrawwinTraceState {
-    bool Record = false;
-    std::vector<DrawwinFrame> Frames;
-};
-
-extern DrawwinTraceState DrawwinTrace;

@@ -2,13 +2,17 @@
 
 #include <vector>
 
+#include "base/errtrap.h"
 #include "console/output.h"
 #include "console/screen.h"
 #include "dos/wildcard.h"
 
 void ListFiles(const std::string& pattern) {
     std::vector<std::string> names;
-    if (!DosListMatches(pattern, names)) return;
+    if (int code = DosListMatches(pattern, names); code != 0) {
+        ERRTRAP(code);
+        return;
+    }
     for (const std::string& name : names) {
         // A name keeps at least one blank after it; a long one takes as many
         // columns as it needs, and one too long for a row is cut.

@@ -2,6 +2,7 @@
 
 #include "console/output.h"
 #include "console/screen.h"
+#include "console/screenseam.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST_F(ScreenTest, TextWindowScrollsOnlyItsRows) {
     PutText("footer");
     SetTextWindow(8, 10);
     ClearScreen();
-    Screen.KeepScrolled = true;
+    KeepScrolledRowsForTests(true);
     for (const char* line : {"one", "two", "three", "four"}) PutLine(line);
     EXPECT_EQ(ScreenRowText(8).substr(0, 5), "three");
     EXPECT_EQ(ScreenRowText(9).substr(0, 4), "four");
@@ -43,7 +44,7 @@ TEST_F(ScreenTest, TextWindowScrollsOnlyItsRows) {
     EXPECT_EQ(Screen.ScrolledOut, (std::vector<std::string>{"one", "two"}));
     EXPECT_EQ(ScreenRowText(1).substr(0, 6), "header");
     EXPECT_EQ(ScreenRowText(25).substr(0, 6), "footer");
-    Screen.KeepScrolled = false;
+    KeepScrolledRowsForTests(false);
 }
 
 TEST_F(ScreenTest, ClearScreenBlanksTheWindowInTheBackgroundInForce) {

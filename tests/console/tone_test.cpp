@@ -9,12 +9,14 @@
 #include <string>
 
 #include "console/sound.h"
+#include "console/toneseam.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 struct ToneTest : ::testing::Test {
     std::string Dir;
+    std::vector<ToneEvent> ToneLog;
     void SetUp() override {
         Tones = ToneState{};
         Dir = support::MakeTempDir("tone");
@@ -22,6 +24,7 @@ struct ToneTest : ::testing::Test {
     void TearDown() override {
         SoundClose();
         Tones = ToneState{};
+        RecordTonesForTests(nullptr);
         unsetenv("RAVLET_SOUND");
         support::RemoveTree(Dir);
     }
@@ -32,20 +35,20 @@ struct ToneTest : ::testing::Test {
 };
 
 TEST_F(ToneTest, WithoutSoundTonesAreOnlyRecorded) {
-    Tones.Record = true;
+    RecordTonesForTests(&ToneLog);
     Tone(500, 2);
     EXPECT_FALSE(SoundDeviceTried());
-    ASSERT_EQ(Tones.Log.size(), 1u);
-    EXPECT_EQ(Tones.Log[0].Freq, 500);
-    EXPECT_EQ(Tones.Log[0].Ticks, 2);
+    ASSERT_EQ(ToneLog.size(), 1u);
+    EXPECT_EQ(ToneLog[0].Freq, 500);
+    EXPECT_EQ(ToneLog[0].Ticks, 2);
 }
 
 TEST_F(ToneTest, ZeroTicksIsSilentAndLeavesTheDeviceAlone) {
     Tones.Enabled = true;
-    Tones.Record = true;
+    RecordTonesForTests(&ToneLog);
     Tone(4000, 0);
     EXPECT_FALSE(SoundDeviceTried());
-    EXPECT_EQ(Tones.Log.size(), 1u);
+    EXPECT_EQ(ToneLog.size(), 1u);
 }
 
 TEST_F(ToneTest, ToneGoesToTheDeviceRavletSoundNames) {

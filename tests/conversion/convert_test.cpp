@@ -10,14 +10,16 @@
 #include <fstream>
 #include <sstream>
 
-#include "base/datetext.h"
+#include "base/dateseam.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
 #include "console/cp437.h"
 #include "console/output.h"
 #include "console/screen.h"
+#include "console/screenseam.h"
 #include "console/signals.h"
 #include "console/tone.h"
+#include "console/toneseam.h"
 #include "conversion/convert.h"
 #include "support/capture_line.h"
 #include "support/child.h"
@@ -36,6 +38,7 @@ struct ConvertTest : ::testing::Test {
     std::string Root;  // a private folder, so that nothing can escape into a shared one
     std::string Dir;   // host directory in Root, also the data directory
     std::string Data;  // Dir with its trailing separator
+    std::vector<ToneEvent> ToneLog;
 
     void SetUp() override {
         ResetScreen();
@@ -43,19 +46,18 @@ struct ConvertTest : ::testing::Test {
         for (int i = 0; i < 32; ++i) Palette[i] = (int16_t)i;
         ErrorStage = StageConvert;
         BeepTicks = 2;
-        Tones.Record = true;
-        Tones.Log.clear();
-        Clock.FixedDate = "05-14-1992";
-        Screen.KeepScrolled = true;
+        RecordTonesForTests(&ToneLog);
+        SetDateForTests("05-14-1992");
+        KeepScrolledRowsForTests(true);
         Root = support::MakeTempDir("convert");
         Dir = Root + "/data";
         ASSERT_TRUE(fs::create_directory(Dir));
         Data = Dir + "/";
     }
     void TearDown() override {
-        Clock.FixedDate.clear();
-        Tones.Record = false;
-        Screen.KeepScrolled = false;
+        SetDateForTests("");
+        RecordTonesForTests(nullptr);
+        KeepScrolledRowsForTests(false);
         Screen.ScrolledOut.clear();
         support::RemoveTree(Root);
     }
@@ -171,8 +173,8 @@ TEST_F(ConvertTest, EchoShowsTheCaptureAndEachRecordInItsColours) {
     EXPECT_EQ(Screen.Fg, 0);
     EXPECT_EQ(Screen.WinTop, 1);
     EXPECT_EQ(Screen.WinBottom, 25);
-    EXPECT_EQ(Tones.Log.size(), 2u);
-    for (auto& t : Tones.Log) {
+    EXPECT_EQ(ToneLog.size(), 2u);
+    for (auto& t : ToneLog) {
         EXPECT_EQ(t.Freq, 16000);
         EXPECT_EQ(t.Ticks, 2);
     }
@@ -185,7 +187,7 @@ TEST_F(ConvertTest, EchoOffShowsOneDotPerRecordThenTheEnd) {
     for (int c = 1; c <= 3; ++c) EXPECT_EQ(CellAt(8, c).Fg, 0);
     EXPECT_EQ(CellAt(8, 4).Fg, 0);
     EXPECT_EQ(ConvertStats.RecordsStored, 3);
-    EXPECT_EQ(Tones.Log.size(), 3u);
+    EXPECT_EQ(ToneLog.size(), 3u);
 }
 
 TEST_F(ConvertTest, NothingToConvert) {
@@ -195,13 +197,13 @@ TEST_F(ConvertTest, NothingToConvert) {
     EXPECT_EQ(CursorRow(), 9);
 
     ResetScreen();
-    Screen.KeepScrolled = true;
+    KeepScrolledRowsForTests(true);
     Run("first line\r\n\r\nA.B   12 45.250\r\nlast\r\n");
     EXPECT_EQ(Shown(), (std::vector<std::string>{"first line", "", "A.B   12 45.250", "last", "END OF DATA"}));
     for (int r = 8; r <= 12; ++r) EXPECT_EQ(CellAt(r, 1).Fg, 15) << r;
     EXPECT_EQ(Screen.Fg, 15);
     EXPECT_TRUE(Written().empty());
-    EXPECT_TRUE(Tones.Log.empty());
+    EXPECT_TRUE(ToneLog.empty());
 }
 
 TEST_F(ConvertTest, LeadingBlanksAreCountedForTheTestAndRemovedForTheFields) {
@@ -249,7 +251,7 @@ TEST_F(ConvertTest, DatesComeFromTheLineOrFromTodayForATimeOfDay) {
         {"", "05-14-1992", "1992-0-0  "},
     };
     for (const auto& c : cases) {
-        Clock.FixedDate = c.Today;
+        SetDateForTests(c.Today);
         fs::remove(Dir + "/D.STK");
         Run(Quote("D", "1", "1.000", "1.000", "1.000", c.When) + "\r\n", 0);
         EXPECT_EQ(Stk("D.STK"), std::string("\"") + c.Date + "\",1.000,1.000,1.000,1\r\n") << c.When;
@@ -386,8 +388,8 @@ TEST_F(ConvertTest, ARejectedSymbolIsReportedWithItsLine) {
     EXPECT_EQ(CellAt(9, 1).Fg, 4);
     EXPECT_EQ(CellAt(9 + (int)Rows({line}).size(), 1).Fg, 4);
     EXPECT_TRUE(Written().empty());
-    ASSERT_EQ(Tones.Log.size(), 1u);
-    EXPECT_EQ(Tones.Log[0].Freq, 500);
+    ASSERT_EQ(ToneLog.size(), 1u);
+    EXPECT_EQ(ToneLog[0].Freq, 500);
 }
 
 TEST_F(ConvertTest, ARecordThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
@@ -404,10 +406,10 @@ TEST_F(ConvertTest, ARecordThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(ConvertStats.RecordsLost, 2);
     EXPECT_NE(LastErrorCode, 0);
     EXPECT_EQ(LastErrorStage, StageConvert);
-    ASSERT_EQ(Tones.Log.size(), 3u);
-    EXPECT_EQ(Tones.Log[0].Freq, 500);
-    EXPECT_EQ(Tones.Log[1].Freq, 16000);
-    EXPECT_EQ(Tones.Log[2].Freq, 500);
+    ASSERT_EQ(ToneLog.size(), 3u);
+    EXPECT_EQ(ToneLog[0].Freq, 500);
+    EXPECT_EQ(ToneLog[1].Freq, 16000);
+    EXPECT_EQ(ToneLog[2].Freq, 500);
 }
 
 TEST_F(ConvertTest, AMissingDataDirectoryLosesEveryRecordVisibly) {

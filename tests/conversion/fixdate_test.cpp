@@ -7,6 +7,7 @@
 #include "base/errtrap.h"
 #include "base/globals.h"
 #include "console/screen.h"
+#include "conversion/fastpathseam.h"
 #include "conversion/fixdate.h"
 
 namespace {
@@ -100,9 +101,9 @@ TEST_F(FixdateTest, CommonFormsGiveWhatTheFullStepsGive) {
     auto both = [](const std::string& given) {
         std::string fast = given, slow = given;
         FIXDATE(fast);
-        Fixdate.FastPath = false;
+        SetFixdateFastPathForTests(false);
         FIXDATE(slow);
-        Fixdate.FastPath = true;
+        SetFixdateFastPathForTests(true);
         ASSERT_EQ(fast, slow) << '"' << given << '"';
     };
     char text[16];

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "base/numval.h"
+#include "conversion/fastpathseam.h"
 #include "conversion/recfmt.h"
 
 namespace {
@@ -263,12 +264,12 @@ TEST(FormatRecord, FastPathGivesTheTextsOfTheDecimalExpansion) {
             for (int k = (int)(random() % 40); k > 0; --k) other += alphabet[random() % alphabet.size()];
         }
         std::string fastOther = FormatRecord(other, "1992-05-14", v[1], v[2], v[0], v[3]);
-        Recfmt.FastPath = false;
+        SetRecfmtFastPathForTests(false);
         RECFMT(v[0], v[3], t);
         std::string slow = FormatRecord(t, "1992-05-14", v[0], v[1], v[2], v[3]);
         std::string slowText = NumberText(v[0]);
         std::string slowOther = FormatRecord(other, "1992-05-14", v[1], v[2], v[0], v[3]);
-        Recfmt.FastPath = true;
+        SetRecfmtFastPathForTests(true);
         ASSERT_EQ(fastTemplate, t) << v[0] << " " << v[3];
         ASSERT_EQ(fast, slow) << v[0] << " " << v[1] << " " << v[2] << " " << v[3];
         ASSERT_EQ(fastText, slowText) << v[0];

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "base/errtrap.h"
-#include "base/globals.h"
 #include "dos_fixture.h"
 #include "support/child.h"
 #include "support/files.h"
@@ -21,16 +20,15 @@
 namespace {
 
 TEST_F(DosPathTest, AppendCreatesThenAppends) {
-    EXPECT_TRUE(DosAppend("C:\\DATA\\xyz.STK", "one\r\n"));
-    EXPECT_TRUE(DosAppend("C:\\DATA\\xyz.STK", "two\r\n"));
+    EXPECT_EQ(DosAppend("C:\\DATA\\xyz.STK", "one\r\n"), 0);
+    EXPECT_EQ(DosAppend("C:\\DATA\\xyz.STK", "two\r\n"), 0);
     EXPECT_EQ(ReadFile(T / "c/DATA/xyz.STK"), "one\r\ntwo\r\n");
-    EXPECT_EQ(LastErrorCode, 0);
 }
 
 TEST_F(DosPathTest, AppendFindsTheStoredSpelling) {
     WriteFile(T / "c/DATA/ABC.STK", "old\r\n");
-    EXPECT_TRUE(DosAppend("c:\\data\\abc.stk", "new\r\n"));
-    EXPECT_TRUE(DosAppend("C:\\DATA\\Abc.Stk", "again\r\n"));
+    EXPECT_EQ(DosAppend("c:\\data\\abc.stk", "new\r\n"), 0);
+    EXPECT_EQ(DosAppend("C:\\DATA\\Abc.Stk", "again\r\n"), 0);
     EXPECT_EQ(ReadFile(T / "c/DATA/ABC.STK"), "old\r\nnew\r\nagain\r\n");
     EXPECT_FALSE(Exists(T / "c/DATA/abc.stk"));
 }
@@ -56,19 +54,19 @@ TEST_F(DosPathTest, AppendSeesWhatSomeoneElseChangedInTheDirectory) {
         support::RemoveTree(T / "c/DATA");
         WriteFile(T / "c/DATA/QUOTES.TXT", "q\r\n");
         DosCloseAll();
-        for (const std::string& b : c.Before) EXPECT_TRUE(DosAppend("C:\\DATA\\" + b, "x\r\n"));
+        for (const std::string& b : c.Before) EXPECT_EQ(DosAppend("C:\\DATA\\" + b, "x\r\n"), 0);
         // At once: in the same clock tick as the appender's own change.
         if (*c.Gone) unlink((T / ("c/DATA/" + std::string(c.Gone))).c_str());
         WriteFile(T / ("c/DATA/" + std::string(c.Made)), "");
-        EXPECT_TRUE(DosAppend(std::string("C:\\DATA\\") + c.Appended, "y\r\n"));
+        EXPECT_EQ(DosAppend(std::string("C:\\DATA\\") + c.Appended, "y\r\n"), 0);
         EXPECT_EQ(ReadFile(T / ("c/DATA/" + std::string(c.Made))), "y\r\n");
         EXPECT_FALSE(Exists(T / ("c/DATA/" + std::string(c.Appended))));
     }
 }
 
 TEST_F(DosPathTest, AppendPrefersTheExactSpelling) {
-    EXPECT_TRUE(DosAppend("C:\\both\\Abc.TXT", "+"));
-    EXPECT_TRUE(DosAppend("C:\\both\\abc.txt", "+"));
+    EXPECT_EQ(DosAppend("C:\\both\\Abc.TXT", "+"), 0);
+    EXPECT_EQ(DosAppend("C:\\both\\abc.txt", "+"), 0);
     // (Their text has no line end, so the bytes come after one of their own.)
     EXPECT_EQ(ReadFile(T / "c/both/Abc.TXT"), "mixed\r\n+");
     EXPECT_EQ(ReadFile(T / "c/both/abc.txt"), "lower\r\n+");
@@ -76,13 +74,13 @@ TEST_F(DosPathTest, AppendPrefersTheExactSpelling) {
 }
 
 TEST_F(DosPathTest, AppendFollowsADirectoryMadeAgainAndANewMapping) {
-    EXPECT_TRUE(DosAppend("C:\\DATA\\A.STK", "1"));
+    EXPECT_EQ(DosAppend("C:\\DATA\\A.STK", "1"), 0);
     std::filesystem::remove_all(T / "c/DATA");
     std::filesystem::create_directories(T / "c/data");
-    EXPECT_TRUE(DosAppend("C:\\DATA\\A.STK", "2"));
+    EXPECT_EQ(DosAppend("C:\\DATA\\A.STK", "2"), 0);
     EXPECT_EQ(ReadFile(T / "c/data/A.STK"), "2");
     setenv("RAVLET_DRIVE_C", (T / "c/Mixed").c_str(), 1);
-    EXPECT_TRUE(DosAppend("C:\\A.STK", "3"));
+    EXPECT_EQ(DosAppend("C:\\A.STK", "3"), 0);
     EXPECT_EQ(ReadFile(T / "c/Mixed/A.STK"), "3");
 }
 
@@ -92,11 +90,11 @@ TEST_F(DosPathTest, AppendRelativeFollowsTheCurrentDirectory) {
     std::string got = InChild([&] {
         std::string r;
         if (chdir((T / "one").c_str()) != 0) return std::string("chdir");
-        r += DosAppend("X.STK", "a") ? "ok " : "fail ";
-        r += DosAppend("DATA\\X.STK", "b") ? "ok " : "fail ";
+        r += DosAppend("X.STK", "a") == 0 ? "ok " : "fail ";
+        r += DosAppend("DATA\\X.STK", "b") == 0 ? "ok " : "fail ";
         if (chdir((T / "two").c_str()) != 0) return std::string("chdir");
-        r += DosAppend("X.STK", "c") ? "ok " : "fail ";
-        r += DosAppend("DATA\\X.STK", "d") ? "ok" : "fail";
+        r += DosAppend("X.STK", "c") == 0 ? "ok " : "fail ";
+        r += DosAppend("DATA\\X.STK", "d") == 0 ? "ok" : "fail";
         return r;
     });
     EXPECT_EQ(got, "ok ok ok ok");
@@ -127,16 +125,10 @@ TEST_F(DosPathTest, AppendFailures) {
         {"", ErrBadFileName},
         {"C:\\DATA\\DANGLING.STK", ErrPathFileAccess},  // never made through a link to nothing
     };
-    for (const Case& c : cases) {
-        LastErrorCode = 0;
-        ErrorStage = StageConvert;
-        EXPECT_FALSE(DosAppend(c.Path, "rec\r\n")) << c.Path;
-        EXPECT_EQ(LastErrorCode, c.Code) << c.Path;
-        EXPECT_EQ(LastErrorStage, StageConvert);
-    }
+    for (const Case& c : cases) EXPECT_EQ(DosAppend(c.Path, "rec\r\n"), c.Code) << c.Path;
     EXPECT_FALSE(Exists(T / "c/DATA/nowhere"));
     // A failure leaves the next record alone.
-    EXPECT_TRUE(DosAppend("C:\\DATA\\OK.STK", "fine"));
+    EXPECT_EQ(DosAppend("C:\\DATA\\OK.STK", "fine"), 0);
     EXPECT_EQ(ReadFile(T / "c/DATA/OK.STK"), "fine");
 }
 
@@ -150,9 +142,8 @@ TEST_F(DosPathTest, AppendToReadOnlyIsPermissionDenied) {
         if (!support::DropRootRights()) return std::string("no drop");
         std::string r;
         for (const char* p : {"C:\\DATA\\RO.STK", "C:\\DATA\\ro.stk", "C:\\LOCKED\\NEW.STK"}) {
-            LastErrorCode = 0;
-            bool ok = DosAppend(p, "x");
-            r += std::string(ok ? "ok" : "fail") + ":" + std::to_string(LastErrorCode) + " ";
+            int code = DosAppend(p, "x");
+            r += std::string(code == 0 ? "ok" : "fail") + ":" + std::to_string(code) + " ";
         }
         return r;
     });
@@ -167,9 +158,9 @@ TEST_F(DosPathTest, ShortWriteLeavesNoHalfRecord) {
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit lim = {10, 10};  // room for 5 more bytes
         setrlimit(RLIMIT_FSIZE, &lim);
-        bool ok = DosAppend("C:\\DATA\\BIG.STK", "a record of twenty..");
-        std::string r = std::string(ok ? "ok" : "fail") + ":" + std::to_string(LastErrorCode);
-        r += DosAppend("C:\\DATA\\BIG.STK", "fits") ? " ok" : " fail";
+        int code = DosAppend("C:\\DATA\\BIG.STK", "a record of twenty..");
+        std::string r = std::string(code == 0 ? "ok" : "fail") + ":" + std::to_string(code);
+        r += DosAppend("C:\\DATA\\BIG.STK", "fits") == 0 ? " ok" : " fail";
         return r;
     });
     EXPECT_EQ(got, "fail:61 ok");
@@ -228,20 +219,20 @@ TEST_F(DosPathTest, TheFirstAppendInARunCutsATornRecordAndKeepsAnythingElse) {
     for (const Case& c : cases) {
         std::string name = "T" + std::to_string(++n) + ".STK";
         WriteFile(T / ("c/DATA/" + name), c.Before);
-        EXPECT_TRUE(DosAppend("C:\\DATA\\" + name, Next)) << n;
+        EXPECT_EQ(DosAppend("C:\\DATA\\" + name, Next), 0) << n;
         EXPECT_EQ(ReadFile(T / ("c/DATA/" + name)), c.After) << n;
         EXPECT_EQ(DosAppendTail.Kind, c.Kind) << n;
         EXPECT_EQ(DosAppendTail.Bytes, c.Bytes) << n;
         // Later appends in the run look at nothing: what they write is whole.
-        EXPECT_TRUE(DosAppend("C:\\DATA\\" + name, "\"torn")) << n;
-        EXPECT_TRUE(DosAppend("C:\\DATA\\" + name, Next)) << n;
+        EXPECT_EQ(DosAppend("C:\\DATA\\" + name, "\"torn"), 0) << n;
+        EXPECT_EQ(DosAppend("C:\\DATA\\" + name, Next), 0) << n;
         EXPECT_EQ(ReadFile(T / ("c/DATA/" + name)), c.After + "\"torn" + Next) << n;
         EXPECT_EQ(DosAppendTail.Kind, DosTailNone) << n;
     }
     // The next run looks again.
     DosCloseAll();
     WriteFile(T / "c/DATA/T1.STK", Whole + "\"19");
-    EXPECT_TRUE(DosAppend("C:\\DATA\\t1.stk", Next));
+    EXPECT_EQ(DosAppend("C:\\DATA\\t1.stk", Next), 0);
     EXPECT_EQ(ReadFile(T / "c/DATA/T1.STK"), Whole + Next);
     EXPECT_EQ(DosAppendTail.Kind, DosTailRepaired);
 }
@@ -252,18 +243,18 @@ TEST_F(DosPathTest, ATornRecordIsLeftWhileAnotherRunConvertsInTheDirectory) {
     WriteFile(T / "c/DATA/B.STK", Whole + torn);
     {
         RunLockHolder other(T / "c/DATA");
-        EXPECT_TRUE(DosAppend("C:\\DATA\\A.STK", Next));
+        EXPECT_EQ(DosAppend("C:\\DATA\\A.STK", Next), 0);
         EXPECT_EQ(DosAppendTail.Kind, DosTailLeftBusy);
         EXPECT_EQ(DosAppendTail.Bytes, torn.size());
         // Left whole on its own line, the record after it on one of its own.
         EXPECT_EQ(ReadFile(T / "c/DATA/A.STK"), Whole + torn + "\r\n" + Next);
         // A new file is made all the same.
-        EXPECT_TRUE(DosAppend("C:\\DATA\\NEW.STK", Next));
+        EXPECT_EQ(DosAppend("C:\\DATA\\NEW.STK", Next), 0);
         EXPECT_EQ(ReadFile(T / "c/DATA/NEW.STK"), Next);
         DosCloseAll();
     }
     // That run has ended: the next one repairs.
-    EXPECT_TRUE(DosAppend("C:\\DATA\\B.STK", Next));
+    EXPECT_EQ(DosAppend("C:\\DATA\\B.STK", Next), 0);
     EXPECT_EQ(DosAppendTail.Kind, DosTailRepaired);
     EXPECT_EQ(ReadFile(T / "c/DATA/B.STK"), Whole + Next);
 }
@@ -276,7 +267,7 @@ TEST_F(DosPathTest, AFileThatMayNotBeReadIsAppendedToAsAlways) {
     chmod((T / "c/DATA/WO.STK").c_str(), 0200);
     std::string got = InChild([&] {
         if (!support::DropRootRights()) return std::string("root kept");
-        bool ok = DosAppend("C:\\DATA\\WO.STK", Next);
+        bool ok = DosAppend("C:\\DATA\\WO.STK", Next) == 0;
         return std::string(ok ? "ok " : "fail ") + std::to_string(DosAppendTail.Kind);
     });
     EXPECT_EQ(got, "ok 0");

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <string>
 
-#include "base/globals.h"
-#include "console/screen.h"
 #include "dos/closeall.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
@@ -24,8 +22,6 @@ inline std::string Dos(const std::string& host) {
 struct DosPathTest : ::testing::Test {
     support::ScratchDir T{"dos", true};  // in the build tree: some tests run programs from it
     void SetUp() override {
-        ResetScreen();
-        ResetGlobals();
         ASSERT_FALSE(T.Path.empty());
         WriteFile(T / "c/DATA/QUOTES.TXT", "q\r\n");
         WriteFile(T / "c/Mixed/File.Txt", "m");

@@ -10,7 +10,6 @@
 #include <algorithm>
 
 #include "base/errtrap.h"
-#include "base/globals.h"
 #include "dos_fixture.h"
 #include "support/child.h"
 #include "support/files.h"
@@ -102,14 +101,6 @@ TEST_F(DosPathTest, RelativePathsFollowTheCurrentDirectory) {
         return out;
     });
     EXPECT_EQ(got, "0=File.Txt;0=../DATA/QUOTES.TXT;0=../../c/DATA/x.new;0=../../..;");
-}
-
-TEST_F(DosPathTest, FileExistsOnlyForFiles) {
-    EXPECT_TRUE(DosFileExists("c:\\data\\QUOTES.txt"));
-    EXPECT_FALSE(DosFileExists("C:\\DATA"));
-    EXPECT_FALSE(DosFileExists("C:\\DATA\\NONE.TXT"));
-    EXPECT_FALSE(DosFileExists("Q:\\DATA\\NONE.TXT"));
-    EXPECT_EQ(LastErrorCode, 0);  // reports nothing
 }
 
 // ---- Reading lines ----

@@ -4,8 +4,6 @@
 #include <signal.h>
 
 #include "base/errtrap.h"
-#include "base/globals.h"
-#include "console/screen.h"
 #include "support/child.h"
 #include "support/files.h"
 #include "support/root_rights.h"
@@ -16,8 +14,7 @@ namespace {
 struct RunProgramTest : ::testing::Test {
     support::ScratchDir T{"dos", true};  // in the build tree: some tests run programs from it
     void SetUp() override {
-        ResetScreen();
-        ResetGlobals();
+        ProgramStart = ProgramStartState{};
         ASSERT_FALSE(T.Path.empty());
     }
 
@@ -31,16 +28,13 @@ struct RunProgramTest : ::testing::Test {
         pid_t Pid = -1;
         int Status = -1;
     };
-    // Runs step in a forked child; the child exits with LastErrorCode + 100
-    // when the step returns, which a replaced child never does.
-    static ChildRun RunInChild(const std::function<void()>& step) {
+    // Runs step in a forked child; the child exits with the code the step
+    // returns + 100 when it returns, which a replaced child never does.
+    static ChildRun RunInChild(const std::function<int()>& step) {
         ChildRun run;
         fflush(nullptr);  // so that the child repeats nothing of ours
         run.Pid = fork();
-        if (run.Pid == 0) {
-            step();
-            _exit(100 + LastErrorCode);
-        }
+        if (run.Pid == 0) _exit(100 + step());
         waitpid(run.Pid, &run.Status, 0);
         return run;
     }
@@ -52,7 +46,7 @@ TEST_F(RunProgramTest, ReplacesTheProcessFoundInTheCurrentDirectory) {
     ChildRun run = RunInChild([&] {
         if (chdir(T.Path.c_str()) != 0) _exit(1);
         unsetenv("RAVLET_LAUNCHER");
-        RunProgram("kveldrin");  // no extension: the .EXE file, any letter case
+        return RunProgram("kveldrin");  // no extension: the .EXE file, any letter case
     });
     EXPECT_EQ(ExitCode(run), 0);
     EXPECT_EQ(ReadFile(T / "ran.txt"), std::to_string(run.Pid) + " 0:\n");
@@ -66,7 +60,7 @@ TEST_F(RunProgramTest, SearchesThePathWhenNotInTheCurrentDirectory) {
         if (chdir((T / "here").c_str()) != 0) _exit(1);
         unsetenv("RAVLET_LAUNCHER");
         setenv("PATH", (T / "nowhere:" + T / "bin1::" + T / "bin2").c_str(), 1);
-        RunProgram("KVELDRIN.EXE");
+        return RunProgram("KVELDRIN.EXE");
     });
     EXPECT_EQ(ExitCode(run), 0);
     EXPECT_EQ(ReadFile(T / "ran.txt"), std::to_string(run.Pid) + " 0:\n");
@@ -79,7 +73,7 @@ TEST_F(RunProgramTest, ALauncherGetsItsWordsAndTheProgramPath) {
     ChildRun run = RunInChild([&] {
         if (chdir(T.Path.c_str()) != 0) _exit(1);
         setenv("RAVLET_LAUNCHER", ("  " + T / "launch" + " --opt\t two ").c_str(), 1);
-        RunProgram("prog");
+        return RunProgram("prog");
     });
     EXPECT_EQ(ExitCode(run), 0);
     EXPECT_EQ(ReadFile(T / "ran.txt"), std::to_string(run.Pid) + " 3:--opt two ./PROG.EXE\n");
@@ -98,7 +92,7 @@ TEST_F(RunProgramTest, StartsWithNoSignalBlocked) {
         sigaddset(&set, SIGINT);
         sigprocmask(SIG_BLOCK, &set, nullptr);
         unsetenv("RAVLET_LAUNCHER");
-        RunProgram(T / "KVELDRIN.EXE");
+        return RunProgram(T / "KVELDRIN.EXE");
     });
     EXPECT_EQ(ExitCode(run), 0);
     EXPECT_EQ(ReadFile(T / "mask.txt"), "0000000000000000\n");
@@ -109,17 +103,13 @@ TEST_F(RunProgramTest, AMissingProgramIsFileNotFound) {
     ChildRun run = RunInChild([&] {
         if (chdir((T / "empty").c_str()) != 0) _exit(1);
         setenv("PATH", (T / "empty").c_str(), 1);
-        RunProgram("KVELDRIN");
+        return RunProgram("KVELDRIN");
     });
     EXPECT_EQ(ExitCode(run), 100 + ErrFileNotFound);
 
     // The same in this process, with a directory of its own.
-    ErrorStage = StagePrompt;
-    RunProgram(T / "empty/KVELDRIN");
-    EXPECT_EQ(LastErrorCode, ErrFileNotFound);
-    EXPECT_EQ(LastErrorStage, StagePrompt);
-    RunProgram(T / "nodir/KVELDRIN");  // its directory missing: path not found
-    EXPECT_EQ(LastErrorCode, ErrPathNotFound);
+    EXPECT_EQ(RunProgram(T / "empty/KVELDRIN"), ErrFileNotFound);
+    EXPECT_EQ(RunProgram(T / "nodir/KVELDRIN"), ErrPathNotFound);  // its directory missing: path not found
 }
 
 TEST_F(RunProgramTest, ANameCannotCarryACommand) {
@@ -127,9 +117,8 @@ TEST_F(RunProgramTest, ANameCannotCarryACommand) {
     ChildRun run = RunInChild([&] {
         if (chdir(T.Path.c_str()) != 0) _exit(1);
         unsetenv("RAVLET_LAUNCHER");
-        RunProgram("X;touch PWNED;X");
-        if (LastErrorCode != ErrFileNotFound) _exit(2);
-        RunProgram("$(touch PWNED)");
+        if (RunProgram("X;touch PWNED;X") != ErrFileNotFound) _exit(2);
+        return RunProgram("$(touch PWNED)");
     });
     EXPECT_EQ(ExitCode(run), 100 + ErrFileNotFound);
     EXPECT_FALSE(Exists(bait));
@@ -148,15 +137,12 @@ TEST_F(RunProgramTest, AFailedStartReportsAndKeepsTheSignalMask) {
         sigaddset(&set, SIGUSR1);
         sigprocmask(SIG_BLOCK, &set, nullptr);
         std::string r;
-        RunProgram("KVELDRIN");
-        r += std::to_string(LastErrorCode);
+        r += std::to_string(RunProgram("KVELDRIN"));
         sigprocmask(SIG_BLOCK, nullptr, &now);
         r += sigismember(&now, SIGUSR1) ? " kept" : " lost";
-        RunProgram("DIR");  // a directory is no program, and says so
-        r += " " + std::to_string(LastErrorCode);
+        r += " " + std::to_string(RunProgram("DIR"));  // a directory is no program, and says so
         setenv("RAVLET_LAUNCHER", (T / "no-such-launcher").c_str(), 1);
-        RunProgram("KVELDRIN");
-        r += " " + std::to_string(LastErrorCode);
+        r += " " + std::to_string(RunProgram("KVELDRIN"));
         return r;
     });
     EXPECT_EQ(got, "70 kept 75 68");  // a directory is no program; a missing launcher is no missing program
@@ -200,9 +186,8 @@ TEST_F(RunProgramTest, AFailedStartSaysWhatAndWhy) {
                 setenv("RAVLET_LAUNCHER", c.Launcher, 1);
             else
                 unsetenv("RAVLET_LAUNCHER");
-            ErrorStage = StagePrompt;
-            RunProgram("KVELDRIN");
-            return std::to_string(LastErrorCode) + (ProgramStart.Failed ? " failed|" : " |") + ProgramStart.What +
+            int code = RunProgram("KVELDRIN");
+            return std::to_string(code) + (ProgramStart.Failed ? " failed|" : " |") + ProgramStart.What +
                    "|" + ProgramStart.Why;
         });
         EXPECT_EQ(got, std::to_string(c.Code) + " failed|" + c.What + "|" + c.Why)

@@ -10,7 +10,6 @@
 #include <algorithm>
 
 #include "base/errtrap.h"
-#include "base/globals.h"
 #include "dos_fixture.h"
 #include "support/child.h"
 #include "support/files.h"
@@ -27,7 +26,7 @@ struct LineCase {
 std::vector<std::string> ReadAllLines(const std::string& path, std::vector<bool>* atEndAfter = nullptr) {
     DosFile f;
     std::vector<std::string> lines;
-    if (!DosOpenRead(path, f)) return {"<open failed>"};
+    if (DosOpenRead(path, f) != 0) return {"<open failed>"};
     std::string line;
     while (!DosAtEnd(f)) {
         if (!DosReadLine(f, line)) {
@@ -72,7 +71,7 @@ TEST_F(DosPathTest, ReadsEveryKindOfLineEnd) {
 TEST_F(DosPathTest, TellsALineWithItsEndFromALineCutByTheEndOfFile) {
     WriteFile(T / "cut.txt", "a\r\nb");
     DosFile f;
-    ASSERT_TRUE(DosOpenRead(T / "cut.txt", f));
+    ASSERT_EQ(DosOpenRead(T / "cut.txt", f), 0);
     std::string line;
     ASSERT_TRUE(DosReadLine(f, line));
     EXPECT_TRUE(f.LineEnded);
@@ -86,7 +85,7 @@ TEST_F(DosPathTest, TellsALineWithItsEndFromALineCutByTheEndOfFile) {
 TEST_F(DosPathTest, EmptyFileIsAtEndAtOnce) {
     WriteFile(T / "empty.txt", "");
     DosFile f;
-    ASSERT_TRUE(DosOpenRead(T / "empty.txt", f));
+    ASSERT_EQ(DosOpenRead(T / "empty.txt", f), 0);
     EXPECT_TRUE(DosAtEnd(f));
     std::string line = "old";
     EXPECT_FALSE(DosReadLine(f, line));
@@ -98,7 +97,7 @@ TEST_F(DosPathTest, CrLfSplitAcrossReadsIsOneLineEnd) {
     std::string first(65535, 'a');
     WriteFile(T / "split.txt", first + "\r\nz\r\n");
     DosFile f;
-    ASSERT_TRUE(DosOpenRead(T / "split.txt", f));
+    ASSERT_EQ(DosOpenRead(T / "split.txt", f), 0);
     std::string line;
     ASSERT_TRUE(DosReadLine(f, line));
     EXPECT_EQ(line, first.substr(0, DosLineKeep));
@@ -120,7 +119,7 @@ TEST_F(DosPathTest, LongLineKeepsItsStartInBoundedMemory) {
         out << "\nnext\n" << std::string(DosLineKeep, 'k') << "\n";
     }
     DosFile f;
-    ASSERT_TRUE(DosOpenRead(path, f));
+    ASSERT_EQ(DosOpenRead(path, f), 0);
     std::string line;
     ASSERT_TRUE(DosReadLine(f, line));
     EXPECT_EQ(line.size(), DosLineKeep);
@@ -156,18 +155,16 @@ TEST_F(DosPathTest, OpenReadFailures) {
     };
     ASSERT_EQ(mkfifo((T / "c/DATA/FIFO.TXT").c_str(), 0644), 0);
     for (const Case& c : cases) {
-        LastErrorCode = 0;
         DosFile f;
-        EXPECT_FALSE(DosOpenRead(c.Path, f)) << c.Path;
-        EXPECT_EQ(LastErrorCode, c.Code) << c.Path;
+        EXPECT_EQ(DosOpenRead(c.Path, f), c.Code) << c.Path;
         EXPECT_EQ(f.Fd, -1);
     }
 }
 
 TEST_F(DosPathTest, CloseAllClosesOpenFiles) {
     DosFile a, b;
-    ASSERT_TRUE(DosOpenRead("C:\\DATA\\QUOTES.TXT", a));
-    ASSERT_TRUE(DosOpenRead("C:\\MIXED\\FILE.TXT", b));
+    ASSERT_EQ(DosOpenRead("C:\\DATA\\QUOTES.TXT", a), 0);
+    ASSERT_EQ(DosOpenRead("C:\\MIXED\\FILE.TXT", b), 0);
     int fd = a.Fd;
     DosCloseAll();
     EXPECT_EQ(a.Fd, -1);

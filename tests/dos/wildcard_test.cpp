@@ -10,7 +10,6 @@
 #include <algorithm>
 
 #include "base/errtrap.h"
-#include "base/globals.h"
 #include "dos_fixture.h"
 #include "support/child.h"
 #include "support/files.h"
@@ -59,15 +58,14 @@ TEST_F(DosPathTest, ListMatchesRegularFilesSortedByName) {
     std::filesystem::create_directories(T / "c/list/D.TXT");  // a directory: never listed
     symlink((T / "c/list/README").c_str(), (T / "c/list/LINK.TXT").c_str());
     std::vector<std::string> names;
-    ASSERT_TRUE(DosListMatches("C:\\LIST\\*.*", names));
+    ASSERT_EQ(DosListMatches("C:\\LIST\\*.*", names), 0);
     EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "b.txt", "c.stk", "LINK.TXT", "README"}));
-    ASSERT_TRUE(DosListMatches("c:list\\*.txt", names));
+    ASSERT_EQ(DosListMatches("c:list\\*.txt", names), 0);
     EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "b.txt", "LINK.TXT"}));
-    ASSERT_TRUE(DosListMatches("C:\\LIST\\", names));  // no pattern: every file
+    ASSERT_EQ(DosListMatches("C:\\LIST\\", names), 0);  // no pattern: every file
     EXPECT_EQ(names.size(), 5u);
-    ASSERT_TRUE(DosListMatches("C:\\LIST\\.H*.*", names));
+    ASSERT_EQ(DosListMatches("C:\\LIST\\.H*.*", names), 0);
     EXPECT_EQ(names, (std::vector<std::string>{".hidden.txt"}));
-    EXPECT_EQ(LastErrorCode, 0);
 }
 
 TEST_F(DosPathTest, ListMatchesFailures) {
@@ -84,10 +82,8 @@ TEST_F(DosPathTest, ListMatchesFailures) {
         {"C:\\both\\*.STK", ErrFileNotFound},
     };
     for (const Case& c : cases) {
-        LastErrorCode = 0;
         std::vector<std::string> names = {"kept"};
-        EXPECT_FALSE(DosListMatches(c.Pattern, names)) << c.Pattern;
-        EXPECT_EQ(LastErrorCode, c.Code) << c.Pattern;
+        EXPECT_EQ(DosListMatches(c.Pattern, names), c.Code) << c.Pattern;
         EXPECT_EQ(names, std::vector<std::string>{"kept"});
     }
 }

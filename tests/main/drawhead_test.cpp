@@ -4,6 +4,7 @@
 #include "console/screen.h"
 #include "main/drawhead.h"
 #include "toolkit/drawwin.h"
+#include "toolkit/drawwinseam.h"
 #include "toolkit/setcolor.h"
 
 namespace {
@@ -11,12 +12,12 @@ namespace {
 const std::string Prompt = "Convert [path\\]FILE.EXT (or <ENTER>, $, ?) > ";
 
 struct DrawheadTest : ::testing::Test {
+    std::vector<DrawwinFrame> Frames;
     void SetUp() override {
         ResetScreen();
         ResetGlobals();
-        DrawwinTrace = DrawwinTraceState{};
     }
-    void TearDown() override { DrawwinTrace = DrawwinTraceState{}; }
+    void TearDown() override { RecordFramesForTests(nullptr); }
 
     static void Setup(const std::string& mode, const std::string& dataPath) {
         DisplayMode = mode;
@@ -97,14 +98,14 @@ TEST_F(DrawheadTest, PanelTextsColoursAndCursor) {
 
 TEST_F(DrawheadTest, PanelGrowsFirstThenIsDrawnWithItsShadow) {
     Setup("COLOR", "C:\\DATA\\");
-    DrawwinTrace.Record = true;
+    RecordFramesForTests(&Frames);
     DRAWHEAD();
     // 12 growing frames and the one drawn at once.
-    ASSERT_EQ(DrawwinTrace.Frames.size(), 13u);
-    EXPECT_EQ(DrawwinTrace.Frames[0].Left, 37);
-    EXPECT_EQ(DrawwinTrace.Frames[11].Left, 5);
-    EXPECT_EQ(DrawwinTrace.Frames[12].Left, 5);
-    EXPECT_EQ(DrawwinTrace.Frames[12].Right, 75);
+    ASSERT_EQ(Frames.size(), 13u);
+    EXPECT_EQ(Frames[0].Left, 37);
+    EXPECT_EQ(Frames[11].Left, 5);
+    EXPECT_EQ(Frames[12].Left, 5);
+    EXPECT_EQ(Frames[12].Right, 75);
 }
 
 TEST_F(DrawheadTest, StatusTextOfASelectedFile) {

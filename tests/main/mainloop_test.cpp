@@ -13,6 +13,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/tone.h"
+#include "console/toneseam.h"
 #include "dos/program.h"
 #include "main/mainloop.h"
 #include "support/temp_dir.h"
@@ -25,6 +26,7 @@ namespace {
 struct MainLoopTest : ::testing::Test {
     std::filesystem::path OldDir, Dir;
     std::string OldPath;
+    std::vector<ToneEvent> ToneLog;
 
     void SetUp() override {
         ResetScreen();
@@ -32,7 +34,7 @@ struct MainLoopTest : ::testing::Test {
         ProgramStart = ProgramStartState();
         Keys = KeyState{};
         Tones = ToneState{};
-        Tones.Record = true;
+        RecordTonesForTests(&ToneLog);
         SETCOLOR("COLOR");
         OldDir = std::filesystem::current_path();
         Dir = support::MakeTempDir("mainloop");
@@ -50,6 +52,7 @@ struct MainLoopTest : ::testing::Test {
         std::filesystem::current_path(OldDir);
         support::RemoveTree(Dir.string());
         Tones = ToneState{};
+        RecordTonesForTests(nullptr);
     }
 
     // What one prompt input lists: the listing is cleared after its pause,
@@ -80,7 +83,7 @@ struct MainLoopTest : ::testing::Test {
     }
     std::vector<int> Freqs() const {
         std::vector<int> f;
-        for (const ToneEvent& t : Tones.Log) f.push_back(t.Freq);
+        for (const ToneEvent& t : ToneLog) f.push_back(t.Freq);
         return f;
     }
     static bool ScreenHas(const std::string& text) {
@@ -165,7 +168,7 @@ TEST_F(MainLoopTest, MissingCommandFileShowsTheWindowAndTheNextListingEnds) {
     // One cycle only: the window's 500 Hz tone, the listing's 15000 Hz, and
     // the loop test that ends the run, since "/F" had set Finished.
     EXPECT_EQ(Freqs(), (std::vector<int>{4000, 500, 15000, 4000}));
-    EXPECT_EQ(Tones.Log[1].Ticks, 2);
+    EXPECT_EQ(ToneLog[1].Ticks, 2);
     EXPECT_TRUE(Finished);
     // The listing of the empty data directory matched nothing.
     EXPECT_EQ(LastErrorCode, ErrFileNotFound);

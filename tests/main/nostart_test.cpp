@@ -8,22 +8,27 @@
 #include "console/output.h"
 #include "console/screen.h"
 #include "console/tone.h"
+#include "console/toneseam.h"
 #include "dos/program.h"
 #include "toolkit/setcolor.h"
 
 namespace {
 
 struct NostartTest : ::testing::Test {
+    std::vector<ToneEvent> ToneLog;
     void SetUp() override {
         ResetScreen();
         ResetGlobals();
         Keys = KeyState{};
         Tones = ToneState{};
-        Tones.Record = true;
+        RecordTonesForTests(&ToneLog);
         SETCOLOR("COLOR");
         BeepTicks = 1;
     }
-    void TearDown() override { Tones = ToneState{}; }
+    void TearDown() override {
+        Tones = ToneState{};
+        RecordTonesForTests(nullptr);
+    }
 };
 
 // The window as the transcript gets it while it waits, and the screen after
@@ -73,8 +78,8 @@ TEST_F(NostartTest, TheWindowSaysWhatAndWhyWaitsForAKeyAndGoes) {
     EXPECT_EQ(Screen.Fg, Palette[4]);
     EXPECT_TRUE(Screen.Blink);
     EXPECT_EQ(Screen.Bg, Palette[3]);
-    ASSERT_EQ(Tones.Log.size(), 1u);
-    EXPECT_EQ(Tones.Log[0].Freq, 500);
+    ASSERT_EQ(ToneLog.size(), 1u);
+    EXPECT_EQ(ToneLog[0].Freq, 500);
 }
 
 TEST_F(NostartTest, ALongReasonIsShownByItsEnds) {

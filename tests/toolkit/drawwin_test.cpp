@@ -6,19 +6,20 @@
 #include "console/output.h"
 #include "console/screen.h"
 #include "toolkit/drawwin.h"
+#include "toolkit/drawwinseam.h"
 #include "toolkit/setcolor.h"
 
 namespace {
 
 struct DrawwinTest : ::testing::Test {
+    std::vector<DrawwinFrame> Frames;
     void SetUp() override {
         ResetScreen();
         ResetGlobals();
         SETCOLOR("COLOR");
-        DrawwinTrace = DrawwinTraceState{};
-        DrawwinTrace.Record = true;
+        RecordFramesForTests(&Frames);
     }
-    void TearDown() override { DrawwinTrace = DrawwinTraceState{}; }
+    void TearDown() override { RecordFramesForTests(nullptr); }
 
     // Fills the whole screen with 'x' in 7 on 3, so untouched cells show.
     static void FillScreen() {
@@ -155,7 +156,7 @@ TEST_F(DrawwinTest, NoFlagsDrawsAtOnceWithoutShadow) {
     FillScreen();
     float explode = 0, shadow = 0;
     DRAWWIN(10, 20, 12, 40, 1, 14, 2, explode, shadow, "");
-    EXPECT_EQ(DrawwinTrace.Frames.size(), 1u);
+    EXPECT_EQ(Frames.size(), 1u);
     EXPECT_EQ(At(11, 18), 'x');
     EXPECT_EQ(At(14, 30), 'x');
     EXPECT_EQ(explode, 0);
@@ -191,10 +192,10 @@ TEST_F(DrawwinTest, GrowingWindowsOpenFromTheCentreFrameByFrame) {
     };
     for (const GrowCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        DrawwinTrace.Frames.clear();
+        Frames.clear();
         float explode = 1, shadow = 0;
         DRAWWIN(c.Top, c.Left, c.Bottom, c.Right, 1, 15, 1, explode, shadow, "");
-        const auto& f = DrawwinTrace.Frames;
+        const auto& f = Frames;
         ASSERT_EQ(f.size(), c.Frames);
         for (int i = 0; i < (int)f.size(); ++i) {
             SCOPED_TRACE("frame " + std::to_string(i + 1));
@@ -215,7 +216,7 @@ TEST_F(DrawwinTest, TitleIsInEveryFrameWideEnoughForIt) {
     float explode = 1, shadow = 0;
     DRAWWIN(3, 5, 5, 75, 3, 15, 1, explode, shadow, title);
     int shown = 0;
-    for (const auto& f : DrawwinTrace.Frames) {
+    for (const auto& f : Frames) {
         int n = f.Right - f.Left + 1;
         bool has = f.TopLine.find(title) != std::string::npos;
         EXPECT_EQ(has, n - 3 >= (int)title.size()) << "n " << n;
@@ -244,11 +245,11 @@ TEST_F(DrawwinTest, SingleCellIsOneFrameInBothModes) {
         SCOPED_TRACE(explode);
         ResetScreen();
         FillScreen();
-        DrawwinTrace.Frames.clear();
+        Frames.clear();
         float shadow = 0;
         DRAWWIN(10, 40, 10, 40, 1, 14, 2, explode, shadow, "");
-        ASSERT_EQ(DrawwinTrace.Frames.size(), 1u);
-        const auto& f = DrawwinTrace.Frames[0];
+        ASSERT_EQ(Frames.size(), 1u);
+        const auto& f = Frames[0];
         EXPECT_EQ(f.Top, 10);
         EXPECT_EQ(f.Left, 40);
         EXPECT_EQ(f.Bottom, 10);
@@ -266,7 +267,7 @@ TEST_F(DrawwinTest, SingleCellIsOneFrameInBothModes) {
 TEST_F(DrawwinTest, GrowingWithReversedBoundsEnds) {
     float explode = 1, shadow = 1;
     DRAWWIN(12, 40, 10, 30, 1, 14, 2, explode, shadow, "");
-    EXPECT_GE(DrawwinTrace.Frames.size(), 1u);
+    EXPECT_GE(Frames.size(), 1u);
     EXPECT_EQ(explode, 0);
     EXPECT_EQ(shadow, 0);
 }

@@ -4,6 +4,7 @@
 #include "console/output.h"
 #include "console/screen.h"
 #include "console/tone.h"
+#include "console/toneseam.h"
 #include "support/keys.h"
 #include "toolkit/getkeys.h"
 
@@ -11,15 +12,17 @@ namespace {
 
 
 struct GetkeysTest : ::testing::Test {
+    std::vector<ToneEvent> ToneLog;
     void SetUp() override {
         ResetScreen();
         Keys = KeyState{};
         Tones = ToneState{};
-        Tones.Record = true;
+        RecordTonesForTests(&ToneLog);
     }
     void TearDown() override {
         Keys = KeyState{};
         Tones = ToneState{};
+        RecordTonesForTests(nullptr);
     }
 };
 
@@ -104,7 +107,7 @@ TEST_F(GetkeysTest, KeySequences) {
         EXPECT_EQ(CursorCol(), c.CursorCol);
         EXPECT_EQ(Keys.Queue.size(), c.KeysLeft);
     }
-    EXPECT_TRUE(Tones.Log.empty());
+    EXPECT_TRUE(ToneLog.empty());
 }
 
 TEST_F(GetkeysTest, BackspaceLeavesTheCursorOnTheBlankedCell) {
