@@ -7,6 +7,7 @@
 #include "base/globals.h"
 #include "console/output.h"
 #include "console/screen.h"
+#include "console/signals.h"
 #include "console/view.h"
 #include "conversion/convert.h"
 #include "dos/dospath.h"
@@ -77,7 +78,7 @@ void COMPLETE() {
     // Named for the trap: a missing program shows as its not-found line.
     TrapFileName = "KVELDRIN.EXE";
     if (RunChartOnExit) {
-        if (RunLostSomething() && !LossSeen()) return;
+        if (RunLostSomething() && (!LossSeen() || StopAsked())) return;
         SAYEND();
         ERRTRAP(RunProgram(TrapFileName));
         NOSTART();

@@ -5,6 +5,7 @@
 #include "base/globals.h"
 #include "console/output.h"
 #include "console/screen.h"
+#include "console/signals.h"
 #include "console/tone.h"
 #include "console/transcript.h"
 #include "console/view.h"
@@ -18,6 +19,7 @@ std::string LOWWIN(const std::string& title, const std::string& line1, const std
     ScreenSnapshot below;
     ScreenSave(below);
     Tone(500, 2 * BeepTicks);
+    if (StopAsked()) return "";
     float explode = 15, shadow = 1;
     DRAWWIN(21, 4, 23, 77, 1, 15, 4, explode, shadow, title);
     SetColor(15, 4);
@@ -30,6 +32,7 @@ std::string LOWWIN(const std::string& title, const std::string& line1, const std
     int16_t pollLimit = 0, keyLength = 0;
     std::string keyText;
     GETKEY(pollLimit, keyText, keyLength);
+    if (StopAsked()) return "";  // the window stays on the last screen
     // What follows (the prompt, the trap's line, the end) is drawn on the
     // screen as it was before the window.
     ScreenRestore(below);

@@ -51,6 +51,7 @@ static void ShowListing() {
     ListFiles(SelectedFile);
     SetColor(Palette[4] + 16, Palette[0]);
     Tone(15000, 1);
+    if (StopAsked()) return;
     Locate(CursorRow(), 25);
     PutText("Press any key to continue.....");
     // Without a terminal nobody sees the listing before it is cleared, so
@@ -59,6 +60,7 @@ static void ShowListing() {
     int16_t pollLimit = 0, keyLength = 0;
     std::string keyText;
     GETKEY(pollLimit, keyText, keyLength);
+    if (StopAsked()) return;  // the listing stays on the last screen
     SetColor(Palette[15], Palette[3]);
     ClearScreen();
     SelectedFile.clear();
@@ -71,6 +73,7 @@ static void ShowListing() {
 static void OpenFailedWindow(int code) {
     LastErrorCode = 0;
     Tone(500, 2 * BeepTicks);
+    if (StopAsked()) return;
     float explode = 15, shadow = 1;
     DRAWWIN(15, 10, 17, 70, 1, 15, 4, explode, shadow, "ERROR");
     int col = 27;
@@ -81,12 +84,16 @@ static void OpenFailedWindow(int code) {
     SelectedFile.clear();
 }
 
+// A stop asked for by Ctrl+C or a signal is looked at after each wait (a
+// key, a tone, a window, the conversion): the loop returns at once, with
+// the screen as it stands, and the entry ends the program.
 void MAINLOOP() {
     for (;;) {
         // Loop test.
         ErrorStage = StageMain;
         SetColor(Palette[15], Palette[3]);
         Tone(4000, BeepTicks);
+        if (StopAsked()) return;
         if (Finished) {
             COMPLETE();
             return;
@@ -113,6 +120,7 @@ void MAINLOOP() {
             if (SelectedFile.empty()) {
                 SetColor(Palette[15], Palette[1]);
                 GETKEYS(PromptLength, SelectedFile);
+                if (StopAsked()) return;
                 if (SelectedFile == "\x1b") {
                     Finished = true;
                     break;
@@ -124,6 +132,7 @@ void MAINLOOP() {
                 SAYEND();
                 ERRTRAP(RunProgram("KVELDRIN"));
                 NOSTART();
+                if (StopAsked()) return;
             }
             if (SelectedFile.empty()) {
                 Finished = true;
@@ -162,6 +171,7 @@ void MAINLOOP() {
                 }
                 fromCommand = hostPath = false;
                 OpenFailedWindow(code);
+                if (StopAsked()) return;
                 continue;
             }
             DosClose(probe);
@@ -172,10 +182,11 @@ void MAINLOOP() {
             DRAWHEAD();
             RunOutcome.Converted = true;
             CONVERT(SelectedFile, DataPath, EchoCapture, VolumeFactor);
-            // Stopped by Ctrl+C or a signal: no completion, no hand-over.
+            // Stopped by Ctrl+C or a signal: no completion, no hand-over;
+            // the report says where the run stopped.
             if (ConvertStats.Stopped) {
                 SAYEND();
-                ViewStopEnd(true);
+                return;
             }
             SelectedFile.clear();
             break;
