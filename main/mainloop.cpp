@@ -18,9 +18,7 @@
 #include "main/drawhead.h"
 #include "main/endline.h"
 #include "main/exitstatus.h"
-#include "main/failtext.h"
-#include "main/nostart.h"
-#include "main/shownname.h"
+#include "main/windows.h"
 #include "toolkit/drawwin.h"
 #include "toolkit/getkey.h"
 #include "toolkit/getkeys.h"
@@ -63,24 +61,6 @@ static void ShowListing() {
     if (StopAsked()) return;  // the listing stays on the last screen
     SetColor(Palette[15], Palette[3]);
     ClearScreen();
-    SelectedFile.clear();
-}
-
-// The window over the prompt when the capture file cannot be opened. Its
-// line starts in column 27 and ends at the frame; a name too long for it is
-// shown by its two ends, and one that leaves too little of itself moves
-// the line to the left, as far as the window allows.
-static void OpenFailedWindow(int code) {
-    LastErrorCode = 0;
-    Tone(500, 2 * BeepTicks);
-    if (StopAsked()) return;
-    float explode = 15, shadow = 1;
-    DRAWWIN(15, 10, 17, 70, 1, 15, 4, explode, shadow, "ERROR");
-    int col = 27;
-    std::string line = OpenFailedText(SelectedFile, code, col);
-    Locate(16, col);
-    SetColor(15, 4);
-    PutLine(line);
     SelectedFile.clear();
 }
 

@@ -19,7 +19,6 @@
 #include "main/exitstatus.h"
 #include "main/mainloop.h"
 #include "main/startup.h"
-#include "main/usage.h"
 
 // A stop asked for by Ctrl+C or a signal: the loops have returned, and the
 // program ends here, with the stop's line on the bottom row unless the
