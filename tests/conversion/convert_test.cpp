@@ -243,7 +243,7 @@ TEST_F(ConvertTest, DatesComeFromTheLineOrFromTodayForATimeOfDay) {
         {"05/14", "05-14-1992", "1992-05-14"},
         {"15:42", "05-14-1992", "1992-05-14"},
         {"09:30", "01-02-2003", "2003-01-02"},
-        {"12/31", "01-02-2003", "2003-12-31"},
+        {"12/31", "01-02-2003", "2002-12-31"},
         {"5/14", "05-14-1992", "1992-05-14"},
         {"", "05-14-1992", "1992-0-0  "},
     };
@@ -316,12 +316,25 @@ TEST_F(ConvertTest, LineEndsOfAnyKindGiveTheSameRun) {
                                 "END OF DATA"}));
 }
 
-TEST_F(ConvertTest, ConvertingTwiceAppendsTwice) {
-    std::string bytes = Quote("XYZ", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n";
+TEST_F(ConvertTest, ConvertingTwiceAddsNothing) {
+    std::string q = Quote("XYZ", "1", "1.000", "1.000", "1.000", "05/14");
+    std::string r = "\"1992-05-14\",1.000,1.000,1.000,1";
+    std::string bytes = q + "\r\n";
     Run(bytes, 0);
     Run(bytes, 0);
-    EXPECT_EQ(Stk("XYZ.STK"), "\"1992-05-14\",1.000,1.000,1.000,1\r\n\"1992-05-14\",1.000,1.000,1.000,1\r\n");
-    EXPECT_EQ(ConvertStats.RecordsStored, 1);  // counts the last run only
+    EXPECT_EQ(Stk("XYZ.STK"), r + "\r\n");
+    EXPECT_EQ(ConvertStats.RecordsStored, 0);  // counts the last run only
+    EXPECT_EQ(ConvertStats.RecordsAlready, 1);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"=END OF DATA", "1 record already stored, not appended again"}));
+    EXPECT_EQ(Tones.Log.size(), 1u);  // of the first run's record
+
+    ResetScreen();
+    Screen.ScrolledOut.clear();
+    Run(bytes);
+    EXPECT_EQ(Shown(), Rows({q, "ALREADY STORED " + Data + "XYZ.STK", Eight + r, "END OF DATA",
+                             "1 record already stored, not appended again"}));
+    EXPECT_EQ(CellAt(9, 1).Fg, 0);
+    EXPECT_EQ(CellAt(10, 1).Fg, 15);
 }
 
 struct SymbolCase {
