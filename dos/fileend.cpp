@@ -43,13 +43,6 @@ bool FieldOk(const char* s, size_t at, size_t end, bool price) {
     return Digit(s[at + 1]) && Digit(s[at + 2]) && Digit(s[at + 3]);
 }
 
-// The date of a record line: its 10 characters between the quotes.
-bool RecordDate(const char* s, size_t n, std::string& date) {
-    if (n < 12 || s[0] != '"' || s[11] != '"') return false;
-    date.assign(s + 1, 10);
-    return true;
-}
-
 std::string DateOf(const std::string& record) { return record.size() >= 11 ? record.substr(1, 10) : ""; }
 
 // A record without the CR LF or LF it may carry.
@@ -70,22 +63,37 @@ bool TornRecord(const std::string& t) {
     return true;
 }
 
-// Adds the records among the complete lines of text.
-void HoldLines(FileEndState& e, const char* text, size_t n) {
-    std::string date;
-    bool first = true;
+// Holds the records of a block whose dates lie from `from` up to what it
+// held already: a block's old records are hashed only once asked for.
+void HoldFrom(FileEndState& e, FileEndBlock& b, const std::string& from) {
+    if (from >= b.HeldFrom) return;
+    const char* text = b.Bytes.data();
+    size_t n = b.Bytes.size();
     for (size_t at = 0; at < n;) {
         const char* lf = static_cast<const char*>(memchr(text + at, '\n', n - at));
         size_t end = lf == nullptr ? n : (size_t)(lf - text);
         size_t len = end - at;
         if (len > 0 && text[at + len - 1] == '\r') --len;
-        if (RecordDate(text + at, len, date)) {
+        if (len >= 12 && text[at] == '"' && text[at + 11] == '"' && memcmp(text + at + 1, from.data(), 10) >= 0 &&
+            memcmp(text + at + 1, b.HeldFrom.data(), 10) < 0)
             ++e.Held[std::string(text + at, len)];
-            if (first) e.ReachDate = date;
-            first = false;
-        }
         at = end + 1;
     }
+    b.HeldFrom = from;
+}
+
+// The latest date of the records among the lines of text, "" for none.
+std::string LatestDate(const char* text, size_t n) {
+    const char* latest = nullptr;
+    for (size_t at = 0; at < n;) {
+        const char* lf = static_cast<const char*>(memchr(text + at, '\n', n - at));
+        size_t end = lf == nullptr ? n : (size_t)(lf - text);
+        if (end - at >= 12 && text[at] == '"' && text[at + 11] == '"' &&
+            (latest == nullptr || memcmp(text + at + 1, latest, 10) > 0))
+            latest = text + at + 1;
+        at = end + 1;
+    }
+    return latest == nullptr ? std::string() : std::string(latest, 10);
 }
 
 std::unordered_map<std::string, FileEndState> Ends;
@@ -172,7 +180,8 @@ void FileEndSeed(FileEndState& e, const FileEndTail& t) {
     e.Reach = t.Size;
     if (t.Size == 0) return;
     // The complete lines of the window: those after its first line end,
-    // or all when it starts the file.
+    // or all when it starts the file. Only their latest date is taken now:
+    // the usual record, of a later date, needs no more.
     const std::string& w = t.Window;
     size_t end = w.size() - (t.Mark ? 1 : 0) - t.Bytes.size();
     size_t start = 0;
@@ -182,26 +191,26 @@ void FileEndSeed(FileEndState& e, const FileEndTail& t) {
         start = lf == nullptr ? end : (size_t)(lf - w.data()) + 1;
     }
     e.Reach = windowAt + (off_t)start;
-    HoldLines(e, w.data() + start, end - start);
-    if (t.Shape == FileEndWhole || t.Shape == FileEndDoubtful) {
-        std::string body = WithoutLineEnd(t.Bytes);
-        ++e.Held[body];
-        if (e.ReachDate.empty()) e.ReachDate = DateOf(body);
-    }
+    e.Blocks.push_back({w.substr(start, end - start), FileEndNoneHeld});
+    e.FrontLatest = LatestDate(e.Blocks.back().Bytes.data(), e.Blocks.back().Bytes.size());
+    if (t.Shape == FileEndWhole || t.Shape == FileEndDoubtful) ++e.Held[WithoutLineEnd(t.Bytes)];
 }
 
 bool FileEndWantsRead(const FileEndState& e, const std::string& record) {
-    return e.Readable && e.Reach > 0 && (e.ReachDate.empty() || e.ReachDate >= DateOf(record));
+    if (!e.Readable || record.size() < 11) return false;
+    if (e.Reach > 0 && !e.FrontLatest.empty() && e.FrontLatest.compare(0, 10, record, 1, 10) >= 0) return true;
+    for (const FileEndBlock& b : e.Blocks)
+        if (b.HeldFrom.compare(0, 10, record, 1, 10) > 0) return true;
+    return false;
 }
 
 void FileEndReadBack(int fd, FileEndState& e, const std::string& record) {
     std::string date = DateOf(record);
-    std::string block;
     size_t want = BackBlock;
-    while (FileEndWantsRead(e, record)) {
+    while (e.Reach > 0 && !e.FrontLatest.empty() && e.FrontLatest >= date) {
         size_t n = (size_t)std::min<off_t>(e.Reach, (off_t)want);
         off_t at = e.Reach - (off_t)n;
-        block.resize(n);
+        std::string block(n, '\0');
         ssize_t got;
         do {
             got = pread(fd, block.data(), n, at);
@@ -209,24 +218,24 @@ void FileEndReadBack(int fd, FileEndState& e, const std::string& record) {
         if (got != (ssize_t)n) {
             // Cannot be read after all: nothing more is known.
             e.Reach = 0;
-            return;
+            break;
         }
         size_t start = 0;
         if (at > 0) {
             const char* lf = static_cast<const char*>(memchr(block.data(), '\n', n));
-            if (lf == nullptr) {
+            if (lf == nullptr && n < (size_t)e.Reach) {
                 want *= 2;  // a line longer than the block
                 continue;
             }
-            start = (size_t)(lf - block.data()) + 1;
+            start = lf == nullptr ? n : (size_t)(lf - block.data()) + 1;
         }
-        std::string before = e.ReachDate;
-        e.ReachDate.clear();
-        HoldLines(e, block.data() + start, n - start);
-        if (e.ReachDate.empty()) e.ReachDate = before;
+        block.erase(0, start);
+        e.FrontLatest = LatestDate(block.data(), block.size());
         e.Reach = at + (off_t)start;
+        e.Blocks.push_back({std::move(block), FileEndNoneHeld});
         want = BackBlock;
     }
+    for (FileEndBlock& b : e.Blocks) HoldFrom(e, b, date);
 }
 
 bool FileEndTake(FileEndState& e, const std::string& record) {

@@ -27,17 +27,23 @@
 // record.
 //
 // Records held: a record is the same as one its file held before this run
-// when the two lines are byte for byte equal (line ends aside), among the
-// file's last records back at least to the first one older than it (in a
-// file kept in date order: all its records of that date and later). The
-// file is read backwards in blocks only as far as the dates reach, each
-// byte at most once per run; the first look reads its last 1024 bytes.
+// when the two lines are byte for byte equal (line ends aside). It is looked
+// for among the file's last records, read backwards in blocks (the first
+// look's 1 KB, then 16 KB each) as far as the dates reach its own: up to and
+// including the first block that holds no record of its date or later. So a
+// record of a later date than all in the first look costs no read, a file
+// kept in date order is searched through all its records of that date and
+// later, and one whose last run appended days out of order (a time of day
+// is today, beside the dates of other days) still has that run's records
+// found while they lie within a block of each other. Each byte is read at
+// most once per run.
 #pragma once
 #include <sys/types.h>
 
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 // The files appended to hold records, one a line: a record starts with a
 // double quote and, with its CR LF, is at most this long.
@@ -70,12 +76,21 @@ struct FileEndTail {
 // size afresh. A file that cannot be read counts as well ended.
 FileEndTail ReadFileEndTail(int fd, off_t size);
 
+// Lines read from a file's end; its records of HeldFrom and later are in
+// the Held of its file.
+constexpr const char* FileEndNoneHeld = "~~~~~~~~~~";  // after every date
+struct FileEndBlock {
+    std::string Bytes;
+    std::string HeldFrom;
+};
+
 // What a run knows of one file's records before its first write there.
 struct FileEndState {
     bool Readable = false;  // its end was read: the records below tell
     bool Written = false;   // the run has written to the file: its tail is dealt with
-    off_t Reach = 0;        // records from here to the end are in Held
-    std::string ReachDate;  // the date of the first record from Reach ("" for none)
+    off_t Reach = 0;          // the file is read from here to its end
+    std::string FrontLatest;  // the latest date in the block read last ("" for none)
+    std::vector<FileEndBlock> Blocks;  // the whole lines read, the last ones first
     std::unordered_map<std::string, int> Held;  // record -> copies
 };
 
