@@ -1,11 +1,9 @@
 #include "conversion/convert.h"
 
 #include <algorithm>
-#include <set>
 #include <unordered_set>
 
 #include "base/datetext.h"
-#include "base/dosfold.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
 #include "base/numval.h"
@@ -166,7 +164,6 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         return;
     }
 
-    std::set<std::string> filesStored;  // the .STK files written, letter case folded
     bool inputLeft = true;  // false once a read found nothing more
     bool lineEnded = true;  // CaptureLine had its line end
     for (;;) {
@@ -217,7 +214,7 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         std::string record = FormatRecord(RecordTemplate, QuoteDate, Price1, Price2, Price3, Volume);
 
         // One write of the whole record; the file is open only for it.
-        bool stored = false, already = false;
+        bool stored = false, already = false, firstInFile = false;
         std::string reason;
         if (!lineEnded && QuoteText.size() < DateColumnEnd) {
             // The file ends inside this line (a download cut short, a capture
@@ -228,7 +225,8 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
             reason = "symbol is not a file name";
         } else {
             record.append("\r\n");
-            int code = DosAppendRecord(TargetFile, record, already);
+            DosAppended done;
+            int code = DosAppendRecord(TargetFile, record, done);
             record.resize(record.size() - 2);
             if (code == DosStopped) {
                 // Stopped while waiting for another run: this line is not converted.
@@ -236,7 +234,8 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
                 break;
             }
             stored = code == 0;
-            already = stored && already;
+            already = stored && done.Skipped;
+            firstInFile = stored && done.FirstInRun;
             if (!stored) {
                 ERRTRAP(code);
                 reason = DosErrorText(code, TargetFile);
@@ -259,7 +258,7 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
             }
         } else if (stored) {
             ++ConvertStats.RecordsStored;
-            if (filesStored.insert(DosFoldText(TargetFile)).second) ++ConvertStats.FilesStored;
+            if (firstInFile) ++ConvertStats.FilesStored;
             if (echo) {
                 PutText("Updating file " + TargetFile + ":  ");
                 PutLine(QuoteText);

@@ -381,11 +381,11 @@ bool Readable(int fd) {
 }
 
 // Appends bytes; with once, a record its file held before this run is not
-// appended again (skipped).
-int AppendBytes(const std::string& dosPath, const std::string& bytes, bool once, bool& skipped) {
+// appended again.
+int AppendBytes(const std::string& dosPath, const std::string& bytes, bool once, DosAppended& done) {
     // Kept from call to call: a record costs no allocation here.
     static std::string dosDir, name;
-    skipped = false;
+    done = DosAppended{};
     DosSplitLast(dosPath, dosDir, name);
     if (name.empty() || name == "." || name == "..") {
         // Names a directory, or nothing.
@@ -411,14 +411,11 @@ int AppendBytes(const std::string& dosPath, const std::string& bytes, bool once,
     if (fd < 0) return code;
     if (first && OpenedName != name && NameCacheChecked(OpenedName)) first = false;
     if (first) NameCacheMarkChecked(OpenedName);
-    FileEndState& end = FileEndOf(OpenedName);
+    // Only a file that held something before the run has an end to mend
+    // and records to look for: a new or empty one keeps no state.
+    FileEndState* end = first ? nullptr : FileEndFind(OpenedName);
     FileEndTail seen;  // the end, when looked at in this call
     bool looked = false;
-    if (first) {
-        end = FileEndState{};
-        end.Written = true;  // unless there is an end to look at
-        if (OpenedNew) end.Readable = true;  // holds nothing
-    }
     if (first && !OpenedNew) {
         struct stat st;
         if (fstat(fd, &st) != 0) {
@@ -429,48 +426,49 @@ int AppendBytes(const std::string& dosPath, const std::string& bytes, bool once,
             close(fd);
             fd = OpenInAppendDir(OpenedName, O_WRONLY);
             if (fd < 0) return DosErrnoCode(errno, ErrFileNotFound);
-        } else {
+        } else if (st.st_size > 0) {
             seen = ReadFileEndTail(fd, st.st_size);
             looked = true;
-            FileEndSeed(end, seen);
-            end.Written = false;
+            end = &FileEndOf(OpenedName);
+            FileEndSeed(*end, seen);
         }
     }
-    if (once && end.Readable) {
-        if (FileEndWantsRead(end, bytes)) {
+    if (once && end != nullptr && end->Readable) {
+        if (FileEndWantsRead(*end, bytes)) {
             int rfd = Readable(fd) ? fd : OpenInAppendDir(OpenedName, O_RDONLY);
             if (rfd >= 0) {
-                FileEndReadBack(rfd, end, bytes);
+                FileEndReadBack(rfd, *end, bytes);
                 if (rfd != fd) close(rfd);
             } else {
-                end.Readable = false;  // cannot tell: appended as always
+                end->Readable = false;  // cannot tell: appended as always
             }
         }
-        if (FileEndTake(end, bytes)) {
-            skipped = true;
+        if (FileEndTake(*end, bytes)) {
+            done.Skipped = true;
             close(fd);
             return 0;
         }
     }
-    if (!end.Written) {
-        end.Written = true;
+    if (end != nullptr && !end->Written) {
+        end->Written = true;
         code = AppendMended(fd, looked ? seen : ReadFileEndTail(fd, -1), bytes);
     } else {
         code = WriteRecord(fd, bytes);
     }
     if (close(fd) != 0 && code == 0 && errno != EINTR) code = DosErrnoCode(errno, ErrDeviceIO);
+    if (code == 0) done.FirstInRun = NameCacheMarkWritten(OpenedName);
     return code;
 }
 
 }  // namespace
 
 int DosAppend(const std::string& dosPath, const std::string& bytes) {
-    bool skipped;
-    return AppendBytes(dosPath, bytes, false, skipped);
+    DosAppended done;
+    return AppendBytes(dosPath, bytes, false, done);
 }
 
-int DosAppendRecord(const std::string& dosPath, const std::string& record, bool& skipped) {
-    return AppendBytes(dosPath, record, true, skipped);
+int DosAppendRecord(const std::string& dosPath, const std::string& record, DosAppended& done) {
+    return AppendBytes(dosPath, record, true, done);
 }
 
 void DosEndAppends() { ForgetAppendDir(); }

@@ -32,11 +32,16 @@ int DosAppend(const std::string& dosPath, const std::string& bytes);
 // nothing because a stop was asked for while it waited for another run.
 constexpr int DosStopped = -1;
 
+// What DosAppendRecord did besides its returned code.
+struct DosAppended {
+    bool Skipped = false;   // the file held the record before this run: not appended again
+    bool FirstInRun = false;  // the first record this run wrote to that file
+};
 // As DosAppend, for a record of this program's with its CR LF: a record
 // that its file held before this run (see dos/fileend.h) is not appended
-// again, and skipped is then true. Each copy held stands for one record, so
-// records that repeat in one run are all appended.
-int DosAppendRecord(const std::string& dosPath, const std::string& record, bool& skipped);
+// again. Each copy held stands for one record, so records that repeat in
+// one run are all appended.
+int DosAppendRecord(const std::string& dosPath, const std::string& record, DosAppended& done);
 
 // What the last DosAppend did at the end of its file.
 enum DosTailKind {

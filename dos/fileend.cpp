@@ -171,6 +171,11 @@ FileEndTail ReadFileEndTail(int fd, off_t size) {
 
 FileEndState& FileEndOf(const std::string& name) { return Ends[name]; }
 
+FileEndState* FileEndFind(const std::string& name) {
+    auto it = Ends.find(name);
+    return it == Ends.end() ? nullptr : &it->second;
+}
+
 void FileEndForget() { Ends.clear(); }
 
 void FileEndSeed(FileEndState& e, const FileEndTail& t) {

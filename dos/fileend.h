@@ -97,6 +97,8 @@ struct FileEndState {
 // The state of a file of the append directory, by its stored spelling;
 // FileEndForget drops all (at the end of a run, or a new directory).
 FileEndState& FileEndOf(const std::string& name);
+// The state of a file, nullptr when the run keeps none for it.
+FileEndState* FileEndFind(const std::string& name);
 void FileEndForget();
 
 // Starts the state from the first look at the file's end.

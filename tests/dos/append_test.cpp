@@ -380,15 +380,15 @@ TEST_F(DosPathTest, ARecordItsFileHeldIsNotAppendedAgain) {
         SCOPED_TRACE(c.Name);
         std::string name = "H" + std::to_string(++n) + ".STK";
         WriteFile(T / ("c/DATA/" + name), c.Before);
-        bool skipped;
-        for (const std::string& r : c.Records) EXPECT_EQ(DosAppendRecord("C:\\DATA\\" + name, r, skipped), 0);
+        DosAppended done;
+        for (const std::string& r : c.Records) EXPECT_EQ(DosAppendRecord("C:\\DATA\\" + name, r, done), 0);
         EXPECT_EQ(ReadFile(T / ("c/DATA/" + name)), c.After);
     }
     // The next run knows what this one wrote.
     DosCloseAll();
-    bool skipped = false;
-    EXPECT_EQ(DosAppendRecord("C:\\DATA\\H2.STK", Whole, skipped), 0);
-    EXPECT_TRUE(skipped);
+    DosAppended done;
+    EXPECT_EQ(DosAppendRecord("C:\\DATA\\H2.STK", Whole, done), 0);
+    EXPECT_TRUE(done.Skipped);
     EXPECT_EQ(ReadFile(T / "c/DATA/H2.STK"), Whole + Whole);
 }
 
@@ -406,13 +406,13 @@ TEST_F(DosPathTest, ARecordIsLookedForAsFarBackAsTheDatesReach) {
     WriteFile(T / "c/DATA/LONG.STK", file);
     std::string first = file.substr(0, file.find('\n') + 1);
     std::string last = file.substr(file.rfind('\n', file.size() - 2) + 1);
-    bool skipped = false;
-    EXPECT_EQ(DosAppendRecord("C:\\DATA\\LONG.STK", last, skipped), 0);
-    EXPECT_TRUE(skipped);
-    EXPECT_EQ(DosAppendRecord("C:\\DATA\\LONG.STK", first, skipped), 0);
-    EXPECT_TRUE(skipped);
-    EXPECT_EQ(DosAppendRecord("C:\\DATA\\LONG.STK", first, skipped), 0);
-    EXPECT_FALSE(skipped);
+    DosAppended done;
+    EXPECT_EQ(DosAppendRecord("C:\\DATA\\LONG.STK", last, done), 0);
+    EXPECT_TRUE(done.Skipped);
+    EXPECT_EQ(DosAppendRecord("C:\\DATA\\LONG.STK", first, done), 0);
+    EXPECT_TRUE(done.Skipped);
+    EXPECT_EQ(DosAppendRecord("C:\\DATA\\LONG.STK", first, done), 0);
+    EXPECT_FALSE(done.Skipped);
     EXPECT_EQ(ReadFile(T / "c/DATA/LONG.STK"), file + first);
 }
 
