@@ -382,6 +382,10 @@ bool Readable(int fd) {
 
 // Appends bytes; with once, a record its file held before this run is not
 // appended again.
+// What AppendBytes returns when the record went into a file that was
+// removed meanwhile.
+constexpr int FileRemovedMeanwhile = -2;
+
 int AppendBytes(const std::string& dosPath, const std::string& bytes, bool once, DosAppended& done) {
     // Kept from call to call: a record costs no allocation here.
     static std::string dosDir, name;
@@ -455,20 +459,33 @@ int AppendBytes(const std::string& dosPath, const std::string& bytes, bool once,
     } else {
         code = WriteRecord(fd, bytes);
     }
+    // A file removed while the record went in has lost it with it: another
+    // run that found its own new file beside another spelling takes it away
+    // again (KeepTheOtherSpelling), or a user deleted the file.
+    struct stat after;
+    if (code == 0 && fstat(fd, &after) == 0 && after.st_nlink == 0) code = FileRemovedMeanwhile;
     if (close(fd) != 0 && code == 0 && errno != EINTR) code = DosErrnoCode(errno, ErrDeviceIO);
     if (code == 0) done.FirstInRun = NameCacheMarkWritten(OpenedName);
     return code;
+}
+
+// AppendBytes once more when the file was removed under the first write:
+// the name now finds the file that stays, or makes one.
+int AppendOnce(const std::string& dosPath, const std::string& bytes, bool once, DosAppended& done) {
+    int code = AppendBytes(dosPath, bytes, once, done);
+    if (code == FileRemovedMeanwhile) code = AppendBytes(dosPath, bytes, once, done);
+    return code == FileRemovedMeanwhile ? ErrPathFileAccess : code;
 }
 
 }  // namespace
 
 int DosAppend(const std::string& dosPath, const std::string& bytes) {
     DosAppended done;
-    return AppendBytes(dosPath, bytes, false, done);
+    return AppendOnce(dosPath, bytes, false, done);
 }
 
 int DosAppendRecord(const std::string& dosPath, const std::string& record, DosAppended& done) {
-    return AppendBytes(dosPath, record, true, done);
+    return AppendOnce(dosPath, record, true, done);
 }
 
 void DosEndAppends() { ForgetAppendDir(); }
