@@ -20,14 +20,16 @@ runs=${RUNS:-3}
 . bench/common.sh
 bench_setup ravlet-newsymbols
 
-# A capture of n quote lines for the symbols N000001..., in upper or lower case.
+# A capture of n quote lines for the symbols N000001..., in upper or lower
+# case; the lower-case one has other volumes, so that its records are no
+# repeats of the other run's and both must land.
 capture() {
   awk -v n="$1" -v lower="$2" 'BEGIN {
     printf "\r\nQUOTES  05/14\r\n"
     for (i = 1; i <= n; i++) {
       s = sprintf("N%06d", i)
       if (lower) s = tolower(s)
-      printf "%-7s  %8d %8.3f  %8.3f  %8.3f                05/14\r\n", s, 100, 1.5, 1.25, 1.375
+      printf "%-7s  %8d %8.3f  %8.3f  %8.3f                05/14\r\n", s, lower ? 200 : 100, 1.5, 1.25, 1.375
     }
     printf "\r\n"
   }' >"$3"

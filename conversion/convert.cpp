@@ -1,10 +1,9 @@
 #include "conversion/convert.h"
 
 #include <algorithm>
-#include <set>
+#include <unordered_set>
 
 #include "base/datetext.h"
-#include "base/dosfold.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
 #include "base/numval.h"
@@ -13,11 +12,13 @@
 #include "console/signals.h"
 #include "console/tone.h"
 #include "conversion/fixdate.h"
+#include "conversion/quotedate.h"
 #include "conversion/recfmt.h"
 #include "dos/append.h"
 #include "dos/closeall.h"
-#include "dos/errortext.h"
+#include "dos/devicename.h"
 #include "dos/dospath.h"
+#include "dos/errortext.h"
 #include "dos/readline.h"
 
 ConvertStatsState ConvertStats;
@@ -58,23 +59,36 @@ constexpr size_t DateColumnEnd = 67;
 
 static_assert(RecordMaxLength + 2 <= DosRecordMax, "a whole record is never taken for a torn one");
 
-// What the append found at the end of the file: a record torn by a run that
-// was killed, cut off or left. Reported on a line of its own and counted.
+// What the append did at the end of the file: a record torn by a run that
+// was killed, cut off, finished or left; a whole last record given its line
+// end; the DOS end mark removed. Reported on a line of its own and counted.
 void ReportTail(const std::string& TargetFile) {
     const DosTailNote& note = DosAppendTail;
-    if (note.Kind == DosTailNone) return;
+    if (note.Kind == DosTailNone && note.Mark == DosTailNone) return;
     if (CursorCol() != 1) PutLine("");
     SetColor(Palette[LostColour]);
+    auto why = [](DosTailKind kind) {
+        return kind == DosTailLeftBusy       ? "another run is converting"
+               : kind == DosTailLeftUnlocked ? "the data directory cannot be locked"
+                                             : "the file cannot be shortened";
+    };
+    if (note.Mark == DosTailRepaired) {
+        PutLine("COMPLETED " + TargetFile + ": removed the end-of-file mark");
+    } else if (note.Mark != DosTailNone) {
+        PutLine("END-OF-FILE MARK LEFT IN " + TargetFile + ": " + why(note.Mark));
+    }
     if (note.Kind == DosTailRepaired) {
         ++ConvertStats.TornRepaired;
         PutLine("REPAIRED " + TargetFile + ": removed an incomplete last record of " + std::to_string(note.Bytes) +
                 (note.Bytes == 1 ? " byte" : " bytes"));
-    } else {
+    } else if (note.Kind == DosTailFinished) {
+        ++ConvertStats.TornRepaired;
+        PutLine("REPAIRED " + TargetFile + ": completed a last record cut short in its volume");
+    } else if (note.Kind == DosTailCompleted) {
+        PutLine("COMPLETED " + TargetFile + ": added the line end of its last record");
+    } else if (note.Kind != DosTailNone) {
         ++ConvertStats.TornLeft;
-        const char* why = note.Kind == DosTailLeftBusy       ? "another run is converting"
-                          : note.Kind == DosTailLeftUnlocked ? "the data directory cannot be locked"
-                                                             : "the file cannot be shortened";
-        PutLine("INCOMPLETE RECORD LEFT IN " + TargetFile + ": " + why);
+        PutLine("INCOMPLETE RECORD LEFT IN " + TargetFile + ": " + why(note.Kind));
     }
     SetColor(Palette[0]);
 }
@@ -86,6 +100,23 @@ void CountLost(const std::string& why) {
             return;
         }
     ConvertStats.LostReasons.push_back(LostReason{why, 1});
+}
+
+// The mark of a record already stored, with echo off.
+constexpr const char* AlreadyMark = "=";
+
+// Files of this run already warned about.
+std::unordered_set<std::string> DeviceWarned;
+
+// A file that DOS takes for a device is stored all the same; the user
+// hears once per file that DOS programs cannot open it.
+void WarnDeviceName(const std::string& TargetFile, const std::string& Symbol) {
+    if (!DosDeviceName(Symbol + ".STK") || !DeviceWarned.insert(TargetFile).second) return;
+    int fg = Screen.Fg;
+    if (CursorCol() != 1) PutLine("");
+    SetColor(Palette[LostColour]);
+    PutLine("WARNING " + TargetFile + ": DOS takes this name for a device; a DOS program cannot open it");
+    SetColor(fg);
 }
 
 // "1 record", "2 records".
@@ -104,6 +135,7 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
              const float& VolumeFactor) {
 #pragma GCC diagnostic pop
     ConvertStats = ConvertStatsState{};
+    DeviceWarned.clear();
     const bool echo = EchoCapture != 0;
     std::string CaptureLine, QuoteText, Symbol, TargetFile, QuoteDate, RecordTemplate;
     float Volume = 0, Price1 = 0, Price2 = 0, Price3 = 0;
@@ -131,7 +163,6 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         return;
     }
 
-    std::set<std::string> filesStored;  // the .STK files written, letter case folded
     bool inputLeft = true;  // false once a read found nothing more
     bool lineEnded = true;  // CaptureLine had its line end
     for (;;) {
@@ -168,20 +199,21 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         Price2 = ToSingle(FieldValue(QuoteText, 29, 8));
         Price3 = ToSingle(FieldValue(QuoteText, 39, 8));
 
-        // A quote stamped with a time of day is dated today.
+        // A quote stamped with a time of day is dated today; one with a
+        // month and day is of the year that puts it no later than tomorrow.
         std::string today = DateText();
         if (Mid(QuoteText, 65, 1) == ":") {
             QuoteDate = today;
+            FIXDATE(QuoteDate);
         } else {
-            QuoteDate = Mid(QuoteText, 63, 5) + "/" + (today.size() <= 2 ? today : today.substr(today.size() - 2));
+            QuoteDate = QuoteDateOf(Mid(QuoteText, 63, 5), today);
         }
-        FIXDATE(QuoteDate);
 
         RECFMT(Price1, Volume, RecordTemplate);
         std::string record = FormatRecord(RecordTemplate, QuoteDate, Price1, Price2, Price3, Volume);
 
         // One write of the whole record; the file is open only for it.
-        bool stored = false;
+        bool stored = false, already = false, firstInFile = false;
         std::string reason;
         if (!lineEnded && QuoteText.size() < DateColumnEnd) {
             // The file ends inside this line (a download cut short, a capture
@@ -192,7 +224,8 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
             reason = "symbol is not a file name";
         } else {
             record.append("\r\n");
-            int code = DosAppend(TargetFile, record);
+            DosAppended done;
+            int code = DosAppendRecord(TargetFile, record, done);
             record.resize(record.size() - 2);
             if (code == DosStopped) {
                 // Stopped while waiting for another run: this line is not converted.
@@ -200,16 +233,31 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
                 break;
             }
             stored = code == 0;
+            already = stored && done.Skipped;
+            firstInFile = stored && done.FirstInRun;
             if (!stored) {
                 ERRTRAP(code);
                 reason = DosErrorText(code, TargetFile);
             }
             ReportTail(TargetFile);
+            if (stored) WarnDeviceName(TargetFile, Symbol);
         }
 
-        if (stored) {
+        if (already) {
+            // Converted before: nothing written, nothing lost.
+            ++ConvertStats.RecordsAlready;
+            if (echo) {
+                PutLine("ALREADY STORED " + TargetFile);
+                SetColor(Palette[15]);
+                PutText(std::string(8, ' '));
+                PutLine(record);
+                SetColor(Palette[0]);
+            } else {
+                PutText(AlreadyMark);
+            }
+        } else if (stored) {
             ++ConvertStats.RecordsStored;
-            if (filesStored.insert(DosFoldText(TargetFile)).second) ++ConvertStats.FilesStored;
+            if (firstInFile) ++ConvertStats.FilesStored;
             if (echo) {
                 PutText("Updating file " + TargetFile + ":  ");
                 PutLine(QuoteText);
@@ -278,6 +326,8 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
                 PutLine("  " + std::to_string(r.Count) + " not stored: " + r.Why);
         SetColor(Palette[0]);
     }
+    if (ConvertStats.RecordsAlready > 0)
+        PutLine(Count(ConvertStats.RecordsAlready, "record") + " already stored, not appended again");
     if (ConvertStats.TornRepaired > 0 || ConvertStats.TornLeft > 0) {
         SetColor(Palette[LostColour]);
         if (ConvertStats.TornRepaired > 0)

@@ -15,6 +15,7 @@ struct LostReason {
 struct ConvertStatsState {
     long RecordsStored = 0;
     long FilesStored = 0;           // distinct .STK files that got a record
+    long RecordsAlready = 0;        // records their files held before the run: not appended again
     long RecordsLost = 0;           // quote lines that gave no record: not written, a symbol no file can have, a cut last line
     bool CaptureUnreadable = false;  // the capture file could not be opened
     int ReadError = 0;              // BASIC code of a read that failed: the rest of the capture was not converted

@@ -16,6 +16,7 @@
 #include "dos/doserror.h"
 #include "dos/dospath.h"
 #include "dos/namecache.h"
+#include "dos/fileend.h"
 
 DosTailNote DosAppendTail;
 
@@ -39,6 +40,7 @@ void ForgetAppendDir() {
     NameCacheClose();
     if (AppendDir.Fd >= 0) close(AppendDir.Fd);
     AppendDir = AppendDirState();
+    FileEndForget();
 }
 
 // The mutex between runs for one short step; false when there is none, or
@@ -280,111 +282,114 @@ int WriteRecord(int fd, const std::string& bytes) {
     return ErrDiskFull;
 }
 
-// A record that a killed run was writing: a start like a record's (a double
-// quote), shorter than the longest record with its line end, and nothing
-// but the printable characters a record is made of (a CR last, where the
-// write stopped before its LF).
-bool TornRecord(const char* bytes, size_t n) {
-    if (n == 0 || n >= DosRecordMax || bytes[0] != '"') return false;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char c = (unsigned char)bytes[i];
-        if (c == '\r' && i + 1 == n) continue;
-        if (c < 32 || c > 126) return false;
-    }
-    return true;
+// The file's end has a mark or a tail that this write would change: cut
+// off, or a record torn in its volume finished.
+bool Finishes(const FileEndTail& t, const std::string& bytes) {
+    return t.Shape == FileEndDoubtful && !t.Mark && bytes.size() > t.Bytes.size() &&
+           bytes.compare(0, t.Bytes.size(), t.Bytes) == 0;
 }
 
-// The end of a file: what follows its last line end.
-enum TailShape { TailNone, TailTorn, TailOther };
-struct TailInfo {
-    TailShape Shape = TailNone;
-    off_t Size = 0;       // of the file
-    size_t Length = 0;    // bytes after the last line end
-    char Last = '\n';     // the file's last byte
-};
-
-// Looks at a file's end: its last byte, and only when that is no LF the
-// bytes after its last line end (at most a record's worth). size < 0 asks
-// for the size afresh. A file that cannot be read counts as well ended.
-TailInfo ReadTail(int fd, off_t size) {
-    TailInfo t;
-    if (size < 0) {
-        struct stat st;
-        if (fstat(fd, &st) != 0) return t;
-        size = st.st_size;
-    }
-    t.Size = size;
-    if (size == 0) return t;
-    if (pread(fd, &t.Last, 1, size - 1) != 1) {
-        t.Last = '\n';
-        return t;
-    }
-    if (t.Last == '\n') return t;
-    char window[DosRecordMax];
-    size_t want = (size_t)std::min<off_t>(size, (off_t)DosRecordMax);
-    if (pread(fd, window, want, size - (off_t)want) != (ssize_t)want) {
-        t.Shape = TailOther;  // seen to lack its line end, then unreadable
-        return t;
-    }
-    const char* lf = static_cast<const char*>(memrchr(window, '\n', want));
-    size_t start = lf == nullptr ? 0 : (size_t)(lf - window) + 1;
-    t.Length = want - start;
-    if (lf == nullptr && (size_t)size > want) {
-        t.Shape = TailOther;  // longer than any record
-        return t;
-    }
-    t.Shape = TornRecord(window + start, t.Length) ? TailTorn : TailOther;
-    return t;
+bool ChangesEnd(const FileEndTail& t, const std::string& bytes) {
+    return t.Mark || t.Shape == FileEndTorn || Finishes(t, bytes);
 }
 
-// A record after a tail that stays: on a line of its own.
-int WriteAfterTail(int fd, const TailInfo& t, const std::string& bytes) {
-    std::string line = t.Last == '\r' ? "\n" : "\r\n";
+// Why a change to the end was left undone.
+void NoteLeft(const FileEndTail& t, DosTailKind why) {
+    if (t.Mark) DosAppendTail.Mark = why;
+    if (t.Shape == FileEndTorn) {
+        DosAppendTail.Kind = why;
+        DosAppendTail.Bytes = t.Bytes.size();
+    }
+}
+
+// A record after a tail that stays: on a line of its own. A whole record
+// there gets its line end.
+int WriteAfterTail(int fd, const FileEndTail& t, const std::string& bytes) {
+    if (t.Shape == FileEndNone && !t.Mark) return WriteRecord(fd, bytes);
+    if (!t.Mark && (t.Shape == FileEndWhole || t.Shape == FileEndDoubtful)) {
+        DosAppendTail.Kind = DosTailCompleted;
+        DosAppendTail.Bytes = t.Bytes.size();
+    }
+    std::string line = !t.Mark && t.Last == '\r' ? "\n" : "\r\n";
     line += bytes;
     return WriteRecord(fd, line);
 }
 
-// The first append to a regular file in this run. A record torn by a killed
-// run is cut off first: under the mutex, so that no other run cuts it too,
-// and only while no other run converts here, whose record being written it
-// could be. Anything else after the last line end stays.
-int AppendFirst(int fd, off_t size, const std::string& bytes) {
-    TailInfo t = ReadTail(fd, size);
-    if (t.Shape == TailNone) return WriteRecord(fd, bytes);
-    if (t.Shape == TailOther) return WriteAfterTail(fd, t, bytes);
+// The end changed under the mutex, while no other run converts here: the
+// mark removed, a torn record cut off or finished.
+int MendEnd(int fd, FileEndTail t, const std::string& bytes) {
+    if (t.Mark) {
+        if (ftruncate(fd, t.Size - 1) != 0) {
+            DosAppendTail.Mark = DosTailLeftUncut;
+            return WriteAfterTail(fd, t, bytes);
+        }
+        // What stood before a mark was not torn by a kill.
+        DosAppendTail.Mark = DosTailRepaired;
+        t.Mark = false;
+        t.Size -= 1;
+        if (t.Shape == FileEndDoubtful) t.Shape = FileEndWhole;
+        return WriteAfterTail(fd, t, bytes);
+    }
+    if (t.Shape == FileEndTorn) {
+        if (ftruncate(fd, t.Size - (off_t)t.Bytes.size()) == 0) {
+            DosAppendTail.Kind = DosTailRepaired;
+            DosAppendTail.Bytes = t.Bytes.size();
+            return WriteRecord(fd, bytes);
+        }
+        NoteLeft(t, DosTailLeftUncut);
+        return WriteAfterTail(fd, t, bytes);
+    }
+    if (Finishes(t, bytes)) {
+        DosAppendTail.Kind = DosTailFinished;
+        DosAppendTail.Bytes = t.Bytes.size();
+        return WriteRecord(fd, bytes.substr(t.Bytes.size()));
+    }
+    return WriteAfterTail(fd, t, bytes);
+}
+
+// The run's first write to a file whose end was seen as t (see
+// dos/fileend.h for what is done with it). The end is changed under the
+// mutex, so that no other run changes it too, and only while no other run
+// converts here, whose record being written a torn one could be.
+int AppendMended(int fd, FileEndTail t, const std::string& bytes) {
+    if (!ChangesEnd(t, bytes)) return WriteAfterTail(fd, t, bytes);
     if (!LockDir()) {
         // A stop while waiting for the mutex: another run holds it.
-        DosAppendTail = {LockStopped ? DosTailLeftBusy : DosTailLeftUnlocked, t.Length};
+        NoteLeft(t, LockStopped ? DosTailLeftBusy : DosTailLeftUnlocked);
     } else {
-        t = ReadTail(fd, -1);
-        if (t.Shape == TailTorn && OtherRunConverting()) {
-            DosAppendTail = {DosTailLeftBusy, t.Length};
-        } else if (t.Shape == TailTorn) {
-            if (ftruncate(fd, t.Size - (off_t)t.Length) == 0) {
-                DosAppendTail = {DosTailRepaired, t.Length};
-                int code = WriteRecord(fd, bytes);
-                UnlockDir();
-                return code;
-            }
-            DosAppendTail = {DosTailLeftUncut, t.Length};
+        t = ReadFileEndTail(fd, -1);
+        if (ChangesEnd(t, bytes) && OtherRunConverting()) {
+            NoteLeft(t, DosTailLeftBusy);
+        } else if (ChangesEnd(t, bytes)) {
+            int code = MendEnd(fd, t, bytes);
+            UnlockDir();
+            return code;
         }
         UnlockDir();
     }
     // Left as it is. Looked at once more just before the write: a tail that
     // has got its line end meanwhile was another run's record being written.
-    t = ReadTail(fd, -1);
-    if (t.Shape == TailNone) {
-        DosAppendTail = DosTailNote{};
-        return WriteRecord(fd, bytes);
-    }
+    t = ReadFileEndTail(fd, -1);
+    if (t.Shape == FileEndNone && !t.Mark) DosAppendTail = DosTailNote{};
     return WriteAfterTail(fd, t, bytes);
 }
 
-}  // namespace
+// Whether fd may be read.
+bool Readable(int fd) {
+    int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && (flags & O_ACCMODE) == O_RDWR;
+}
 
-int DosAppend(const std::string& dosPath, const std::string& bytes) {
+// Appends bytes; with once, a record its file held before this run is not
+// appended again.
+// What AppendBytes returns when the record went into a file that was
+// removed meanwhile.
+constexpr int FileRemovedMeanwhile = -2;
+
+int AppendBytes(const std::string& dosPath, const std::string& bytes, bool once, DosAppended& done) {
     // Kept from call to call: a record costs no allocation here.
     static std::string dosDir, name;
+    done = DosAppended{};
     DosSplitLast(dosPath, dosDir, name);
     if (name.empty() || name == "." || name == "..") {
         // Names a directory, or nothing.
@@ -410,25 +415,77 @@ int DosAppend(const std::string& dosPath, const std::string& bytes) {
     if (fd < 0) return code;
     if (first && OpenedName != name && NameCacheChecked(OpenedName)) first = false;
     if (first) NameCacheMarkChecked(OpenedName);
-    off_t size = 0;
+    // Only a file that held something before the run has an end to mend
+    // and records to look for: a new or empty one keeps no state.
+    FileEndState* end = first ? nullptr : FileEndFind(OpenedName);
+    FileEndTail seen;  // the end, when looked at in this call
+    bool looked = false;
     if (first && !OpenedNew) {
         struct stat st;
         if (fstat(fd, &st) != 0) {
-            first = false;
+            // Written to as it always was.
         } else if (!S_ISREG(st.st_mode)) {
             // Only a file has an end to look at; anything else is written
             // to as it always was.
             close(fd);
             fd = OpenInAppendDir(OpenedName, O_WRONLY);
             if (fd < 0) return DosErrnoCode(errno, ErrFileNotFound);
-            first = false;
-        } else {
-            size = st.st_size;
+        } else if (st.st_size > 0) {
+            seen = ReadFileEndTail(fd, st.st_size);
+            looked = true;
+            end = &FileEndOf(OpenedName);
+            FileEndSeed(*end, seen);
         }
     }
-    code = first && !OpenedNew ? AppendFirst(fd, size, bytes) : WriteRecord(fd, bytes);
+    if (once && end != nullptr && end->Readable) {
+        if (FileEndWantsRead(*end, bytes)) {
+            int rfd = Readable(fd) ? fd : OpenInAppendDir(OpenedName, O_RDONLY);
+            if (rfd >= 0) {
+                FileEndReadBack(rfd, *end, bytes);
+                if (rfd != fd) close(rfd);
+            } else {
+                end->Readable = false;  // cannot tell: appended as always
+            }
+        }
+        if (FileEndTake(*end, bytes)) {
+            done.Skipped = true;
+            close(fd);
+            return 0;
+        }
+    }
+    if (end != nullptr && !end->Written) {
+        end->Written = true;
+        code = AppendMended(fd, looked ? seen : ReadFileEndTail(fd, -1), bytes);
+    } else {
+        code = WriteRecord(fd, bytes);
+    }
+    // A file removed while the record went in has lost it with it: another
+    // run that found its own new file beside another spelling takes it away
+    // again (KeepTheOtherSpelling), or a user deleted the file.
+    struct stat after;
+    if (code == 0 && fstat(fd, &after) == 0 && after.st_nlink == 0) code = FileRemovedMeanwhile;
     if (close(fd) != 0 && code == 0 && errno != EINTR) code = DosErrnoCode(errno, ErrDeviceIO);
+    if (code == 0) done.FirstInRun = NameCacheMarkWritten(OpenedName);
     return code;
+}
+
+// AppendBytes once more when the file was removed under the first write:
+// the name now finds the file that stays, or makes one.
+int AppendOnce(const std::string& dosPath, const std::string& bytes, bool once, DosAppended& done) {
+    int code = AppendBytes(dosPath, bytes, once, done);
+    if (code == FileRemovedMeanwhile) code = AppendBytes(dosPath, bytes, once, done);
+    return code == FileRemovedMeanwhile ? ErrPathFileAccess : code;
+}
+
+}  // namespace
+
+int DosAppend(const std::string& dosPath, const std::string& bytes) {
+    DosAppended done;
+    return AppendOnce(dosPath, bytes, false, done);
+}
+
+int DosAppendRecord(const std::string& dosPath, const std::string& record, DosAppended& done) {
+    return AppendOnce(dosPath, record, true, done);
 }
 
 void DosEndAppends() { ForgetAppendDir(); }

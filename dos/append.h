@@ -3,9 +3,7 @@
 #include <cstddef>
 #include <string>
 
-// The files appended to hold records, one a line: a record starts with a
-// double quote and, with its CR LF, is at most this long.
-constexpr size_t DosRecordMax = 194;
+#include "dos/fileend.h"
 
 // Opens dosPath for appending (creating it), writes bytes with one write,
 // closes it. Returns 0, or the BASIC error code of the failure, which the
@@ -16,15 +14,17 @@ constexpr size_t DosRecordMax = 194;
 //
 // A write can still be cut short by SIGKILL (the kernel stops between two
 // pages), leaving a torn record at the end of one file. So at the first
-// append to a file in a run (until DosCloseAll) the file's last byte is
-// read: when it is not a LF, a torn record after the last line end (a
-// double quote first, shorter than DosRecordMax, printable) is cut off,
-// and anything else there stays, the bytes going after a CR LF of their own.
-// DosAppendTail tells what was found. Runs in one directory know of each
-// other (dirlock.h): a torn record is cut only while no other run converts
-// there, and finding that a name is missing and making its file is one step
-// against the other runs, so that two spellings make one file. Names are
-// found through the name cache (namecache.h), which follows the directory.
+// append to a file in a run (until DosCloseAll) the file's end is read, and
+// just before the run's first write there what follows its last line end is
+// dealt with as dos/fileend.h says: a last Ctrl+Z removed, a whole record
+// given its line end, a torn record cut off, anything else left, the bytes
+// going after a CR LF of their own. DosAppendTail tells what was done. Runs
+// in one directory know of each other (dirlock.h): the end of a file is
+// changed only while no other run converts there (a torn record could be
+// that run's record being written), and finding that a name is missing and
+// making its file is one step against the other runs, so that two spellings
+// make one file. Names are found through the name cache (namecache.h),
+// which follows the directory.
 // Returns 0, the BASIC error code of the step that failed, or DosStopped.
 int DosAppend(const std::string& dosPath, const std::string& bytes);
 
@@ -32,17 +32,31 @@ int DosAppend(const std::string& dosPath, const std::string& bytes);
 // nothing because a stop was asked for while it waited for another run.
 constexpr int DosStopped = -1;
 
-// What the last DosAppend did about a torn record at the end of its file.
+// What DosAppendRecord did besides its returned code.
+struct DosAppended {
+    bool Skipped = false;   // the file held the record before this run: not appended again
+    bool FirstInRun = false;  // the first record this run wrote to that file
+};
+// As DosAppend, for a record of this program's with its CR LF: a record
+// that its file held before this run (see dos/fileend.h) is not appended
+// again. Each copy held stands for one record, so records that repeat in
+// one run are all appended.
+int DosAppendRecord(const std::string& dosPath, const std::string& record, DosAppended& done);
+
+// What the last DosAppend did at the end of its file.
 enum DosTailKind {
-    DosTailNone,          // none there
-    DosTailRepaired,      // cut off before the append
+    DosTailNone,          // nothing to do there
+    DosTailRepaired,      // a torn record cut off (a mark: removed) before the append
+    DosTailFinished,      // a record torn in its volume finished by the append
+    DosTailCompleted,     // a whole last record given its line end
     DosTailLeftBusy,      // left: another run is converting in the directory
     DosTailLeftUnlocked,  // left: the directory cannot be locked
     DosTailLeftUncut,     // left: the file cannot be shortened
 };
 struct DosTailNote {
     DosTailKind Kind = DosTailNone;
-    size_t Bytes = 0;  // of the torn record
+    size_t Bytes = 0;               // of the last record's part there
+    DosTailKind Mark = DosTailNone;  // the last Ctrl+Z: removed, or left and why
 };
 extern DosTailNote DosAppendTail;
 

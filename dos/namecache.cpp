@@ -17,6 +17,7 @@
 namespace {
 
 constexpr unsigned char FlagChecked = 1;
+constexpr unsigned char FlagWritten = 2;
 constexpr uint32_t SlotEmpty = 0, SlotRemoved = 1;  // else the entry's offset + 2
 constexpr uint32_t WatchMask =
     IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
@@ -148,10 +149,10 @@ void Clear() {
 
 // Reads the directory afresh. The marks of names read again are kept.
 void Rescan() {
-    std::string checked;  // NUL-separated
+    std::string marked;  // each: its flags, the name, a NUL
     for (size_t i = 0; i < Cache.SlotCount; ++i)
-        if (Cache.Slots[i] >= 2 && (EntryFlags(Cache.Slots[i]) & FlagChecked))
-            checked.append(EntryName(Cache.Slots[i])).push_back('\0');
+        if (Cache.Slots[i] >= 2 && EntryFlags(Cache.Slots[i]) != 0)
+            marked.append(1, (char)EntryFlags(Cache.Slots[i])).append(EntryName(Cache.Slots[i])).push_back('\0');
     size_t keep = Cache.SlotCount;
     Clear();
     if (keep > 0) Rebuild(keep, false);
@@ -168,9 +169,9 @@ void Rescan() {
         Add(n, 0);
     }
     closedir(d);
-    for (size_t at = 0; at < checked.size(); at += strlen(checked.c_str() + at) + 1) {
-        size_t i = FindExact(checked.c_str() + at);
-        if (i != Cache.SlotCount) EntryFlags(Cache.Slots[i]) |= FlagChecked;
+    for (size_t at = 0; at < marked.size(); at += strlen(marked.c_str() + at) + 1) {
+        size_t i = FindExact(marked.c_str() + at + 1);
+        if (i != Cache.SlotCount) EntryFlags(Cache.Slots[i]) |= (unsigned char)marked[at];
     }
 }
 
@@ -312,11 +313,22 @@ bool NameCacheChecked(const std::string& name) {
     return i != Cache.SlotCount && (EntryFlags(Cache.Slots[i]) & FlagChecked);
 }
 
-void NameCacheMarkChecked(const std::string& name) {
+namespace {
+
+// Sets a mark on name; false when it was set already.
+bool Mark(const std::string& name, unsigned char flag) {
     size_t i = FindExact(name.c_str());
     if (i == Cache.SlotCount) {
-        Add(name.c_str(), FlagChecked);
-        return;
+        Add(name.c_str(), flag);
+        return true;
     }
-    EntryFlags(Cache.Slots[i]) |= FlagChecked;
+    bool was = EntryFlags(Cache.Slots[i]) & flag;
+    EntryFlags(Cache.Slots[i]) |= flag;
+    return !was;
 }
+
+}  // namespace
+
+void NameCacheMarkChecked(const std::string& name) { Mark(name, FlagChecked); }
+
+bool NameCacheMarkWritten(const std::string& name) { return Mark(name, FlagWritten); }

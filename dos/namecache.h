@@ -44,3 +44,6 @@ void NameCacheRemove(const std::string& name);
 // name, kept when the directory is read again.
 bool NameCacheChecked(const std::string& name);
 void NameCacheMarkChecked(const std::string& name);
+// Files this run has written a record to, marked the same way: true when
+// name had no such mark yet.
+bool NameCacheMarkWritten(const std::string& name);

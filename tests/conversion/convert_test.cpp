@@ -246,7 +246,7 @@ TEST_F(ConvertTest, DatesComeFromTheLineOrFromTodayForATimeOfDay) {
         {"05/14", "05-14-1992", "1992-05-14"},
         {"15:42", "05-14-1992", "1992-05-14"},
         {"09:30", "01-02-2003", "2003-01-02"},
-        {"12/31", "01-02-2003", "2003-12-31"},
+        {"12/31", "01-02-2003", "2002-12-31"},
         {"5/14", "05-14-1992", "1992-05-14"},
         {"", "05-14-1992", "1992-0-0  "},
     };
@@ -319,12 +319,139 @@ TEST_F(ConvertTest, LineEndsOfAnyKindGiveTheSameRun) {
                                 "END OF DATA"}));
 }
 
-TEST_F(ConvertTest, ConvertingTwiceAppendsTwice) {
-    std::string bytes = Quote("XYZ", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n";
+TEST_F(ConvertTest, ConvertingTwiceAddsNothing) {
+    std::string q = Quote("XYZ", "1", "1.000", "1.000", "1.000", "05/14");
+    std::string r = "\"1992-05-14\",1.000,1.000,1.000,1";
+    std::string bytes = q + "\r\n";
     Run(bytes, 0);
     Run(bytes, 0);
-    EXPECT_EQ(Stk("XYZ.STK"), "\"1992-05-14\",1.000,1.000,1.000,1\r\n\"1992-05-14\",1.000,1.000,1.000,1\r\n");
-    EXPECT_EQ(ConvertStats.RecordsStored, 1);  // counts the last run only
+    EXPECT_EQ(Stk("XYZ.STK"), r + "\r\n");
+    EXPECT_EQ(ConvertStats.RecordsStored, 0);  // counts the last run only
+    EXPECT_EQ(ConvertStats.RecordsAlready, 1);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"=END OF DATA", "1 record already stored, not appended again"}));
+    EXPECT_EQ(ToneLog.size(), 1u);  // of the first run's record
+
+    ResetScreen();
+    Screen.ScrolledOut.clear();
+    Run(bytes);
+    EXPECT_EQ(Shown(), Rows({q, "ALREADY STORED " + Data + "XYZ.STK", Eight + r, "END OF DATA",
+                             "1 record already stored, not appended again"}));
+    EXPECT_EQ(CellAt(9, 1).Fg, 0);
+    EXPECT_EQ(CellAt(10, 1).Fg, 15);
+}
+
+// The repeat rule over whole runs: a capture converted again adds nothing,
+// a later capture adds only what is new, repeats in one capture all go in.
+TEST_F(ConvertTest, ARecordItsFileHeldBeforeTheRunIsNotAppendedAgain) {
+    auto line = [](const char* sym, const char* vol, const char* when) {
+        return Quote(sym, vol, "1.000", "1.000", "1.000", when) + "\r\n";
+    };
+    std::string day1 = line("AAA", "1", "05/12") + line("BBB", "2", "05/12") + line("AAA", "1", "05/12");
+    std::string day2 = "noise\r\n" + line("AAA", "3", "05/13") + line("BBB", "4", "05/13") + line("AAA", "5", "10:15");
+    std::string day3 = line("AAA", "6", "05/14") + line("CCC", "7", "05/14");
+
+    // The same capture twice: the files byte for byte as after the first.
+    Run(day1 + day2, 0);
+    EXPECT_EQ(ConvertStats.RecordsStored, 6);  // the equal lines of one capture both
+    std::string aaa = Stk("AAA.STK"), bbb = Stk("BBB.STK");
+    EXPECT_EQ(aaa,
+              "\"1992-05-12\",1.000,1.000,1.000,1\r\n\"1992-05-12\",1.000,1.000,1.000,1\r\n"
+              "\"1992-05-13\",1.000,1.000,1.000,3\r\n\"1992-05-14\",1.000,1.000,1.000,5\r\n");
+    ResetScreen();
+    Run(day1 + day2, 0);
+    EXPECT_EQ(Stk("AAA.STK"), aaa);
+    EXPECT_EQ(Stk("BBB.STK"), bbb);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"======END OF DATA", "6 records already stored, not appended again"}));
+    EXPECT_EQ(ConvertStats.RecordsAlready, 6);
+    EXPECT_EQ(ConvertStats.RecordsLost, 0);
+
+    // A capture with one more day: only that day goes in.
+    ResetScreen();
+    Run(day1 + day2 + day3, 0);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"======..END OF DATA", "6 records already stored, not appended again"}));
+    EXPECT_EQ(ConvertStats.RecordsStored, 2);
+    EXPECT_EQ(Stk("AAA.STK"), aaa + "\"1992-05-14\",1.000,1.000,1.000,6\r\n");
+    EXPECT_EQ(Stk("CCC.STK"), "\"1992-05-14\",1.000,1.000,1.000,7\r\n");
+
+    // One copy more in the capture than the file holds: that copy goes in.
+    Run(day1 + line("AAA", "1", "05/12"), 0);
+    EXPECT_EQ(ConvertStats.RecordsStored, 1);
+    EXPECT_EQ(ConvertStats.RecordsAlready, 3);
+    EXPECT_EQ(Stk("AAA.STK"), aaa + "\"1992-05-14\",1.000,1.000,1.000,6\r\n\"1992-05-12\",1.000,1.000,1.000,1\r\n");
+}
+
+TEST_F(ConvertTest, AFileAnotherToolSortedHoldsItsRecordsAsWell) {
+    // The charting program rewrote the file in date order, the records of
+    // a day in an order of its own, after a history of older days.
+    std::string history;
+    for (int d = 1; d <= 28; ++d)
+        for (int m = 1; m <= 4; ++m) {
+            char rec[64];
+            std::snprintf(rec, sizeof rec, "\"1992-%02d-%02d\",2.000,2.000,2.000,%d\r\n", m, d, m * 100 + d);
+            history += rec;
+        }
+    std::string sorted = history + "\"1992-05-12\",1.000,1.000,1.000,2\r\n\"1992-05-12\",1.000,1.000,1.000,1\r\n" +
+                         "\"1992-05-13\",1.000,1.000,1.000,4\r\n\"1992-05-13\",1.000,1.000,1.000,3\r\n";
+    std::ofstream(Dir + "/XYZ.STK", std::ios::binary) << sorted;
+    std::string capture;
+    for (const char* q : {"1|05/12", "3|05/13", "2|05/12", "4|05/13"}) {
+        std::string v(q);
+        capture += Quote("XYZ", v.substr(0, 1), "1.000", "1.000", "1.000", v.substr(2)) + "\r\n";
+    }
+    Run(capture, 0);
+    EXPECT_EQ(Stk("XYZ.STK"), sorted);
+    EXPECT_EQ(ConvertStats.RecordsAlready, 4);
+    // An older day than all the capture's, held far back, is found too.
+    Run(Quote("XYZ", "101", "2.000", "2.000", "2.000", "01/01") + "\r\n", 0);
+    EXPECT_EQ(Stk("XYZ.STK"), sorted);
+}
+
+// What the first write found at the file's end, on the screen.
+TEST_F(ConvertTest, TheEndOfAFileIsMendedAndSaidSo) {
+    std::string q = Quote("XYZ", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n";
+    std::string r = "\"1992-05-14\",1.000,1.000,1.000,1\r\n";
+    const std::string Kept = "\"1992-05-13\",45.250,44.125,44.875,12345\r\n";
+    std::string body = Kept.substr(0, Kept.size() - 2);
+    std::string target = Data + "XYZ.STK";
+    struct Case {
+        std::string Before, After;
+        std::vector<std::string> Said;
+    };
+    const Case cases[] = {
+        {Kept + body, Kept + Kept + r, {"COMPLETED " + target + ": added the line end of its last record"}},
+        {Kept + "\x1a", Kept + r, {"COMPLETED " + target + ": removed the end-of-file mark"}},
+        {body + "\x1a", Kept + r,
+         {"COMPLETED " + target + ": removed the end-of-file mark",
+          "COMPLETED " + target + ": added the line end of its last record"}},
+        {Kept + "\x1a\r\n", Kept + "\x1a\r\n" + r, {}},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(Dir + "/XYZ.STK", std::ios::binary) << c.Before;
+        ResetScreen();
+        Screen.ScrolledOut.clear();
+        Run(q, 0);
+        EXPECT_EQ(Stk("XYZ.STK"), c.After);
+        std::vector<std::string> shown = c.Said;
+        shown.push_back(".END OF DATA");
+        EXPECT_EQ(Shown(), Rows(shown));
+        EXPECT_EQ(ConvertStats.TornRepaired + ConvertStats.TornLeft, 0);
+    }
+}
+
+TEST_F(ConvertTest, ADosDeviceNameIsStoredAndWarnedOfOncePerFile) {
+    std::string q1 = Quote("PRN", "1", "1.000", "1.000", "1.000", "05/13") + "\r\n";
+    std::string q2 = Quote("PRN", "2", "1.000", "1.000", "1.000", "05/14") + "\r\n";
+    std::string q3 = Quote("com1", "3", "1.000", "1.000", "1.000", "05/14") + "\r\n";
+    std::string q4 = Quote("COM10", "4", "1.000", "1.000", "1.000", "05/14") + "\r\n";
+    std::string q5 = Quote("PRNX", "5", "1.000", "1.000", "1.000", "05/14") + "\r\n";
+    Run(q1 + q2 + q3 + q4 + q5, 0);
+    EXPECT_EQ(Written(), (std::vector<std::string>{"COM10.STK", "PRN.STK", "PRNX.STK", "com1.STK"}));
+    EXPECT_EQ(Stk("PRN.STK"), "\"1992-05-13\",1.000,1.000,1.000,1\r\n\"1992-05-14\",1.000,1.000,1.000,2\r\n");
+    std::string warn = ": DOS takes this name for a device; a DOS program cannot open it";
+    EXPECT_EQ(Shown(), Rows({"WARNING " + Data + "PRN.STK" + warn, "..", "WARNING " + Data + "com1.STK" + warn,
+                             "...END OF DATA"}));
+    EXPECT_EQ(ConvertStats.RecordsStored, 5);
+    EXPECT_EQ(ConvertStats.RecordsLost, 0);
 }
 
 struct SymbolCase {

@@ -10,6 +10,7 @@
 #include "base/numval.h"
 #include "conversion/fastpathseam.h"
 #include "conversion/recfmt.h"
+#include "dos/fileend.h"
 
 namespace {
 
@@ -160,6 +161,11 @@ TEST(FormatRecord, AnyBitPatternGivesABoundedAsciiRecord) {
         std::string record = Record({"1992-05-14", v[0], v[1], v[2], v[3], ""});
         ASSERT_LE(record.size(), RecordMaxLength);
         for (char ch : record) ASSERT_TRUE(ch >= 32 && ch < 127) << record;
+        // The end of a file tells a whole record by its form: every record
+        // has it, and none cut before its volume does.
+        ASSERT_TRUE(FileEndWholeRecord(record.data(), record.size())) << record;
+        size_t volumeAt = record.rfind(',') + 1;
+        ASSERT_FALSE(FileEndWholeRecord(record.data(), volumeAt - 1 - i % 20)) << record;
     }
 }
 

@@ -190,51 +190,230 @@ struct RunLockHolder {
     }
 };
 
+// A whole record of n bytes without its line end, in one of the forms the
+// records take: plain, negative, "%" marks for values too wide, the marks of
+// what is not a number, blanks before a volume. One is the first price
+// that grows to make up the length.
+std::string WholeOfLength(size_t n, int form) {
+    const char* volumes[] = {"1", "%-7", "  1234", "%NAN", "12345678"};
+    const char* others[] = {"1.000", "-.500", "%-INF", "0.250", "%12.000"};
+    std::string vol = volumes[form % 5], other = others[form % 5];
+    std::string head = "\"1992-05-13\",";
+    size_t fixed = head.size() + 1 + other.size() + 1 + other.size() + 1 + vol.size();
+    if (n < fixed + 5) return "";
+    size_t digits = n - fixed - 5;  // of the first price beyond "9.500"
+    std::string first = digits == 0 ? "9.500" : (form % 2 ? "%-" : "%") + std::string(digits - form % 2, '9') + ".500";
+    if (digits == 1 && form % 2) first = "%9.500";
+    // The prices that fit share one width.
+    if (other[0] != '%' && first[0] != '%' && first.size() != other.size()) return "";
+    return head + first + "," + other + "," + other + "," + vol;
+}
+
+struct TailCase {
+    std::string Name;
+    std::string Before, After;
+    DosTailKind Kind;
+    size_t Bytes;
+    DosTailKind Mark;
+};
+
+// Each case in a run of its own.
+void CheckTails(DosPathTest& t, const std::vector<TailCase>& cases, const std::string& bytes) {
+    DosCloseAll();
+    int n = 0;
+    for (const TailCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string name = "T" + std::to_string(++n) + ".STK";
+        WriteFile(t.T / ("c/DATA/" + name), c.Before);
+        EXPECT_EQ(DosAppend("C:\\DATA\\" + name, bytes), 0);
+        EXPECT_EQ(ReadFile(t.T / ("c/DATA/" + name)), c.After);
+        EXPECT_EQ(DosAppendTail.Kind, c.Kind);
+        EXPECT_EQ(DosAppendTail.Bytes, c.Bytes);
+        EXPECT_EQ(DosAppendTail.Mark, c.Mark);
+    }
+}
+
 TEST_F(DosPathTest, TheFirstAppendInARunCutsATornRecordAndKeepsAnythingElse) {
     const std::string longTail = "\"" + std::string(DosRecordMax - 1, '9');
-    struct Case {
-        std::string Before, After;
-        DosTailKind Kind;
-        size_t Bytes;
-    };
-    const Case cases[] = {
-        {"", Next, DosTailNone, 0},
-        {Whole, Whole + Next, DosTailNone, 0},
-        {"a line\n", "a line\n" + Next, DosTailNone, 0},
+    const std::string torn = "\"1992-05-14\",46.0";
+    const std::string body = Next.substr(0, Next.size() - 2);
+    const DosTailKind none = DosTailNone;
+    std::vector<TailCase> cases = {
+        {"empty", "", Next, none, 0, none},
+        {"well ended", Whole, Whole + Next, none, 0, none},
+        {"LF only", "a line\n\"1992-05-13\",1.000,1.000,1.000,1\n", "a line\n\"1992-05-13\",1.000,1.000,1.000,1\n" + Next,
+         none, 0, none},
         // Torn: cut off before the record.
-        {Whole + "\"1992-05-14\",46.0", Whole + Next, DosTailRepaired, 17},
-        {Whole + Next.substr(0, Next.size() - 1), Whole + Next, DosTailRepaired, Next.size() - 1},
-        {"\"1992-05", Next, DosTailRepaired, 8},
-        {Whole + longTail.substr(0, DosRecordMax - 1), Whole + Next, DosTailRepaired, DosRecordMax - 1},
+        {"torn in a price", Whole + torn, Whole + Next, DosTailRepaired, torn.size(), none},
+        {"torn in the date", "\"1992-05", Next, DosTailRepaired, 8, none},
+        {"torn, as long as a record can be", Whole + longTail.substr(0, DosRecordMax - 1), Whole + Next,
+         DosTailRepaired, DosRecordMax - 1, none},
+        // Whole records without their line end get it.
+        {"whole, no CR LF", Whole + body, Whole + Next + Next, DosTailCompleted, body.size(), none},
+        {"whole, its CR written", Whole + body + "\r", Whole + Next + Next, DosTailCompleted, body.size() + 1, none},
+        {"whole in an LF-only file", "\"1992-05-13\",1.000,1.000,1.000,1\n" + body,
+         "\"1992-05-13\",1.000,1.000,1.000,1\n" + Next + Next, DosTailCompleted, body.size(), none},
+        // The DOS end mark: one as the very last byte goes, any other stays.
+        {"end mark", Whole + "\x1a", Whole + Next, none, 0, DosTailRepaired},
+        {"end mark alone", "\x1a", Next, none, 0, DosTailRepaired},
+        {"end mark after a whole record", Whole + body + "\x1a", Whole + Next + Next, DosTailCompleted, body.size(),
+         DosTailRepaired},
+        {"end mark after what looks torn: no kill wrote it", Whole + torn + "\x1a", Whole + torn + "\r\n" + Next, none,
+         0, DosTailRepaired},
+        {"two end marks", Whole + "\x1a\x1a", Whole + "\x1a\x1a\r\n" + Next, none, 0, none},
+        {"end mark with bytes after it", Whole + "\x1a" "x", Whole + "\x1a" "x\r\n" + Next, none, 0, none},
+        {"end mark inside a torn record", Whole + "\"1992-05-14\x1a" "1", Whole + "\"1992-05-14\x1a" "1\r\n" + Next,
+         none, 0, none},
         // Anything else stays, the record on a line of its own after it.
-        {Whole + "\x1a", Whole + "\x1a\r\n" + Next, DosTailNone, 0},
-        {Whole + "a note", Whole + "a note\r\n" + Next, DosTailNone, 0},
-        {Whole + "a note\r", Whole + "a note\r\n" + Next, DosTailNone, 0},
-        {Whole + "\"1992-05-14\x1a", Whole + "\"1992-05-14\x1a\r\n" + Next, DosTailNone, 0},
-        {Whole + "\"1992\r-05", Whole + "\"1992\r-05\r\n" + Next, DosTailNone, 0},
-        {Whole + longTail, Whole + longTail + "\r\n" + Next, DosTailNone, 0},
-        {longTail + "9", longTail + "9\r\n" + Next, DosTailNone, 0},
+        {"a note", Whole + "a note", Whole + "a note\r\n" + Next, none, 0, none},
+        {"a note and CR", Whole + "a note\r", Whole + "a note\r\n" + Next, none, 0, none},
+        {"a CR inside", Whole + "\"1992\r-05", Whole + "\"1992\r-05\r\n" + Next, none, 0, none},
+        {"longer than a record", Whole + longTail, Whole + longTail + "\r\n" + Next, none, 0, none},
+        {"longer than a record, no line end at all", longTail + "9", longTail + "9\r\n" + Next, none, 0, none},
     };
-    int n = 0;
-    for (const Case& c : cases) {
-        std::string name = "T" + std::to_string(++n) + ".STK";
-        WriteFile(T / ("c/DATA/" + name), c.Before);
-        EXPECT_EQ(DosAppend("C:\\DATA\\" + name, Next), 0) << n;
-        EXPECT_EQ(ReadFile(T / ("c/DATA/" + name)), c.After) << n;
-        EXPECT_EQ(DosAppendTail.Kind, c.Kind) << n;
-        EXPECT_EQ(DosAppendTail.Bytes, c.Bytes) << n;
-        // Later appends in the run look at nothing: what they write is whole.
-        EXPECT_EQ(DosAppend("C:\\DATA\\" + name, "\"torn"), 0) << n;
-        EXPECT_EQ(DosAppend("C:\\DATA\\" + name, Next), 0) << n;
-        EXPECT_EQ(ReadFile(T / ("c/DATA/" + name)), c.After + "\"torn" + Next) << n;
-        EXPECT_EQ(DosAppendTail.Kind, DosTailNone) << n;
-    }
+    CheckTails(*this, cases, Next);
+
+    // Later appends in the run look at nothing: what they write is whole.
+    EXPECT_EQ(DosAppend("C:\\DATA\\T4.STK", "\"torn"), 0);
+    EXPECT_EQ(DosAppend("C:\\DATA\\T4.STK", Next), 0);
+    EXPECT_EQ(ReadFile(T / "c/DATA/T4.STK"), Whole + Next + "\"torn" + Next);
+    EXPECT_EQ(DosAppendTail.Kind, DosTailNone);
     // The next run looks again.
     DosCloseAll();
     WriteFile(T / "c/DATA/T1.STK", Whole + "\"19");
     EXPECT_EQ(DosAppend("C:\\DATA\\t1.stk", Next), 0);
     EXPECT_EQ(ReadFile(T / "c/DATA/T1.STK"), Whole + Next);
     EXPECT_EQ(DosAppendTail.Kind, DosTailRepaired);
+}
+
+TEST_F(DosPathTest, AWholeRecordWithoutItsLineEndIsKeptAtEveryLength) {
+    // Every length from the shortest record to the longest, each in the
+    // forms it can take.
+    std::vector<TailCase> cases;
+    std::vector<bool> seen(DosRecordMax, false);
+    for (size_t n = 0; n + 2 <= DosRecordMax; ++n)
+        for (int form = 0; form < 5; ++form) {
+            std::string record = WholeOfLength(n, form);
+            if (record.empty()) continue;
+            ASSERT_EQ(record.size(), n);
+            seen[n] = true;
+            cases.push_back({record, Whole + record, Whole + record + "\r\n" + Next, DosTailCompleted, n, DosTailNone});
+        }
+    size_t shortest = 32, longest = DosRecordMax - 2;
+    for (size_t n = shortest; n <= longest; ++n) EXPECT_TRUE(seen[n]) << n;
+    EXPECT_FALSE(seen[shortest - 1]);
+    CheckTails(*this, cases, Next);
+}
+
+// The tails a kill can leave of one record, cut after each of its bytes: a
+// kill stops a write at a page boundary of the file. Cut before its volume,
+// the record is torn and cut off. Cut inside its volume, it looks whole: at
+// a page boundary it is finished when the same record is written again,
+// anywhere else no kill cut it and it keeps what it holds.
+TEST_F(DosPathTest, ARecordCutAfterEachOfItsBytes) {
+    const std::string body = Next.substr(0, Next.size() - 2);
+    const size_t volumeAt = body.rfind(',') + 1;
+    const std::string other = "\"1992-05-15\",47.000,46.000,46.500,3000\r\n";
+    std::vector<TailCase> elsewhere, atPage, atPageOther;
+    for (size_t cut = 1; cut < Next.size(); ++cut) {
+        std::string tail = Next.substr(0, cut);
+        std::string name = std::to_string(cut) + " bytes";
+        // A line that brings the tail's end to the page boundary.
+        std::string pad = std::string(4096 - cut - 2, 'x') + "\r\n";
+        if (cut <= volumeAt) {
+            elsewhere.push_back({name, Whole + tail, Whole + Next, DosTailRepaired, cut, DosTailNone});
+            atPage.push_back({name, pad + tail, pad + Next, DosTailRepaired, cut, DosTailNone});
+            atPageOther.push_back({name, pad + tail, pad + other, DosTailRepaired, cut, DosTailNone});
+        } else if (cut <= body.size()) {
+            elsewhere.push_back({name, Whole + tail, Whole + tail + "\r\n" + Next, DosTailCompleted, cut, DosTailNone});
+            atPage.push_back({name, pad + tail, pad + Next, DosTailFinished, cut, DosTailNone});
+            atPageOther.push_back(
+                {name, pad + tail, pad + tail + "\r\n" + other, DosTailCompleted, cut, DosTailNone});
+        } else {
+            // After its CR: all its bytes are there.
+            elsewhere.push_back({name, Whole + tail, Whole + Next + Next, DosTailCompleted, cut, DosTailNone});
+            atPage.push_back({name, pad + tail, pad + Next + Next, DosTailCompleted, cut, DosTailNone});
+            atPageOther.push_back({name, pad + tail, pad + Next + other, DosTailCompleted, cut, DosTailNone});
+        }
+    }
+    {
+        SCOPED_TRACE("the tail ends elsewhere than at a page boundary");
+        CheckTails(*this, elsewhere, Next);
+    }
+    {
+        SCOPED_TRACE("at a page boundary, the same record written");
+        CheckTails(*this, atPage, Next);
+    }
+    {
+        SCOPED_TRACE("at a page boundary, another record written");
+        CheckTails(*this, atPageOther, other);
+    }
+}
+
+std::string Many(const std::string& line, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += line;
+    return out;
+}
+
+TEST_F(DosPathTest, ARecordItsFileHeldIsNotAppendedAgain) {
+    const std::string older = "\"1992-05-12\",44.000,43.000,43.500,1000\r\n";
+    const std::string body = Next.substr(0, Next.size() - 2);
+    struct Case {
+        std::string Name, Before;
+        std::vector<std::string> Records;
+        std::string After;
+    };
+    const Case cases[] = {
+        {"held", older + Whole + Next, {Whole, Next}, older + Whole + Next},
+        {"held once, written twice", Whole, {Whole, Whole}, Whole + Whole},
+        {"held twice", Whole + Whole, {Whole, Whole, Whole}, Whole + Whole + Whole},
+        {"an older record not held", Whole + Next, {older}, Whole + Next + older},
+        {"held without its line end", Whole + body, {Next, Whole}, Whole + body},
+        {"held with LF only", "\"1992-05-14\",46.000,45.000,45.500,2000\n", {Next}, "\"1992-05-14\",46.000,45.000,45.500,2000\n"},
+        // Looked for back to the first older record, not further.
+        {"behind older ones", Next + Many(older, 30), {Next}, Next + Many(older, 30) + Next},
+        {"a newer record is looked for nowhere", Whole, {Next}, Whole + Next},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string name = "H" + std::to_string(++n) + ".STK";
+        WriteFile(T / ("c/DATA/" + name), c.Before);
+        DosAppended done;
+        for (const std::string& r : c.Records) EXPECT_EQ(DosAppendRecord("C:\\DATA\\" + name, r, done), 0);
+        EXPECT_EQ(ReadFile(T / ("c/DATA/" + name)), c.After);
+    }
+    // The next run knows what this one wrote.
+    DosCloseAll();
+    DosAppended done;
+    EXPECT_EQ(DosAppendRecord("C:\\DATA\\H2.STK", Whole, done), 0);
+    EXPECT_TRUE(done.Skipped);
+    EXPECT_EQ(ReadFile(T / "c/DATA/H2.STK"), Whole + Whole);
+}
+
+TEST_F(DosPathTest, ARecordIsLookedForAsFarBackAsTheDatesReach) {
+    // A long file, oldest first: a record of its first day is found, read
+    // from the end backwards in blocks; a record of a later day costs only
+    // the first look.
+    std::string file;
+    char line[64];
+    for (int i = 0; i < 5000; ++i) {
+        std::snprintf(line, sizeof line, "\"%04d-%02d-%02d\",1.000,1.000,1.000,%d\r\n", 1980 + i / 336,
+                      1 + i / 28 % 12, 1 + i % 28, i);
+        file += line;
+    }
+    WriteFile(T / "c/DATA/LONG.STK", file);
+    std::string first = file.substr(0, file.find('\n') + 1);
+    std::string last = file.substr(file.rfind('\n', file.size() - 2) + 1);
+    DosAppended done;
+    EXPECT_EQ(DosAppendRecord("C:\\DATA\\LONG.STK", last, done), 0);
+    EXPECT_TRUE(done.Skipped);
+    EXPECT_EQ(DosAppendRecord("C:\\DATA\\LONG.STK", first, done), 0);
+    EXPECT_TRUE(done.Skipped);
+    EXPECT_EQ(DosAppendRecord("C:\\DATA\\LONG.STK", first, done), 0);
+    EXPECT_FALSE(done.Skipped);
+    EXPECT_EQ(ReadFile(T / "c/DATA/LONG.STK"), file + first);
 }
 
 TEST_F(DosPathTest, ATornRecordIsLeftWhileAnotherRunConvertsInTheDirectory) {

@@ -3,8 +3,9 @@
 // exactly the records of the first quote lines of the capture (none lost,
 // none out of order), and at most one file ends in part of the record that
 // was being written (a write is cut between two pages when the kill lands
-// there). The run that follows cuts such a torn record off and appends whole
-// records after what was whole.
+// there). The run that follows mends such a torn record, appends nothing
+// that the files hold already and leaves each file as the full run wrote
+// it: no record twice.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -12,6 +13,7 @@
 #include <map>
 #include <random>
 
+#include "dos/fileend.h"
 #include "e2e/run_support.h"
 
 namespace {
@@ -122,19 +124,25 @@ TEST(KillTest, AKilledRunLeavesTheFirstRecordsAndTheNextRunRepairsATornOne) {
         }
         if (killed.Signal == SIGKILL && written > 0 && written < (size_t)Quotes) ++killedMidway;
 
-        // The next run repairs, and every record it writes is whole.
+        // The next run mends, and adds what the killed one had not stored.
         RunResult after = RunProgram(dir.Path, options_after);
         ASSERT_EQ(after.Status, 0) << after.Out;
-        for (const auto& [name, ref] : reference) {
-            std::string before = whole.count(name) ? whole[name] : "";
-            ASSERT_EQ(ReadFile(dir / ("DATA/" + name)), before + ref) << name << " after kill " << k;
+        for (const auto& [name, ref] : reference)
+            ASSERT_EQ(ReadFile(dir / ("DATA/" + name)), ref) << name << " after kill " << k;
+        for (const std::string& name : torn) {
+            // Cut after its CR, inside its volume or before: given its line
+            // end, finished, or cut off.
+            std::string tail = files[name].substr(whole[name].size());
+            std::string said = tail.back() == '\r' ? "COMPLETED DATA\\" + name + ": added the line end of its last record"
+                               : FileEndWholeRecord(tail.data(), tail.size())
+                                   ? "REPAIRED DATA\\" + name + ": completed a last record cut short in its volume"
+                                   : "REPAIRED DATA\\" + name + ": removed an incomplete last record of " +
+                                         std::to_string(tail.size()) + " bytes";
+            EXPECT_NE(after.Out.find(said), std::string::npos) << after.Out;
         }
-        for (const std::string& name : torn)
-            EXPECT_NE(after.Out.find("REPAIRED DATA\\" + name + ": removed an incomplete last record of " +
-                                     std::to_string(files[name].size() - whole[name].size()) + " bytes"),
-                      std::string::npos)
-                << after.Out;
-        EXPECT_EQ(after.Out.find("REPAIRED") == std::string::npos, torn.empty()) << after.Out;
+        EXPECT_EQ(after.Out.find("REPAIRED") == std::string::npos && after.Out.find("COMPLETED") == std::string::npos,
+                  torn.empty())
+            << after.Out;
     }
     // The moments fell while records were being written, not before or after.
     EXPECT_GE(killedMidway, KillPoints);

@@ -188,6 +188,52 @@ TEST_P(OutsideWriter, AWriterRacingTheRunSplitsNoSymbol) {
 INSTANTIATE_TEST_SUITE_P(Watch, OutsideWriter, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WithoutAWatch" : "Watched"; });
 
+// A library that removes GONE.STK just before the first write to it, as a
+// user deleting the file, or another run taking back a file it made beside
+// another spelling, would between the open and the write.
+const char* RemoveOnWriteShim = R"(
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+extern "C" ssize_t write(int fd, const void* buf, size_t n) {
+    static ssize_t (*real)(int, const void*, size_t) = (ssize_t (*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+    static bool done = false;
+    char link[64], path[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t len = readlink(link, path, sizeof path - 1);
+    if (!done && len > 9) {
+        path[len] = 0;
+        if (strcmp(path + len - 9, "/GONE.STK") == 0) {
+            done = true;
+            unlink(path);
+        }
+    }
+    return real(fd, buf, n);
+}
+)";
+
+TEST(FileRemovedWhileWritten, TheRecordGoesOnceMoreToWhatTheNameFindsNow) {
+    RunDir dir;
+    std::string shimDir = support::MakeExecDir("removeonwrite");
+    WriteFile(shimDir + "/shim.cpp", RemoveOnWriteShim);
+    std::string cmd = std::string("'") + RAVLET_CXX_COMPILER + "' -shared -fPIC -O1 -o '" + shimDir + "/shim.so' '" +
+                      shimDir + "/shim.cpp' -ldl";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    WriteFile(dir / "DATA/GONE.STK", "\"1992-05-13\",1.500,1.250,1.375,100\r\n");
+    WriteFile(dir / "Q.TXT", "\r\nQUOTES  05/14\r\n" + Quote("GONE", "100", "1.500", "1.250", "1.375", "05/14") +
+                                 "\r\n" + Quote("GONE", "100", "1.500", "1.250", "1.375", "05/15") + "\r\n\r\n");
+    RunOptions o;
+    o.Args = {"/F.\\Q.TXT", "/NE"};
+    o.Preload = shimDir + "/shim.so";
+    RunResult r = RunProgram(dir.Path, o);
+    support::RemoveTree(shimDir);
+    EXPECT_EQ(r.Status, 0) << r.Out;
+    // What the file held went with it; no record of this run did.
+    EXPECT_EQ(ReadFile(dir / "DATA/GONE.STK"), Record + "\"1992-05-15\",1.500,1.250,1.375,100\r\n");
+}
+
 // The mutex between runs held by a run that is stopped (here by the test,
 // as that run would): the waiting run says so after a second, then either
 // goes on when the lock is free or stops on SIGTERM with its stop line.

@@ -63,6 +63,7 @@ struct RunOptions {
     int StdinFd = -1;                // keys from this descriptor instead of Keys
     std::string Preload;             // a library loaded ahead of the rest (LD_PRELOAD)
     bool OneCpu = false;             // only on the first CPU the test may use, beside others so pinned
+    std::string FakeTime = support::FakeNoon;  // where the clock starts, as faketime takes it
 };
 
 struct RunResult {
@@ -83,7 +84,8 @@ struct StartedRun {
     std::chrono::steady_clock::time_point Start;
 };
 
-// Starts the program in dir, its clock starting at noon on 1992-05-14.
+// Starts the program in dir, its clock starting at noon on 1992-05-14
+// unless the options say otherwise.
 inline StartedRun StartProgram(const std::string& dir, const RunOptions& o) {
     WriteFile(dir + "/.keys", o.Keys);
     cpu_set_t cpus;
@@ -119,6 +121,7 @@ inline StartedRun StartProgram(const std::string& dir, const RunOptions& o) {
         if (o.KillSignal != SIGKILL) signal(o.KillSignal, SIG_DFL);
         for (std::string e : support::FakeTimeEnv()) {
             if (!o.Preload.empty() && e.rfind("LD_PRELOAD=", 0) == 0) e = "LD_PRELOAD=" + o.Preload + ":" + e.substr(11);
+            if (e.rfind("FAKETIME=", 0) == 0) e = "FAKETIME=" + o.FakeTime;
             putenv(strdup(e.c_str()));
         }
         std::vector<char*> argv{const_cast<char*>(RAVLET_BINARY)};
