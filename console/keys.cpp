@@ -4,16 +4,17 @@
 
 #include <unistd.h>
 
+#include "console/signals.h"
 #include "console/view.h"
 
 KeyState Keys;
 
-// One key from the input descriptor; false at its end.
+// One key from the input descriptor; false at its end. A stop asked for
+// while it waits leaves key empty: the caller looks at the stop.
 static bool ReadInputKey(std::string& key) {
     for (;;) {
         if (Keys.BufPos == Keys.BufLen) {
-            // A wait for a key is a safe point: a stop ends the program here.
-            ViewSafePoint();
+            if (StopAsked()) return true;
             ssize_t n = read(Keys.InputFd, Keys.Buffer, sizeof Keys.Buffer);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return false;

@@ -17,7 +17,9 @@ struct KeyState {
 
 extern KeyState Keys;
 
-// "" when no key is waiting, else one key code.
+// "" when no key is waiting, else one key code. Without a terminal it
+// waits for standard input, and gives "" once a stop is asked for
+// (signals.h).
 std::string PollKey();
 
 // Helpers that fill the queue: an ordinary key, an extended key by scan code,

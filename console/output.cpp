@@ -14,7 +14,7 @@ void ClearScreen() {
 void PutText(const std::string& text) {
     ScreenWriteText(text);
     TranscriptTakeScrolled();
-    ViewAfterOutput();  // a safe point: may draw, read keys, end on a stop
+    ViewAfterOutput();  // may draw and take in keys
 }
 
 // A line that exactly filled its last row has already moved to the next one,
@@ -22,7 +22,7 @@ void PutText(const std::string& text) {
 void PutLine(const std::string& text) {
     if (!ScreenWriteText(text)) ScreenNewLine();
     TranscriptTakeScrolled();
-    ViewAfterOutput();  // a safe point: may draw, read keys, end on a stop
+    ViewAfterOutput();  // may draw and take in keys
 }
 
 void PutNotice(const std::string& text) {

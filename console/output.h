@@ -1,10 +1,9 @@
 // The output operations on the in-memory screen (screen.h).
 //
-// Each is a safe point: once the text is in the screen (and rows scrolled
-// out of the window are handed to the transcript), the view may draw, read
-// typed keys and act on a stop asked for by Ctrl+C or a signal, which ends
-// the program right there (view.h, ViewAfterOutput). A caller must not be
-// half way through something that has to be whole when it writes.
+// Once the text is in the screen (and rows scrolled out of the window are
+// handed to the transcript), the view may draw and take in typed keys
+// (view.h, ViewAfterOutput). Output never ends the program: a stop asked
+// for meanwhile waits for the loops to look at it (signals.h).
 #pragma once
 #include <string>
 

@@ -1,9 +1,8 @@
 // The in-memory 25x80 text screen. It is the one truth: every operation
 // writes here first, and the view (view.h) only shows it. This is the model
 // alone and calls nothing above it. The output operations (ClearScreen,
-// PutText, PutLine in output.h) write through it and are safe points: after
-// each the view may draw, read typed keys and act on a stop, which ends the
-// program there.
+// PutText, PutLine in output.h) write through it; after each the view may
+// draw and take in typed keys.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -47,7 +46,7 @@ void SetTextWindow();
 int CursorRow();
 int CursorCol();
 
-// The model's half of the output operations, without their safe point.
+// The model's half of the output operations, without the view's part.
 // ScreenClear blanks the text window in the colours in force and puts the
 // cursor at its top left; ScreenWriteText writes text at the cursor and
 // returns true when the last character wrapped the cursor to the next row;

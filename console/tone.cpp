@@ -33,14 +33,13 @@ bool WantsBell() {
     return !(env && strcasecmp(env, "off") == 0);
 }
 
-// The wave piece by piece, a safe point before each: a conversion that stops
-// cuts its tone short.
+// The wave piece by piece, the stop looked at before each: a stop cuts the
+// tone short.
 void PlayWave(int freq, long frames) {
     SoundWave wave;
     wave.Freq = freq;
     wave.Frames = frames;
     while (wave.Done < wave.Frames) {
-        ViewSafePoint();
         if (StopAsked()) break;
         if (!SoundPlayPiece(wave)) return;  // the device went away: the bell from now on
     }
@@ -51,7 +50,6 @@ void WaitUntil(double end) {
     for (;;) {
         // Keys typed meanwhile are taken in, so Ctrl+C is heard during a tone.
         ViewFlush();
-        ViewSafePoint();
         if (StopAsked()) return;
         double left = end - Now();
         if (left <= 0) return;

@@ -14,7 +14,7 @@ extern TranscriptState Transcript;
 // Rows that scroll out of a text window go to outFd as they leave (through
 // Screen.TranscriptFd). SIGPIPE is ignored from here on: a reader that goes
 // away cuts the report, never the conversion. SIGINT, SIGTERM and SIGHUP
-// stop the program at its next safe point (see signals.h).
+// ask for a stop (see signals.h), and cut short a write that is held.
 void TranscriptStart(int outFd);
 // Appends text to the transcript; it is buffered until TranscriptFlush. A
 // write that fails (the reader has gone, the disk is full) ends the

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <ctime>
 
 #include "console/screen.h"
@@ -28,7 +27,7 @@ long NowMs() {
     return (long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
 }
 
-// Ctrl+C typed in the terminal asks for a stop, which the next safe point acts on.
+// Ctrl+C typed in the terminal asks for a stop, which the loops look at.
 void TakeBreak() {
     if (TerminalTakeBreak()) Stop.KeyPressed = true;
 }
@@ -86,7 +85,6 @@ void ViewEnd() {
 }
 
 void ViewAfterOutput() {
-    ViewSafePoint();
     if (!View.Terminal) return;
     if (NowMs() - LastDrawMs >= DrawIntervalMs) ViewFlush();
 }
@@ -100,11 +98,9 @@ void ViewFlush() {
 
 std::string ViewPollKey() {
     if (!View.Terminal) return "";
-    ViewSafePoint();
     ViewFlush();
     std::string key = TerminalReadKey(PollWaitMs);
     TakeBreak();
-    ViewSafePoint();
     // While the screen cannot be seen, only Escape counts: it lets the user
     // give up instead of growing the window.
     if (TerminalTooSmall() && key != "\x1b") return "";
@@ -140,13 +136,7 @@ void ViewResume() {
     LastDrawMs = NowMs();
 }
 
-void ViewSafePoint() {
-    if (!StopAsked() || Stop.Converting || Stop.Ending) return;
-    ViewStopEnd(false);
-}
-
-void ViewStopEnd(bool shown) {
-    Stop.Ending = true;
+void ViewEndStopped(bool shown) {
     std::string text = StopText();
     if (!shown) {
         // The bottom row is free at the prompt and in the listing's pause;
@@ -158,20 +148,12 @@ void ViewStopEnd(bool shown) {
         row.resize(ScreenCols - 1, ' ');
         ScreenWriteText(row);
     }
-    if (View.Terminal) {
-        ViewStop();  // last screen left on the terminal, sound device closed
-    } else {
-        TranscriptEnd();
-        WriteEndLine();
+    bool terminal = View.Terminal;
+    ViewEnd();  // the last screen left on the terminal, or the report as it stands
+    if (!terminal) {
         std::string line = "ravlet: " + text + "\n";
         if (write(STDERR_FILENO, line.data(), line.size()) < 0) {
             // Nowhere left to say it; the status still tells.
         }
     }
-    int sig = SignalCaught;
-    if (sig != 0) {
-        SignalsRemove();
-        DieBy(sig);
-    }
-    std::exit(130);
 }

@@ -1,7 +1,8 @@
 // The view of the in-memory screen: a real terminal when there is one,
 // otherwise a plain transcript on standard output. It decides when to draw
-// and when to read keys, and it owns the safe points where a stop asked for
-// by Ctrl+C or a signal (signals.h) ends the program.
+// and when to read keys. A stop asked for by Ctrl+C or a signal (signals.h)
+// ends nothing here: the loops look at it and return, and the entry ends
+// the program.
 #pragma once
 #include <string>
 
@@ -17,8 +18,8 @@ struct ViewState {
 extern ViewState View;
 
 // Takes over the terminal (curses). False when it cannot; the program then
-// runs without a terminal. SIGINT, SIGTERM and SIGHUP then end the program at
-// its next safe point, the terminal restored (see signals.h).
+// runs without a terminal. SIGINT, SIGTERM and SIGHUP then ask for a stop
+// (see signals.h).
 bool ViewStart();
 // Ends the terminal view, leaving the last screen visible and EndLine below
 // it. Also run at exit.
@@ -26,8 +27,8 @@ void ViewStop();
 // The end of a run: ViewStop, or without a terminal the report as the screen
 // stands and EndLine after it.
 void ViewEnd();
-// Called after each output operation (output.h); a safe point. The view may
-// redraw, at a bounded rate, and so take in typed keys.
+// Called after each output operation (output.h). The view may redraw, at a
+// bounded rate, and so take in typed keys (Ctrl+C among them).
 void ViewAfterOutput();
 // Brings the terminal up to date with the screen now (before a wait, a tone,
 // the end).
@@ -42,12 +43,9 @@ void ViewBell();
 // again when that start failed.
 void ViewSuspend();
 void ViewResume();
-// A safe point: ends the program when a stop is asked for, unless a
-// conversion runs, which stops itself after its record.
-void ViewSafePoint();
-// Ends the program after a stop. Unless shown, StopText goes on the bottom
-// row first. Then the terminal is handed back with the last screen on it
-// (without a terminal: the report goes out and the line also goes to
-// standard error), and the program ends by the signal that asked, or with
-// status 130 for Ctrl+C.
-[[noreturn]] void ViewStopEnd(bool shown);
+// The end of a run that a stop ended, all but the status: unless shown,
+// StopText goes on the bottom row first; then, as ViewEnd, the terminal is
+// handed back with the last screen on it (without a terminal the report
+// goes out, and the line also goes to standard error). The caller then ends
+// the program by the signal that asked, or with status 130 for Ctrl+C.
+void ViewEndStopped(bool shown);

@@ -140,8 +140,8 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
     std::string CaptureLine, QuoteText, Symbol, TargetFile, QuoteDate, RecordTemplate;
     float Volume = 0, Price1 = 0, Price2 = 0, Price3 = 0;
 
-    // A stop asked for from here on waits for the record in hand.
-    Stop.Converting = true;
+    // A stop asked for from here on waits for the record in hand: the loop
+    // below looks at it between records, and the run returns Stopped.
     Stop.File = SelectedFile;
     Stop.Records = 0;
 
@@ -160,7 +160,6 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         SetColor(Palette[15]);
         DosCloseAll();
         SetTextWindow();
-        Stop.Converting = false;
         return;
     }
 
@@ -348,5 +347,4 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         SetColor(fg);
     }
     SetTextWindow();
-    Stop.Converting = false;
 }

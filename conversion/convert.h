@@ -32,5 +32,8 @@ extern ConvertStatsState ConvertStats;
 // Converts the capture file SelectedFile into records under DataPath. Reads
 // two program-wide values besides its arguments: Palette (colours 0, 3, 15
 // and the lost-record colour) and BeepTicks (the tone after each record).
+// A stop asked for (console/signals.h) ends the run after a whole record,
+// or in the wait for another run's lock, with Stopped set and its line in
+// the report; the caller then ends the program.
 void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const float& EchoCapture,
              const float& VolumeFactor);

@@ -5,5 +5,5 @@
 // charting program when the command line asked for it; a run that lost
 // records or its capture first shows so and waits for a key (Escape: no
 // start). Returns when no start was asked for, Escape declined it or the
-// start failed; the caller then ends the program.
+// start failed, or a stop was asked for; the caller then ends the program.
 void COMPLETE();

@@ -1,4 +1,5 @@
-// The exit status a script or cron job reads, one table for the whole run:
+// The exit status a script or cron job reads, and the texts of --help and
+// --version that describe it. One table for the whole run:
 //   0    nothing lost
 //   1    some records not stored or rejected
 //   2    the capture named with "/F" could not be converted (missing,
@@ -8,7 +9,8 @@
 //   3    the hand-over to the charting program failed
 //   130  stopped by Ctrl+C; SIGINT, SIGTERM and SIGHUP end the program by
 //        the same signal (console/signals.h)
-// When several apply, the higher one in 130 > 3 > 2 > 1 > 0 wins.
+// When several apply, the higher one in 130 > 3 > 2 > 1 > 0 wins. The help
+// gives the table in brief; keep it, and the help, in step with man/ravlet.1.
 #pragma once
 #include <string>
 
@@ -23,3 +25,9 @@ extern RunOutcomeState RunOutcome;
 
 // The status of a run that ends normally, from what it did.
 int ExitStatus();
+
+// Short usage of the options, the prompt, the settings file, the
+// environment and the exit status, on standard output.
+void PrintUsage();
+// "ravlet" and the version number, on standard output.
+void PrintVersion();

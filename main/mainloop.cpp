@@ -18,9 +18,7 @@
 #include "main/drawhead.h"
 #include "main/endline.h"
 #include "main/exitstatus.h"
-#include "main/failtext.h"
-#include "main/nostart.h"
-#include "main/shownname.h"
+#include "main/windows.h"
 #include "toolkit/drawwin.h"
 #include "toolkit/getkey.h"
 #include "toolkit/getkeys.h"
@@ -51,6 +49,7 @@ static void ShowListing() {
     ListFiles(SelectedFile);
     SetColor(Palette[4] + 16, Palette[0]);
     Tone(15000, 1);
+    if (StopAsked()) return;
     Locate(CursorRow(), 25);
     PutText("Press any key to continue.....");
     // Without a terminal nobody sees the listing before it is cleared, so
@@ -59,34 +58,22 @@ static void ShowListing() {
     int16_t pollLimit = 0, keyLength = 0;
     std::string keyText;
     GETKEY(pollLimit, keyText, keyLength);
+    if (StopAsked()) return;  // the listing stays on the last screen
     SetColor(Palette[15], Palette[3]);
     ClearScreen();
     SelectedFile.clear();
 }
 
-// The window over the prompt when the capture file cannot be opened. Its
-// line starts in column 27 and ends at the frame; a name too long for it is
-// shown by its two ends, and one that leaves too little of itself moves
-// the line to the left, as far as the window allows.
-static void OpenFailedWindow(int code) {
-    LastErrorCode = 0;
-    Tone(500, 2 * BeepTicks);
-    float explode = 15, shadow = 1;
-    DRAWWIN(15, 10, 17, 70, 1, 15, 4, explode, shadow, "ERROR");
-    int col = 27;
-    std::string line = OpenFailedText(SelectedFile, code, col);
-    Locate(16, col);
-    SetColor(15, 4);
-    PutLine(line);
-    SelectedFile.clear();
-}
-
+// A stop asked for by Ctrl+C or a signal is looked at after each wait (a
+// key, a tone, a window, the conversion): the loop returns at once, with
+// the screen as it stands, and the entry ends the program.
 void MAINLOOP() {
     for (;;) {
         // Loop test.
         ErrorStage = StageMain;
         SetColor(Palette[15], Palette[3]);
         Tone(4000, BeepTicks);
+        if (StopAsked()) return;
         if (Finished) {
             COMPLETE();
             return;
@@ -113,6 +100,7 @@ void MAINLOOP() {
             if (SelectedFile.empty()) {
                 SetColor(Palette[15], Palette[1]);
                 GETKEYS(PromptLength, SelectedFile);
+                if (StopAsked()) return;
                 if (SelectedFile == "\x1b") {
                     Finished = true;
                     break;
@@ -124,6 +112,7 @@ void MAINLOOP() {
                 SAYEND();
                 ERRTRAP(RunProgram("KVELDRIN"));
                 NOSTART();
+                if (StopAsked()) return;
             }
             if (SelectedFile.empty()) {
                 Finished = true;
@@ -162,6 +151,7 @@ void MAINLOOP() {
                 }
                 fromCommand = hostPath = false;
                 OpenFailedWindow(code);
+                if (StopAsked()) return;
                 continue;
             }
             DosClose(probe);
@@ -172,10 +162,11 @@ void MAINLOOP() {
             DRAWHEAD();
             RunOutcome.Converted = true;
             CONVERT(SelectedFile, DataPath, EchoCapture, VolumeFactor);
-            // Stopped by Ctrl+C or a signal: no completion, no hand-over.
+            // Stopped by Ctrl+C or a signal: no completion, no hand-over;
+            // the report says where the run stopped.
             if (ConvertStats.Stopped) {
                 SAYEND();
-                ViewStopEnd(true);
+                return;
             }
             SelectedFile.clear();
             break;

@@ -8,16 +8,30 @@
 
 #include "base/datetext.h"
 #include "console/keys.h"
+#include "console/signals.h"
 #include "console/tone.h"
 #include "console/transcript.h"
 #include "console/view.h"
+#include "conversion/convert.h"
 #include "dos/program.h"
 #include "main/cmdline.h"
 #include "main/endline.h"
 #include "main/exitstatus.h"
 #include "main/mainloop.h"
 #include "main/startup.h"
-#include "main/usage.h"
+
+// A stop asked for by Ctrl+C or a signal: the loops have returned, and the
+// program ends here, with the stop's line on the bottom row unless the
+// report of a stopped conversion has it. The signal that asked ends the
+// program by its default action, so that the shell sees it; Ctrl+C gives 130.
+static int EndStopped() {
+    ViewEndStopped(ConvertStats.Stopped);
+    if (int sig = SignalCaught; sig != 0) {
+        SignalsRemove();
+        DieBy(sig);
+    }
+    return 130;
+}
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
@@ -44,6 +58,7 @@ int main(int argc, char** argv) {
 
     STARTUP();
     MAINLOOP();
+    if (StopAsked()) return EndStopped();
     SAYEND();
 
     ViewEnd();

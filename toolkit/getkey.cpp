@@ -1,13 +1,19 @@
 #include "toolkit/getkey.h"
 
 #include "console/keys.h"
+#include "console/signals.h"
 
 void GETKEY(int16_t& PollLimit, std::string& KeyText, int16_t& KeyLength) {
     KeyText = "";
     // A busy poll: the terminal's own poll waits briefly and redraws.
-    for (long polls = 0; KeyText.empty(); ++polls) {
+    for (long polls = 0; KeyText.empty() && !StopAsked(); ++polls) {
         if (PollLimit > 0 && polls >= PollLimit) return;
         KeyText = PollKey();
+    }
+    // A stop asked for meanwhile wins over a key that came with it.
+    if (StopAsked()) {
+        KeyText = "";
+        return;
     }
     if (KeyText == "\x1b") return;
 

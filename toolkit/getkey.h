@@ -8,5 +8,6 @@
 // character. KeyLength gets the length of the key code (1, or 2 for an
 // extended key); the Escape key leaves it unchanged. PollLimit 0 waits
 // without limit; a positive PollLimit gives up after that many polls with
-// KeyText "".
+// KeyText "". A stop asked for (console/signals.h) ends the wait with
+// KeyText "": the caller looks at StopAsked.
 void GETKEY(int16_t& PollLimit, std::string& KeyText, int16_t& KeyLength);

@@ -4,6 +4,7 @@
 
 #include "console/output.h"
 #include "console/screen.h"
+#include "console/signals.h"
 #include "toolkit/getkey.h"
 
 void GETKEYS(int16_t& MaxLength, std::string& FieldText) {
@@ -16,6 +17,7 @@ void GETKEYS(int16_t& MaxLength, std::string& FieldText) {
         std::string KeyText;
         int16_t KeyLength = 0;
         GETKEY(PollLimit, KeyText, KeyLength);
+        if (StopAsked()) return;
 
         if (KeyText == "\x1b") {
             FieldText = KeyText;

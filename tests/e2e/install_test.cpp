@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "main/usage.h"
+#include "main/exitstatus.h"
 #include "support/fake_time.h"
 #include "support/temp_dir.h"
 

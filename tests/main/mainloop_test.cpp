@@ -12,6 +12,7 @@
 #include "base/globals.h"
 #include "console/keys.h"
 #include "console/screen.h"
+#include "console/signals.h"
 #include "console/tone.h"
 #include "console/toneseam.h"
 #include "dos/program.h"
@@ -100,6 +101,20 @@ TEST_F(MainLoopTest, EscapeAtTheFirstPromptEndsTheRun) {
     EXPECT_EQ(Freqs(), (std::vector<int>{4000, 4000}));
     EXPECT_TRUE(ScreenHas("KvelDriN data conversion completed"));
     EXPECT_TRUE(ScreenHas("Ravlet, the CompuServe CIM converter, will translate"));
+}
+
+// A stop asked for returns from the loop at its next look: here the loop
+// test after the first tone, before the start screen, no key read, no
+// completion. The entry then ends the program.
+TEST_F(MainLoopTest, AStopReturnsAtTheLoopTestWithoutTheCompletion) {
+    PushKey("\r");
+    Stop.KeyPressed = true;
+    MAINLOOP();
+    Stop = StopState{};
+    EXPECT_EQ(Freqs(), (std::vector<int>{4000}));
+    EXPECT_EQ(Keys.Queue.size(), 1u);
+    EXPECT_FALSE(ScreenHas("Ravlet, the CompuServe CIM converter, will translate"));
+    EXPECT_FALSE(ScreenHas("KvelDriN data conversion completed"));
 }
 
 TEST_F(MainLoopTest, EmptyInputEndsTheRun) {

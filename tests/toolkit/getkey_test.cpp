@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/keys.h"
+#include "console/signals.h"
 #include "support/keys.h"
 #include "toolkit/getkey.h"
 
@@ -89,6 +90,21 @@ TEST_F(GetkeyTest, LimitedPollGivesUpWithNothing) {
     EXPECT_EQ(KeyText, "");
     EXPECT_EQ(KeyLength, 5);
     EXPECT_EQ(PollLimit, 2);
+    ASSERT_EQ(Keys.Queue.size(), 1u);
+    EXPECT_EQ(Keys.Queue.front(), "q");
+}
+
+// A stop asked for (Ctrl+C, a signal) ends the wait at once; a key waiting
+// with it is not taken, and the caller looks at the stop.
+TEST_F(GetkeyTest, AStopEndsTheWaitWithNothingAndLeavesTheKey) {
+    PushKey("q");
+    Stop.KeyPressed = true;
+    int16_t PollLimit = 0, KeyLength = 4;
+    std::string KeyText = "x";
+    GETKEY(PollLimit, KeyText, KeyLength);
+    Stop = StopState{};
+    EXPECT_EQ(KeyText, "");
+    EXPECT_EQ(KeyLength, 4);
     ASSERT_EQ(Keys.Queue.size(), 1u);
     EXPECT_EQ(Keys.Queue.front(), "q");
 }

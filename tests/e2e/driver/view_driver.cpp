@@ -22,10 +22,12 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "console/keys.h"
 #include "console/output.h"
 #include "console/screen.h"
+#include "console/signals.h"
 #include "console/tone.h"
 #include "console/view.h"
 
@@ -104,8 +106,21 @@ void AppendLine(const char* path, const std::string& line) {
     close(fd);
 }
 
+// A stop asked for by a signal or Ctrl+C ends the driver where its loops
+// look at it, as the program's loops and entry do.
+void EndIfStopped() {
+    if (!StopAsked()) return;
+    ViewEndStopped(false);
+    if (int sig = SignalCaught; sig != 0) {
+        SignalsRemove();
+        DieBy(sig);
+    }
+    exit(130);
+}
+
 std::string WaitKey() {
     for (;;) {
+        EndIfStopped();
         std::string key = PollKey();
         if (!key.empty()) return key;
     }
@@ -138,6 +153,7 @@ void Records(const char* path) {
     SetTextWindow(2, 25);
     Locate(2, 1);
     for (int i = 1; i <= 1000000; ++i) {
+        EndIfStopped();
         char record[64];
         snprintf(record, sizeof record, "REC %07d,1995-01-02,10.5,11,9.75,10.25,1200", i);
         AppendLine(path, record);
@@ -153,13 +169,17 @@ void Flood(int lines) {
     PutAt(1, 1, 15, 1, "Flood");
     SetColor(10, 0);
     Locate(2, 1);
-    for (int i = 1; i <= lines; ++i) PutLine("Line " + std::to_string(i) + " of the flood of output");
+    for (int i = 1; i <= lines; ++i) {
+        EndIfStopped();
+        PutLine("Line " + std::to_string(i) + " of the flood of output");
+    }
     SetTextWindow();
     PutAt(1, 20, 15, 1, "Done");
     EchoKeysUntilQ();
 }
 
-// No output, no key poll: no safe point for a signal to end the run at.
+// No output, no key poll, no look at the stop: only the handler's own
+// restore can end the run.
 void Busy() {
     timespec start, now;
     clock_gettime(CLOCK_MONOTONIC, &start);
@@ -204,9 +224,10 @@ int main(int argc, char** argv) {
         EchoKeysUntilQ();
     } else if (scene == "tones") {
         PutAt(1, 1, 15, 1, "Tones");
-        Tone(500, 6);
-        Tone(4000, 4);
-        Tone(16000, 3);
+        for (auto [freq, ticks] : {std::pair{500, 6}, std::pair{4000, 4}, std::pair{16000, 3}}) {
+            Tone(freq, ticks);
+            EndIfStopped();
+        }
         PutAt(2, 1, 7, 0, "Done");
     } else if (scene == "records" && argc > 2) {
         Records(argv[2]);

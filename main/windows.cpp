@@ -1,0 +1,150 @@
+#include "main/windows.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "base/dosfold.h"
+#include "base/errtrap.h"
+#include "base/globals.h"
+#include "console/output.h"
+#include "console/screen.h"
+#include "console/signals.h"
+#include "console/tone.h"
+#include "console/transcript.h"
+#include "console/view.h"
+#include "conversion/convert.h"
+#include "dos/errortext.h"
+#include "dos/program.h"
+#include "toolkit/drawwin.h"
+#include "toolkit/getkey.h"
+
+std::string ShownName(const std::string& name, size_t width) {
+    if (name.size() <= width) return name;
+    if (width <= 3) return name.substr(name.size() - width);
+    size_t head = (width - 3) / 2;
+    size_t tail = width - 3 - head;
+    return name.substr(0, head) + "..." + name.substr(name.size() - tail);
+}
+
+namespace {
+constexpr int FirstCol = 27;     // where the "ERROR" line starts when it fits
+constexpr int LeftmostCol = 11;  // one blank inside the window's left edge
+constexpr int LastCol = 70;      // the window's last column inside its frame
+constexpr size_t ShortestName = 20;  // what a long name keeps before the line moves left
+}  // namespace
+
+std::string OpenFailedText(const std::string& name, int code, int& col) {
+    // The real reason when it is not simply a missing file.
+    // An unmapped drive names its variable, which leaves no room for more words.
+    std::string reason = code == ErrFileNotFound       ? " not found!"
+                         : code == ErrDeviceUnavailable ? ": " + DosErrorText(code, name) + "!"
+                                                        : " cannot be opened: " + ErrorText(code) + "!";
+    size_t fixed = 5 + reason.size();
+    size_t shown = name.size();
+    const size_t room = (size_t)(LastCol - FirstCol + 1);
+    col = FirstCol;
+    if (fixed + shown > room) {
+        size_t fits = room > fixed ? room - fixed : 0;
+        shown = std::min(shown, std::max(fits, ShortestName));
+        col = LastCol + 1 - (int)(fixed + shown);
+        if (col < LeftmostCol) {
+            col = LeftmostCol;
+            size_t widest = (size_t)(LastCol - LeftmostCol + 1);
+            shown = widest > fixed + 3 ? widest - fixed : 3;
+        }
+    }
+    std::string line = "File " + ShownName(name, shown) + reason;
+    // The five blanks after it, as far as the frame lets them.
+    int after = LastCol + 1 - col - (int)line.size();
+    if (after > 0) line += std::string((size_t)std::min(after, 5), ' ');
+    return line;
+}
+
+// Its line starts in column 27 and ends at the frame; a name too long for
+// it is shown by its two ends, and one that leaves too little of itself
+// moves the line to the left, as far as the window allows.
+void OpenFailedWindow(int code) {
+    LastErrorCode = 0;
+    Tone(500, 2 * BeepTicks);
+    if (StopAsked()) return;
+    float explode = 15, shadow = 1;
+    DRAWWIN(15, 10, 17, 70, 1, 15, 4, explode, shadow, "ERROR");
+    int col = FirstCol;
+    std::string line = OpenFailedText(SelectedFile, code, col);
+    Locate(16, col);
+    SetColor(15, 4);
+    PutLine(line);
+    SelectedFile.clear();
+}
+
+std::string LOWWIN(const std::string& title, const std::string& line1, const std::string& line2,
+                   const std::string& line3) {
+    const int fg = Screen.Fg + (Screen.Blink ? 16 : 0), bg = Screen.Bg;
+    ScreenSnapshot below;
+    ScreenSave(below);
+    Tone(500, 2 * BeepTicks);
+    if (StopAsked()) return "";
+    float explode = 15, shadow = 1;
+    DRAWWIN(21, 4, 23, 77, 1, 15, 4, explode, shadow, title);
+    SetColor(15, 4);
+    const std::string lines[] = {line1, line2, line3};
+    for (int i = 0; i < 3; ++i) {
+        Locate(21 + i, 6);
+        PutText(ShownName(lines[i], 70));
+    }
+    if (!View.Terminal) TranscriptScreen();
+    int16_t pollLimit = 0, keyLength = 0;
+    std::string keyText;
+    GETKEY(pollLimit, keyText, keyLength);
+    if (StopAsked()) return "";  // the window stays on the last screen
+    // What follows (the prompt, the trap's line, the end) is drawn on the
+    // screen as it was before the window.
+    ScreenRestore(below);
+    SetColor(fg, bg);
+    ViewFlush();
+    return keyText;
+}
+
+void NOSTART() {
+    const std::string first = "Could not start " + ProgramStart.What + ":";
+    if (!View.Terminal) std::fprintf(stderr, "ravlet: could not start %s: %s\n", ProgramStart.What.c_str(),
+                                     ProgramStart.Why.c_str());
+    LOWWIN("CANNOT START", first, ProgramStart.Why, "Press any key to continue.");
+}
+
+namespace {
+
+std::string LostCount() {
+    long n = ConvertStats.RecordsLost;
+    return std::to_string(n) + (n == 1 ? " record" : " records") + " could not be stored";
+}
+
+// The loss: what, and the first reason.
+void LossText(std::string& what, std::string& why) {
+    bool unread = ConvertStats.CaptureUnreadable || ConvertStats.ReadError != 0;
+    if (ConvertStats.RecordsLost > 0) {
+        what = LostCount() + (unread ? ", and the capture was not read to its end" : "");
+        why = ConvertStats.LostReasons.empty() ? std::string() : ConvertStats.LostReasons[0].Why;
+    } else {
+        what = "the capture could not be read to its end";
+        why = ConvertStats.ReadWhy;
+    }
+}
+
+}  // namespace
+
+bool LossSeen() {
+    std::string what, why;
+    LossText(what, why);
+    if (!View.Terminal) {
+        // Nobody can answer; the exit status of the charting program
+        // replaces ours, so the loss is said here.
+        std::fprintf(stderr, "ravlet: %s%s%s\n", what.c_str(), why.empty() ? "" : ": ", why.c_str());
+        return true;
+    }
+    what[0] = (char)DosFold(what[0]);
+    std::string key = LOWWIN("NOT STORED", what, (ConvertStats.RecordsLost > 0 ? "First reason: " : "Reason: ") + why,
+                             "Any key starts " + TrapFileName + ", Esc ends the run here.");
+    return key != "\x1b";
+}
