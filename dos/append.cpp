@@ -461,9 +461,10 @@ int AppendBytes(const std::string& dosPath, const std::string& bytes, bool once,
     }
     // A file removed while the record went in has lost it with it: another
     // run that found its own new file beside another spelling takes it away
-    // again (KeepTheOtherSpelling), or a user deleted the file.
+    // again (KeepTheOtherSpelling). That file is new to every run that finds
+    // it, so the run's first record there is the one to check.
     struct stat after;
-    if (code == 0 && fstat(fd, &after) == 0 && after.st_nlink == 0) code = FileRemovedMeanwhile;
+    if (code == 0 && first && fstat(fd, &after) == 0 && after.st_nlink == 0) code = FileRemovedMeanwhile;
     if (close(fd) != 0 && code == 0 && errno != EINTR) code = DosErrnoCode(errno, ErrDeviceIO);
     if (code == 0) done.FirstInRun = NameCacheMarkWritten(OpenedName);
     return code;
