@@ -4,14 +4,15 @@
 //     converts.
 //  2. flock on the directory is the mutex for the short steps that must not
 //     interleave with another run's: finding that a name is missing and
-//     making its file, cutting a torn record. The shared lock of 1 is taken
-//     under it too.
-//  3. A torn record is cut only under the mutex while no other run holds
-//     its shared lock: it could be that run's record being written.
+//     making its file, changing a file's end (fileend.h). The shared lock
+//     of 1 is taken under it too.
+//  3. A file's end is changed only under the mutex while no other run
+//     holds its shared lock: a torn record could be that run's record
+//     being written.
 //  4. A run that waits for the mutex longer than a second says so, and a
 //     stop asked for meanwhile ends the wait.
 // Without the locks (a directory that cannot be opened or locked) the
-// directory is used all the same; torn records in it are left.
+// directory is used all the same; the ends of its files are left as they are.
 #pragma once
 #include <string>
 
