@@ -336,8 +336,10 @@ TEST_F(ConvertTest, ConvertingTwiceAddsNothing) {
     Run(bytes);
     EXPECT_EQ(Shown(), Rows({q, "ALREADY STORED " + Data + "XYZ.STK", Eight + r, "END OF DATA",
                              "1 record already stored, not appended again"}));
+    // (The target's path, in TMPDIR, may take more than one row.)
+    int rowsOfAlready = (int)Rows({"ALREADY STORED " + Data + "XYZ.STK"}).size();
     EXPECT_EQ(CellAt(9, 1).Fg, 0);
-    EXPECT_EQ(CellAt(10, 1).Fg, 15);
+    EXPECT_EQ(CellAt(9 + rowsOfAlready, 1).Fg, 15);
 }
 
 // The repeat rule over whole runs: a capture converted again adds nothing,

@@ -280,6 +280,14 @@ struct ProgramTerminal : ::testing::Test {
         bool hasSound = false;
         for (const std::string& e : env) hasSound = hasSound || e.rfind("RAVLET_SOUND=", 0) == 0;
         if (!hasSound) env.push_back("RAVLET_SOUND=off");
+        // The end line names the data directory's host path. The screens
+        // here are laid out for one under /tmp; one under a longer TMPDIR
+        // would wrap the end line and move the rows below it, so the
+        // terminal is widened to hold the longest end line whole.
+        constexpr size_t TmpDataHost = 36;  // "/tmp/ravlet-prog-XXXXXX/DATA (DATA\)"
+        if (DataHost().size() > TmpDataHost)
+            cols = std::max(cols, (int)(std::string("ravlet: 1 record stored in 1 file in , 9 not stored").size() +
+                                        DataHost().size() + 1));
         Term.KeepOutput = true;
         ASSERT_TRUE(PtyStart(Term, argv, env, rows, cols, Dir));
     }
