@@ -598,11 +598,13 @@ TEST_F(ProgramTerminal, FailedHandOverShowsWhyAndWaitsForAKey) {
     }, 0);
 }
 
-// A charting program that notes when it starts and ends with a status of its
-// own; what the terminal shows at that moment is what the user sees while it runs.
-void StartedMarkerProgram(const std::string& dir) {
-    WriteFile(dir + "/KVELDRIN.EXE", "#!/bin/sh\n: > STARTED\nexit 7\n");
-    chmod((dir + "/KVELDRIN.EXE").c_str(), 0755);
+// A charting program that notes when it starts (STARTED in the current
+// folder) and ends with a status of its own; what the terminal shows at that
+// moment is what the user sees while it runs. It lies in a folder of bin
+// that PATH names, since the data may lie where nothing may be executed.
+void StartedMarkerProgram(const support::ScratchDir& bin) {
+    WriteFile(bin / "KVELDRIN.EXE", "#!/bin/sh\n: > STARTED\nexit 7\n");
+    chmod((bin / "KVELDRIN.EXE").c_str(), 0755);
 }
 
 // The hand-over leaves the banner, the report and the end line on the
@@ -610,8 +612,9 @@ void StartedMarkerProgram(const std::string& dir) {
 TEST_F(ProgramTerminal, HandOverLeavesTheLastScreenAndTheEndLine) {
     const ModeLooks& m = Colour;
     WriteFile(Dir + "/DATA/Q.TXT", Capture);
-    StartedMarkerProgram(Dir);
-    Start({"/FQ.TXT", "/$", "/NE"}, {"PATH=" + Dir + "/DATA"});
+    support::ScratchDir bin("chart", true);
+    StartedMarkerProgram(bin);
+    Start({"/FQ.TXT", "/$", "/NE"}, {"PATH=" + bin.Path});
     ASSERT_TRUE(PtyWaitFor(Term, [&] { return access((Dir + "/STARTED").c_str(), F_OK) == 0; }));
     PtyPump(Term, 100);
     ExpectScreen(Term, [&](ScreenCheck& s) {
@@ -627,17 +630,18 @@ TEST_F(ProgramTerminal, HandOverLeavesTheLastScreenAndTheEndLine) {
 // starts the charting program, Escape ends the run with its own status.
 TEST_F(ProgramTerminal, ALossIsShownAndWaitedOnBeforeTheHandOver) {
     const ModeLooks& m = Colour;
+    support::ScratchDir bin("chart", true);
+    StartedMarkerProgram(bin);
     for (const std::string key : {"x", "\x1b"}) {
         std::filesystem::remove_all(Dir + "/DATA");
         std::filesystem::remove(Dir + "/STARTED");
         ASSERT_EQ(mkdir((Dir + "/DATA").c_str(), 0755), 0);
         ASSERT_EQ(mkdir((Dir + "/DATA/XYZ.STK").c_str(), 0755), 0);  // a folder where the file belongs
         WriteFile(Dir + "/DATA/Q.TXT", Capture);
-        StartedMarkerProgram(Dir);
         PtyClose(Term);
         Term = PtyTerminal{};
         // Tall and wide enough to keep the screen in place and the end line whole.
-        Start({"/FQ.TXT", "/$", "/NE"}, {"PATH=" + Dir + "/DATA"}, 30, 120);
+        Start({"/FQ.TXT", "/$", "/NE"}, {"PATH=" + bin.Path}, 30, 120);
         ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
             Banner(s, m);
             s.Cells(21, 6, "2 records could not be stored", m.Window);
