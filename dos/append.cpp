@@ -1,22 +1,18 @@
 #include "dos/append.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstring>
 
-#include "base/dosfold.h"
 #include "base/errtrap.h"
 #include "dos/dirlock.h"
 #include "dos/doserror.h"
 #include "dos/dospath.h"
-#include "dos/namecache.h"
 #include "dos/fileend.h"
+#include "dos/namecache.h"
 
 DosTailNote DosAppendTail;
 
@@ -42,19 +38,6 @@ void ForgetAppendDir() {
     AppendDir = AppendDirState();
     FileEndForget();
 }
-
-// The mutex between runs for one short step; false when there is none, or
-// when a stop came while waiting for it (LockStopped).
-bool LockStopped = false;
-bool LockDir() {
-    DirLockResult r = DirLock();
-    LockStopped = r == DirStopped;
-    return r == DirLocked;
-}
-
-void UnlockDir() { DirUnlock(); }
-
-bool OtherRunConverting() { return DirOtherRunConverting(); }
 
 // The directory as the waiting line names it: without its last separator.
 std::string FolderText(const std::string& dosDir) {
@@ -250,13 +233,13 @@ int OpenForAppend(const std::string& name, int access, int& code, bool& retryDir
             if (fd >= 0 || errno != ENOENT) return fd;
         }
     }
-    bool locked = LockDir();
-    if (LockStopped) {
+    DirLockResult lock = DirLock();
+    if (lock == DirStopped) {
         code = DosStopped;
         return -1;
     }
     fd = FindOrCreate(name, access, code, retryDir);
-    if (locked) UnlockDir();
+    if (lock == DirLocked) DirUnlock();
     return fd;
 }
 
@@ -353,19 +336,20 @@ int MendEnd(int fd, FileEndTail t, const std::string& bytes) {
 // converts here, whose record being written a torn one could be.
 int AppendMended(int fd, FileEndTail t, const std::string& bytes) {
     if (!ChangesEnd(t, bytes)) return WriteAfterTail(fd, t, bytes);
-    if (!LockDir()) {
+    DirLockResult lock = DirLock();
+    if (lock != DirLocked) {
         // A stop while waiting for the mutex: another run holds it.
-        NoteLeft(t, LockStopped ? DosTailLeftBusy : DosTailLeftUnlocked);
+        NoteLeft(t, lock == DirStopped ? DosTailLeftBusy : DosTailLeftUnlocked);
     } else {
         t = ReadFileEndTail(fd, -1);
-        if (ChangesEnd(t, bytes) && OtherRunConverting()) {
+        if (ChangesEnd(t, bytes) && DirOtherRunConverting()) {
             NoteLeft(t, DosTailLeftBusy);
         } else if (ChangesEnd(t, bytes)) {
             int code = MendEnd(fd, t, bytes);
-            UnlockDir();
+            DirUnlock();
             return code;
         }
-        UnlockDir();
+        DirUnlock();
     }
     // Left as it is. Looked at once more just before the write: a tail that
     // has got its line end meanwhile was another run's record being written.
