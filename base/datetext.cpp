@@ -19,11 +19,15 @@ std::string DateText() {
     static std::string made;
     std::time_t now = std::time(nullptr);
     if (now == madeAt) return made;
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
-    made = buf;
+    made = DateTextAt(now);
     madeAt = now;
     return made;
+}
+
+std::string DateTextAt(std::time_t moment) {
+    std::tm local{};
+    localtime_r(&moment, &local);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+    return buf;
 }

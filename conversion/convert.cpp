@@ -11,7 +11,7 @@
 #include "console/screen.h"
 #include "console/signals.h"
 #include "console/tone.h"
-#include "conversion/fixdate.h"
+#include "conversion/captureday.h"
 #include "conversion/quotedate.h"
 #include "conversion/recfmt.h"
 #include "dos/append.h"
@@ -108,15 +108,20 @@ constexpr const char* AlreadyMark = "=";
 // Files of this run already warned about.
 std::unordered_set<std::string> DeviceWarned;
 
+// Something stored that the user should look at, on a line of its own.
+void Warn(const std::string& TargetFile, const std::string& what) {
+    int fg = Screen.Fg;
+    if (CursorCol() != 1) PutLine("");
+    SetColor(Palette[LostColour]);
+    PutLine("WARNING " + TargetFile + ": " + what);
+    SetColor(fg);
+}
+
 // A file that DOS takes for a device is stored all the same; the user
 // hears once per file that DOS programs cannot open it.
 void WarnDeviceName(const std::string& TargetFile, const std::string& Symbol) {
     if (!DosDeviceName(Symbol + ".STK") || !DeviceWarned.insert(TargetFile).second) return;
-    int fg = Screen.Fg;
-    if (CursorCol() != 1) PutLine("");
-    SetColor(Palette[LostColour]);
-    PutLine("WARNING " + TargetFile + ": DOS takes this name for a device; a DOS program cannot open it");
-    SetColor(fg);
+    Warn(TargetFile, "DOS takes this name for a device; a DOS program cannot open it");
 }
 
 // "1 record", "2 records".
@@ -162,6 +167,8 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         SetTextWindow();
         return;
     }
+    std::string today = DateText();
+    StartQuoteDates(CaptureDayOf(capture, today), today);
 
     bool inputLeft = true;  // false once a read found nothing more
     bool lineEnded = true;  // CaptureLine had its line end
@@ -199,15 +206,10 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         Price2 = ToSingle(FieldValue(QuoteText, 29, 8));
         Price3 = ToSingle(FieldValue(QuoteText, 39, 8));
 
-        // A quote stamped with a time of day is dated today; one with a
-        // month and day is of the year that puts it no later than tomorrow.
-        std::string today = DateText();
-        if (Mid(QuoteText, 65, 1) == ":") {
-            QuoteDate = today;
-            FIXDATE(QuoteDate);
-        } else {
-            QuoteDate = QuoteDateOf(Mid(QuoteText, 63, 5), today);
-        }
+        // A time of day is the capture's day; a month and day take the year
+        // that puts them no later than the day after it.
+        DatedQuote dated = DateOfQuote(Mid(QuoteText, 63, 5));
+        QuoteDate = dated.Date;
 
         RECFMT(Price1, Volume, RecordTemplate);
         std::string record = FormatRecord(RecordTemplate, QuoteDate, Price1, Price2, Price3, Volume);
@@ -241,6 +243,10 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
             }
             ReportTail(TargetFile);
             if (stored) WarnDeviceName(TargetFile, Symbol);
+            if (stored && !already && dated.NoRealDate) {
+                ++ConvertStats.DatesNotReal;
+                Warn(TargetFile, DateWarningText(Mid(QuoteText, 63, 5), dated));
+            }
         }
 
         if (already) {
@@ -328,6 +334,13 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
     }
     if (ConvertStats.RecordsAlready > 0)
         PutLine(Count(ConvertStats.RecordsAlready, "record") + " already stored, not appended again");
+    if (ConvertStats.DatesNotReal > 0) {
+        SetColor(Palette[LostColour]);
+        PutLine(Count(ConvertStats.DatesNotReal, "record") + " with a date that is no real date: see " +
+                (ConvertStats.DatesNotReal == 1 ? "its WARNING line" : "the WARNING lines"));
+        SetColor(Palette[0]);
+    }
+    if (std::string note = QuoteDayNote(SelectedFile); !note.empty()) PutLine(note);
     if (ConvertStats.TornRepaired > 0 || ConvertStats.TornLeft > 0) {
         SetColor(Palette[LostColour]);
         if (ConvertStats.TornRepaired > 0)

@@ -22,6 +22,7 @@ struct ConvertStatsState {
     bool Stopped = false;           // Ctrl+C or a signal ended the run after a whole record
     long TornRepaired = 0;          // records torn by a killed run, cut off before an append
     long TornLeft = 0;              // such records left, another run converting beside this one
+    long DatesNotReal = 0;          // records stored with a date their capture text does not make real
     bool CaptureMayBeCut = false;   // the last line had no line end and was no quote line
     std::vector<LostReason> LostReasons;  // each distinct reason, in the order first met
     std::string ReadWhy;            // why the capture could not be read (opened, or read to its end)

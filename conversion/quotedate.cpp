@@ -1,80 +1,159 @@
 #include "conversion/quotedate.h"
 
+#include <cstdint>
+#include <unordered_map>
+
+#include "base/calendar.h"
 #include "conversion/fixdate.h"
 
 namespace {
 
-bool Digits(const std::string& s, size_t at, size_t n, int& value) {
-    value = 0;
-    for (size_t i = at; i < at + n; ++i) {
-        if (i >= s.size() || s[i] < '0' || s[i] > '9') return false;
-        value = value * 10 + (s[i] - '0');
-    }
-    return true;
-}
-
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
-long DaysFromCivil(long y, int m, int d) {
-    y -= m <= 2;
-    long era = (y >= 0 ? y : y - 399) / 400;
-    long yoe = y - era * 400;
-    long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-// The stored date of monthDay with the two year digits of yy.
-std::string DateWithYear(const std::string& monthDay, int yy) {
-    std::string date = monthDay + "/";
-    date += (char)('0' + yy / 10);
-    date += (char)('0' + yy % 10);
-    FIXDATE(date);
+// The first ten characters, padded with blanks: what a record's date field holds.
+std::string FirstTen(std::string date) {
+    date.resize(10, ' ');
     return date;
 }
 
-}  // namespace
-
-bool DayOfDate(const std::string& date, long& day) {
-    int y, m, d;
-    if (date.size() != 10 || date[4] != '-' || date[7] != '-') return false;
-    if (!Digits(date, 0, 4, y) || !Digits(date, 5, 2, m) || !Digits(date, 8, 2, d)) return false;
-    static const int Length[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m < 1 || m > 12 || d < 1) return false;
-    if (d > Length[m - 1] + (m == 2 && LeapYear(y) ? 1 : 0)) return false;
-    day = DaysFromCivil(y, m, d);
-    return true;
+std::string FixedWithYear(const std::string& text, const std::string& yearDigits) {
+    std::string date = text + "/" + yearDigits;
+    FIXDATE(date);
+    return FirstTen(date);
 }
 
-std::string QuoteDateOf(const std::string& monthDay, const std::string& today) {
-    std::string yearDigits = today.size() <= 2 ? today : today.substr(today.size() - 2);
-    std::string given = monthDay + "/" + yearDigits;
-    FIXDATE(given);
-    // Today as a day number; a clock text of another form leaves the date
-    // as FIXDATE gives it.
-    int tm, td, ty, yy;
-    if (today.size() != 10 || !Digits(today, 0, 2, tm) || !Digits(today, 3, 2, td) || !Digits(today, 6, 4, ty) ||
-        !Digits(yearDigits, 0, 2, yy))
-        return given;
-    std::string todayStored = today.substr(6, 4) + "-" + today.substr(0, 2) + "-" + today.substr(3, 2);
-    long now;
-    if (!DayOfDate(todayStored, now)) return given;
-    long latest = now + 1;
+// YYYY-MM-DD of a real date.
+std::string StoredForm(long year, int month, int day) {
+    char out[10] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0'};
+    for (int i = 3; i >= 0; --i, year /= 10) out[i] = (char)('0' + year % 10);
+    out[5] = (char)('0' + month / 10);
+    out[6] = (char)('0' + month % 10);
+    out[8] = (char)('0' + day / 10);
+    out[9] = (char)('0' + day % 10);
+    return std::string(out, 10);
+}
 
-    long day;
-    if (DayOfDate(given, day) && day <= latest) {
-        // Only a 1 January on 31 December can be of the year ahead.
-        if (tm == 12 && td == 31) {
-            std::string next = DateWithYear(monthDay, (yy + 1) % 100);
-            long nextDay;
-            if (DayOfDate(next, nextDay) && nextDay <= latest && nextDay > day) return next;
+// MM-DD-YYYY as YYYY-MM-DD.
+std::string StoredDay(const std::string& day) {
+    std::string d = day;
+    FIXDATE(d);
+    return FirstTen(d);
+}
+
+// The month and the day FIXDATE reads in text, when the year it gives is
+// the one put after the text: two such years must come back, with the same
+// month and day. True only for a month and day that some year makes real.
+bool MonthAndDay(const std::string& text, int& month, int& day) {
+    int got[2][2];
+    const char* probes[] = {"96", "97"};
+    for (int i = 0; i < 2; ++i) {
+        std::string d = FixedWithYear(text, probes[i]);
+        if (d.compare(0, 2, "19") != 0 || d.compare(2, 2, probes[i]) != 0 || d[4] != '-' || d[7] != '-') return false;
+        for (int at : {5, 6, 8, 9})
+            if (d[at] < '0' || d[at] > '9') return false;
+        got[i][0] = (d[5] - '0') * 10 + (d[6] - '0');
+        got[i][1] = (d[8] - '0') * 10 + (d[9] - '0');
+    }
+    month = got[0][0];
+    day = got[0][1];
+    return got[1][0] == month && got[1][1] == day && RealDate(2000, month, day);
+}
+
+bool HasControlByte(const std::string& s) {
+    for (unsigned char c : s)
+        if (c < 32) return true;
+    return false;
+}
+
+// Any byte below 32 as ^@ to ^_, so the line can be read on the screen.
+std::string Printable(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c < 32) {
+            out += '^';
+            out += (char)(c + 64);
+        } else {
+            out += (char)c;
         }
-        return given;
     }
-    for (int back = 1; back <= 4; ++back) {
-        std::string earlier = DateWithYear(monthDay, (yy + 100 - back) % 100);
-        if (DayOfDate(earlier, day) && day <= latest) return earlier;
+    return out;
+}
+
+struct {
+    std::string CaptureDay, Today;  // MM-DD-YYYY
+    long TimesOfDay = 0;            // quotes dated by a time of day this run
+    std::unordered_map<uint64_t, DatedQuote> Known;
+} Run;
+
+// Enough for any capture's few texts; a capture of odd texts starts again.
+constexpr size_t KnownMax = 4096;
+
+}  // namespace
+
+DatedQuote DateQuote(const std::string& columns, const std::string& captureDay) {
+    DatedQuote q;
+    if (columns.size() >= 3 && columns[2] == ':') {
+        q.TimeOfDay = true;
+        q.Date = StoredDay(captureDay);
+        return q;
     }
-    return given;
+    std::string text = columns;
+    text.erase(text.find_last_not_of(' ') + 1);
+    long c;
+    int cy, cm, cd;
+    bool dayKnown = DayOfDateText(captureDay, c, cy, cm, cd);
+    int month, day;
+    if (dayKnown && MonthAndDay(text, month, day)) {
+        // The year of the capture's day, the next one for a 1 January on
+        // 31 December, and back to the last 29 February (up to eight years,
+        // over a century year that has none).
+        for (long y = cy + 1; y >= cy - 8; --y) {
+            if (!RealDate(y, month, day) || DayNumber(y, month, day) > c + 1) continue;
+            q.Date = StoredForm(y, month, day);
+            q.NoRealDate = HasControlByte(columns);
+            return q;
+        }
+    }
+    std::string yearDigits = captureDay.size() <= 2 ? captureDay : captureDay.substr(captureDay.size() - 2);
+    q.Date = FixedWithYear(text, yearDigits);
+    // Without a day to rule by (a clock text of another form), only what
+    // is plainly no date is marked.
+    long stored;
+    bool real = DayOfDate(q.Date, stored);
+    q.NoRealDate = dayKnown || !real || HasControlByte(columns);
+    q.AfterDay = dayKnown && real && stored > c + 1;
+    return q;
+}
+
+void StartQuoteDates(const std::string& captureDay, const std::string& today) {
+    Run.CaptureDay = captureDay;
+    Run.Today = today;
+    Run.TimesOfDay = 0;
+    Run.Known.clear();
+}
+
+DatedQuote DateOfQuote(const std::string& columns) {
+    if (columns.size() > 5) return DateQuote(columns, Run.CaptureDay);
+    uint64_t key = columns.size();  // above the bytes: no two texts share a key
+    for (unsigned char c : columns) key = key << 8 | c;
+    auto found = Run.Known.find(key);
+    if (found == Run.Known.end()) {
+        if (Run.Known.size() >= KnownMax) Run.Known.clear();
+        found = Run.Known.emplace(key, DateQuote(columns, Run.CaptureDay)).first;
+    }
+    if (found->second.TimeOfDay) ++Run.TimesOfDay;
+    return found->second;
+}
+
+std::string QuoteDayNote(const std::string& capture) {
+    if (Run.TimesOfDay == 0 || Run.CaptureDay == Run.Today) return "";
+    size_t cut = capture.find_last_of("\\/:");
+    std::string name = cut == std::string::npos ? capture : capture.substr(cut + 1);
+    return "time-of-day quotes dated " + StoredDay(Run.CaptureDay) + ", the day " + name + " was saved";
+}
+
+std::string DateWarningText(const std::string& columns, const DatedQuote& dated) {
+    std::string stored = dated.Date;
+    stored.erase(stored.find_last_not_of(' ') + 1);
+    std::string text = "date \"" + Printable(columns) + "\" is no real date: stored as " + Printable(stored);
+    if (dated.AfterDay) text += ", more than a day after " + StoredDay(Run.CaptureDay);
+    return text;
 }

@@ -1,18 +1,36 @@
-// The date of a quote stamped with its month and day alone: the year is
-// the one that makes it the latest real date not more than one day after
-// today.
+// The date of a quote from its date columns (63-67) and the capture's day:
+// a time of day is that day; a month and day take the year that makes them
+// the latest real date not more than one day after it, whatever the century.
 #pragma once
 #include <string>
 
-// monthDay is the capture's date text (MM/DD), today DateText()'s
-// MM-DD-YYYY. FIXDATE gives the date for today's two year digits; when that
-// is a real date more than one day after today, what FIXDATE gives for the
-// year before is taken. A 29 February is taken from the last year that had
-// one not after tomorrow (up to four years back), and a 1 January on 31
-// December from the next year. A text that no year makes a real date not
-// after tomorrow is dated as FIXDATE gives it for today's year.
-std::string QuoteDateOf(const std::string& monthDay, const std::string& today);
+struct DatedQuote {
+    std::string Date;         // the record's date field: always 10 characters
+    bool TimeOfDay = false;   // ":" in the middle column
+    bool NoRealDate = false;  // the columns are no real month and day: a WARNING
+    bool AfterDay = false;    // and what they give lies more than a day after the capture's day
+};
 
-// The day number of a real date in the stored form (YYYY-MM-DD): false for
-// any other text.
-bool DayOfDate(const std::string& date, long& day);
+// columns: the quote's characters 63-67 (fewer when its line ends before);
+// captureDay in DateText's form, MM-DD-YYYY. Trailing blanks of the columns
+// do not count, and the date is FIXDATE's first ten characters, as a record
+// keeps them. A month and day, as FIXDATE reads them (5/14, 25/12 day first),
+// that some year makes real get the year; 29 February comes from the last
+// year that had one. Anything else is stored as FIXDATE gives it with the
+// capture's two year digits, and marked: also a byte below 32 anywhere in
+// the columns.
+DatedQuote DateQuote(const std::string& columns, const std::string& captureDay);
+
+// A run dates its quotes against one day. The date of each distinct text is
+// worked out once per run.
+void StartQuoteDates(const std::string& captureDay, const std::string& today);
+DatedQuote DateOfQuote(const std::string& columns);
+
+// The report's line when the run dated time-of-day quotes by a capture's day
+// other than today ("time-of-day quotes dated 2026-12-19, the day
+// QUOTES.TXT was saved"); "" otherwise. capture is the file's path.
+std::string QuoteDayNote(const std::string& capture);
+
+// What a WARNING line says of a marked date: the columns and the date
+// stored, each with any byte below 32 shown as ^@ to ^_.
+std::string DateWarningText(const std::string& columns, const DatedQuote& dated);

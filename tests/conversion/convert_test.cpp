@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -454,6 +455,132 @@ TEST_F(ConvertTest, ADosDeviceNameIsStoredAndWarnedOfOncePerFile) {
                              "...END OF DATA"}));
     EXPECT_EQ(ConvertStats.RecordsStored, 5);
     EXPECT_EQ(ConvertStats.RecordsLost, 0);
+}
+
+// Sets when path was last written: local time, as the user's clock shows it.
+void SavedAt(const std::string& path, int year, int month, int day, int hour, int minute) {
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_isdst = -1;
+    timespec times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Quotes of a time of day, 12/31, 01/01 and 01/02 in one file, volumes 1 to 4.
+const char* const Whens[] = {"10:30", "12/31", "01/01", "01/02"};
+std::string WhensCapture() {
+    std::string text;
+    for (int i = 0; i < 4; ++i) text += Quote("T", std::to_string(i + 1), "1.000", "1.000", "1.000", Whens[i]) + "\r\n";
+    return text;
+}
+std::string WhensFile(const std::vector<std::string>& dates) {
+    std::string text;
+    for (size_t i = 0; i < dates.size(); ++i)
+        text += "\"" + dates[i] + "\",1.000,1.000,1.000," + std::to_string(i + 1) + "\r\n";
+    return text;
+}
+
+bool ShownHas(const std::string& row) {
+    std::vector<std::string> rows = Shown();
+    return std::find(rows.begin(), rows.end(), row) != rows.end();
+}
+
+TEST_F(ConvertTest, QuotesAreDatedByTheDayTheCaptureWasSavedWhenThatIsBeforeToday) {
+    struct SavedCase {
+        int Saved[5];       // year, month, day, hour, minute, local time
+        const char* Today;  // MM-DD-YYYY
+        std::vector<std::string> Dates;
+        bool Noted;
+        const char* Why;
+    };
+    const SavedCase cases[] = {
+        {{2026, 12, 31, 18, 0}, "01-01-2027", {"2026-12-31", "2026-12-31", "2027-01-01", "2026-01-02"}, true,
+         "saved the evening before, across the year's end"},
+        {{2027, 1, 1, 0, 1}, "01-01-2027", {"2027-01-01", "2026-12-31", "2027-01-01", "2027-01-02"}, false,
+         "saved today"},
+        {{2027, 1, 3, 9, 0}, "01-01-2027", {"2027-01-01", "2026-12-31", "2027-01-01", "2027-01-02"}, false,
+         "saved after today by the clock: today"},
+        {{2026, 6, 30, 12, 0}, "01-01-2027", {"2026-06-30", "2025-12-31", "2026-01-01", "2026-01-02"}, true,
+         "saved months before"},
+        {{2049, 12, 31, 23, 50}, "01-01-2050", {"2049-12-31", "2049-12-31", "2050-01-01", "2049-01-02"}, true,
+         "saved the evening before 2050"},
+    };
+    for (const SavedCase& c : cases) {
+        SetDateForTests(c.Today);
+        fs::remove(Dir + "/T.STK");
+        ResetScreen();
+        Screen.ScrolledOut.clear();
+        std::string capture = Capture(WhensCapture());
+        SavedAt(capture, c.Saved[0], c.Saved[1], c.Saved[2], c.Saved[3], c.Saved[4]);
+        CONVERT(capture, Data, 0, 1);
+        EXPECT_EQ(Stk("T.STK"), WhensFile(c.Dates)) << c.Why;
+        std::string note = "time-of-day quotes dated " + c.Dates[0] + ", the day CAPTURE.TXT was saved";
+        EXPECT_EQ(ShownHas(note), c.Noted) << c.Why;
+        EXPECT_EQ(ConvertStats.DatesNotReal, 0) << c.Why;
+    }
+}
+
+TEST_F(ConvertTest, ACaptureSavedBeforeMidnightAndConvertedAgainAfterItAddsNothing) {
+    SetDateForTests("12-31-2026");
+    std::string capture = Capture(WhensCapture());
+    SavedAt(capture, 2026, 12, 31, 23, 57);
+    CONVERT(capture, Data, 0, 1);
+    std::string before = Stk("T.STK");
+    EXPECT_EQ(before, WhensFile({"2026-12-31", "2026-12-31", "2027-01-01", "2026-01-02"}));
+    EXPECT_EQ(Shown(), Rows({"....END OF DATA"}));
+
+    SetDateForTests("01-01-2027");
+    ResetScreen();
+    Screen.ScrolledOut.clear();
+    CONVERT(capture, Data, 0, 1);
+    EXPECT_EQ(Stk("T.STK"), before);
+    EXPECT_EQ(Shown(), Rows({"====END OF DATA", "4 records already stored, not appended again",
+                             "time-of-day quotes dated 2026-12-31, the day CAPTURE.TXT was saved"}));
+}
+
+TEST_F(ConvertTest, ADateNoRuleMakesRealIsStoredAndWarnedOf) {
+    SetDateForTests("12-25-2026");
+    const std::string nul(5, '\0');
+    std::string capture;
+    const std::string whens[] = {"05/35", "02/30", nul, "12/24", "10:30"};
+    for (int i = 0; i < 5; ++i) capture += Quote("W", std::to_string(i + 1), "1.000", "1.000", "1.000", whens[i]) + "\r\n";
+    std::string path = Capture(capture);
+    SavedAt(path, 2026, 12, 25, 8, 0);
+    CONVERT(path, Data, 0, 1);
+    EXPECT_EQ(Stk("W.STK"), WhensFile({"2035-05-26", "2026-02-30", std::string("2026-0\0-0 ", 10), "2026-12-24",
+                                       "2026-12-25"}));
+    std::string w = "WARNING " + Data + "W.STK: date ";
+    EXPECT_EQ(Shown(), Rows({w + "\"05/35\" is no real date: stored as 2035-05-26, more than a day after 2026-12-25",
+                             ".", w + "\"02/30\" is no real date: stored as 2026-02-30", ".",
+                             w + "\"^@^@^@^@^@\" is no real date: stored as 2026-0^@-0", "...END OF DATA",
+                             "3 records with a date that is no real date: see the WARNING lines"}));
+    EXPECT_EQ(CellAt(8, 1).Fg, 4);
+    EXPECT_EQ(ConvertStats.DatesNotReal, 3);
+    EXPECT_EQ(ConvertStats.RecordsStored, 5);
+    EXPECT_EQ(ConvertStats.RecordsLost, 0);
+
+    // Already stored: nothing new to warn of.
+    ResetScreen();
+    Screen.ScrolledOut.clear();
+    CONVERT(path, Data, 0, 1);
+    EXPECT_EQ(Shown(), Rows({"=====END OF DATA", "5 records already stored, not appended again"}));
+
+    // With the echo, the warning comes before the record's report.
+    ResetScreen();
+    Screen.ScrolledOut.clear();
+    std::string q = Quote("V", "1", "1.000", "1.000", "1.000", "02/30");
+    path = Capture(q + "\r\n");
+    SavedAt(path, 2026, 12, 25, 8, 0);
+    CONVERT(path, Data, -1, 1);
+    std::string target = Data + "V.STK";
+    EXPECT_EQ(Shown(), Rows({q, "WARNING " + target + ": date \"02/30\" is no real date: stored as 2026-02-30",
+                             "Updating file " + target + ":  " + q, Eight + "\"2026-02-30\",1.000,1.000,1.000,1",
+                             Arrow + target, "END OF DATA",
+                             "1 record with a date that is no real date: see its WARNING line"}));
 }
 
 struct SymbolCase {

@@ -3,6 +3,11 @@
 // capture again adds nothing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
 #include "e2e/run_support.h"
 
 namespace {
@@ -48,6 +53,40 @@ TEST(StoredTest, ADecemberCaptureConvertedInJanuaryAndAgainLandsOnce) {
     EXPECT_EQ(next.Status, 0) << next.Out;
     EXPECT_EQ(ReadFile(dir / "DATA/XYZ.STK"), files["XYZ.STK"] + "\"2027-01-05\",46.000,45.000,45.500,500\r\n");
     EXPECT_EQ(ReadFile(dir / "DATA/PRN.STK"), files["PRN.STK"]);
+}
+
+// A capture saved at 23:57 and converted at 23:58, then again at 00:02:
+// its time-of-day quote is dated the day it was saved both times. The file
+// times are the real ones here (NO_FAKE_STAT), set to that evening.
+TEST(StoredTest, ACaptureConvertedBeforeAndAfterMidnightLandsOnce) {
+    RunDir dir;
+    WriteFile(dir / "Q.TXT", "QUOTES\r\n" + Quote("XYZ", "500", "46.000", "45.000", "45.500", "10:15") + "\r\n" +
+                                 Quote("XYZ", "400", "45.000", "44.000", "44.500", "01/04") + "\r\n");
+    std::tm evening{};
+    evening.tm_year = 2027 - 1900;
+    evening.tm_mday = 4;
+    evening.tm_hour = 23;
+    evening.tm_min = 57;
+    evening.tm_isdst = -1;
+    timespec times[2] = {{std::mktime(&evening), 0}, {std::mktime(&evening), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir / "Q.TXT").c_str(), times, 0), 0);
+    RunOptions o;
+    o.Args = {"/F.\\Q.TXT", "/NE"};
+    o.Env = {"NO_FAKE_STAT=1"};
+    o.FakeTime = "@2027-01-04 23:58:00";
+    RunResult first = RunProgram(dir.Path, o);
+    ASSERT_EQ(first.Status, 0) << first.Out;
+    std::string held = "\"2027-01-04\",46.000,45.000,45.500,500\r\n\"2027-01-04\",45.000,44.000,44.500,400\r\n";
+    EXPECT_EQ(ReadFile(dir / "DATA/XYZ.STK"), held);
+    EXPECT_EQ(first.Out.find("the day Q.TXT was saved"), std::string::npos) << first.Out;
+
+    o.FakeTime = "@2027-01-05 00:02:00";
+    RunResult again = RunProgram(dir.Path, o);
+    EXPECT_EQ(again.Status, 0) << again.Out;
+    EXPECT_EQ(ReadFile(dir / "DATA/XYZ.STK"), held);
+    EXPECT_NE(again.Out.find("2 records already stored, not appended again"), std::string::npos) << again.Out;
+    EXPECT_NE(again.Out.find("time-of-day quotes dated 2027-01-04, the day Q.TXT was saved"), std::string::npos)
+        << again.Out;
 }
 
 }  // namespace
