@@ -281,10 +281,12 @@ int WriteRecord(int fd, const std::string& bytes) {
 }
 
 // The file's end has a mark or a tail that this write would change: cut
-// off, or a record torn in its volume finished.
+// off, or a record torn in its volume finished by one longer than it (the
+// same record again, with its line end, is a record of its own).
 bool Finishes(const FileEndTail& t, const std::string& bytes) {
-    return t.Shape == FileEndDoubtful && !t.Mark && bytes.size() > t.Bytes.size() &&
-           bytes.compare(0, t.Bytes.size(), t.Bytes) == 0;
+    size_t n = bytes.size();
+    if (n >= 2 && bytes.compare(n - 2, 2, "\r\n") == 0) n -= 2;
+    return t.Shape == FileEndDoubtful && !t.Mark && n > t.Bytes.size() && bytes.compare(0, t.Bytes.size(), t.Bytes) == 0;
 }
 
 bool ChangesEnd(const FileEndTail& t, const std::string& bytes) {
@@ -408,6 +410,13 @@ int LookAtFile(int fd, off_t size, uint32_t planned, FileEndState& e) {
     return ok ? 0 : DosErrnoCode(errno, ErrDeviceIO);
 }
 
+// The tail is a whole record, record (with its CR LF) without its line end.
+bool TailIsRecord(const FileEndTail& t, const std::string& record) {
+    if (t.Shape != FileEndWhole && t.Shape != FileEndDoubtful) return false;
+    size_t n = t.Bytes.size() - (t.Bytes.back() == '\r' ? 1 : 0);
+    return record.size() == n + 2 && record.compare(0, n, t.Bytes, 0, n) == 0;
+}
+
 // What AppendBytes returns when the record went into a file that was
 // removed meanwhile.
 constexpr int FileRemovedMeanwhile = -2;
@@ -479,10 +488,18 @@ int AppendBytes(const std::string& dosPath, const std::string& bytes, uint32_t p
             looked = true;
         }
     }
+    const std::string* write = &bytes;
     if (planned != NoPlan && end != nullptr && FileEndTake(*end, bytes)) {
         done.Skipped = true;
-        close(fd);
-        return 0;
+        // A last record without its line end that is this one (cut before
+        // its CR LF by a kill, say) gets its line end now: the file then
+        // ends as if the record had been written.
+        static const std::string nothing;
+        if (!first || !TailIsRecord(end->Tail, bytes)) {
+            close(fd);
+            return 0;
+        }
+        write = &nothing;
     }
     if (first && end != nullptr) {
         // Seen at an earlier record: looked at again only when it has
@@ -494,9 +511,9 @@ int AppendBytes(const std::string& dosPath, const std::string& bytes, uint32_t p
             close(fd);
             return code;
         }
-        code = AppendMended(fd, t, bytes);
+        code = AppendMended(fd, t, *write);
     } else {
-        code = WriteRecord(fd, bytes);
+        code = WriteRecord(fd, *write);
     }
     // A file removed while the record went in has lost it with it: another
     // run that found its own new file beside another spelling takes it away
@@ -512,7 +529,7 @@ int AppendBytes(const std::string& dosPath, const std::string& bytes, uint32_t p
         if (end != nullptr) end->Tail = FileEndTail{};
     }
     if (code == FileRemovedMeanwhile) FileEndDrop(OpenedName);
-    if (code == 0) done.FirstInRun = NameCacheMarkWritten(OpenedName);
+    if (code == 0 && !done.Skipped) done.FirstInRun = NameCacheMarkWritten(OpenedName);
     return code;
 }
 

@@ -448,7 +448,7 @@ TEST_F(ConvertTest, ARecordAfterOnesAlreadyStoredIsNeverGluedToTheLastLine) {
     std::ofstream(Dir + "/XYZ.STK", std::ios::binary) << r1;
     Run(q1 + q2, 0);
     EXPECT_EQ(Stk("XYZ.STK"), r1 + "\r\n" + r2 + "\r\n");
-    EXPECT_EQ(Shown(), Rows({"=", "COMPLETED " + Data + "XYZ.STK: added the line end of its last record", ".END OF DATA",
+    EXPECT_EQ(Shown(), Rows({"COMPLETED " + Data + "XYZ.STK: added the line end of its last record", "=.END OF DATA",
                              "1 record already stored, not appended again"}));
 }
 

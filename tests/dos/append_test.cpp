@@ -403,7 +403,13 @@ TEST_F(DosPathTest, ARecordCutAfterEachOfItsBytes) {
             atPageOther.push_back({name, pad + tail, pad + other, DosTailRepaired, cut, DosTailNone});
         } else if (cut <= body.size()) {
             elsewhere.push_back({name, Whole + tail, Whole + tail + "\r\n" + Next, DosTailCompleted, cut, DosTailNone});
-            atPage.push_back({name, pad + tail, pad + Next, DosTailFinished, cut, DosTailNone});
+            // Cut before its CR it is the whole record: the same written
+            // again is a copy of its own.
+            if (cut < body.size()) {
+                atPage.push_back({name, pad + tail, pad + Next, DosTailFinished, cut, DosTailNone});
+            } else {
+                atPage.push_back({name, pad + tail, pad + tail + "\r\n" + Next, DosTailCompleted, cut, DosTailNone});
+            }
             atPageOther.push_back(
                 {name, pad + tail, pad + tail + "\r\n" + other, DosTailCompleted, cut, DosTailNone});
         } else {
@@ -461,7 +467,10 @@ TEST_F(DosPathTest, ARecordItsFileHeldIsNotAppendedAgain) {
         {"held once, written twice", Whole, {Whole, Whole}, Whole + Whole, "=."},
         {"held twice", Whole + Whole, {Whole, Whole, Whole}, Whole + Whole + Whole, "==."},
         {"an older record not held", Whole + Next, {older}, Whole + Next + older, "."},
-        {"held without its line end", Whole + body, {Next, Whole}, Whole + body, "=="},
+        // A last record without line end that the run holds gets its line
+        // end: the file ends as if the record had been written.
+        {"held without its line end", Whole + body, {Next, Whole}, Whole + Next, "=="},
+        {"held without its line end, at a page boundary", PadTo4096(body) + body, {Next}, PadTo4096(body) + Next, "="},
         {"held with LF only", "\"1992-05-14\",46.000,45.000,45.500,2000\n", {Next}, "\"1992-05-14\",46.000,45.000,45.500,2000\n", "="},
         // Wherever it lies, whatever the dates around it say.
         {"behind older ones", Next + Many(older, 30), {Next}, Next + Many(older, 30), "="},
