@@ -6,7 +6,7 @@
 
 void ERRTRAP(const int& code) {
     LastErrorStage = ErrorStage;
-    LastErrorCode = code;
+    LastErrorCode = BasicErrorCode(code);
     // Under mark 1 a missing file is the settings file or the charting
     // program: say so on row 15, blinking.
     if (LastErrorStage == StageMain && LastErrorCode == ErrFileNotFound) {
@@ -24,6 +24,8 @@ std::string ErrorText(int code) {
     case ErrFileNotFound: return "file not found";
     case ErrPathNotFound: return "path not found";
     case ErrPermissionDenied: return "permission denied";
+    case ErrReadOnlyFileSystem: return "read-only file system";
+    case ErrEndUnreadable: return "cannot read the file to check its end and the records it holds: permission denied";
     case ErrDiskFull: return "disk full";
     case ErrBadFileName: return "bad file name";
     case ErrDeviceUnavailable: return "drive not mapped";

@@ -17,6 +17,12 @@ constexpr int ErrDeviceIO = 57;
 constexpr int ErrTooManyFiles = 67;
 constexpr int ErrIllegalFunctionCall = 5;
 
+// Reasons told apart for their messages where BASIC has one code for them:
+// the code is in their last three digits, and the trap keeps that code.
+constexpr int ErrReadOnlyFileSystem = 1000 + ErrPermissionDenied;
+constexpr int ErrEndUnreadable = 2000 + ErrPermissionDenied;  // a file that may be written, not read
+inline int BasicErrorCode(int code) { return code >= 1000 ? code % 1000 : code; }
+
 // Stage marks kept in ErrorStage.
 constexpr int StageStartup = 0;
 constexpr int StageMain = 1;

@@ -20,6 +20,7 @@
 #include "dos/dospath.h"
 #include "dos/errortext.h"
 #include "dos/readline.h"
+#include "dos/runplan.h"
 
 ConvertStatsState ConvertStats;
 
@@ -59,6 +60,9 @@ constexpr size_t DateColumnEnd = 67;
 
 static_assert(RecordMaxLength + 2 <= DosRecordMax, "a whole record is never taken for a torn one");
 
+// The page boundary a kill cuts a write at, as the report names it.
+const std::string PageText = std::to_string(FileEndPage) + "-byte";
+
 // What the append did at the end of the file: a record torn by a run that
 // was killed, cut off, finished or left; a whole last record given its line
 // end; the DOS end mark removed. Reported on a line of its own and counted.
@@ -80,12 +84,15 @@ void ReportTail(const std::string& TargetFile) {
     if (note.Kind == DosTailRepaired) {
         ++ConvertStats.TornRepaired;
         PutLine("REPAIRED " + TargetFile + ": removed an incomplete last record of " + std::to_string(note.Bytes) +
-                (note.Bytes == 1 ? " byte" : " bytes"));
+                (note.Bytes == 1 ? " byte" : " bytes") + " cut at a " + PageText + " boundary, as a killed run leaves it");
     } else if (note.Kind == DosTailFinished) {
         ++ConvertStats.TornRepaired;
-        PutLine("REPAIRED " + TargetFile + ": completed a last record cut short in its volume");
+        PutLine("REPAIRED " + TargetFile + ": completed a last record cut in its volume at a " + PageText +
+                " boundary, as a killed run leaves it");
     } else if (note.Kind == DosTailCompleted) {
         PutLine("COMPLETED " + TargetFile + ": added the line end of its last record");
+    } else if (note.Kind == DosTailLineEnded) {
+        PutLine("COMPLETED " + TargetFile + ": added the line end of its last line");
     } else if (note.Kind != DosTailNone) {
         ++ConvertStats.TornLeft;
         PutLine("INCOMPLETE RECORD LEFT IN " + TargetFile + ": " + why(note.Kind));
@@ -122,6 +129,40 @@ void Warn(const std::string& TargetFile, const std::string& what) {
 void WarnDeviceName(const std::string& TargetFile, const std::string& Symbol) {
     if (!DosDeviceName(Symbol + ".STK") || !DeviceWarned.insert(TargetFile).second) return;
     Warn(TargetFile, "DOS takes this name for a device; a DOS program cannot open it");
+}
+
+// A line of the capture as the conversion pass takes it: read once before
+// (the whole capture is read first, so that each file's records are known
+// when its end is first looked at), its record made then.
+enum CaptureLineKind : uint8_t {
+    LineShown,      // a line the echo shows
+    LineRecord,     // a quote line, its record in the run's plan
+    LineCutShort,   // a quote line the file ends inside, before its date
+    LineBadSymbol,  // a quote line whose symbol names no file
+};
+struct CaptureEntry {
+    CaptureLineKind Kind = LineShown;
+    uint8_t SymbolLength = 0;
+    bool DateWarned = false;  // its date is no real date: the next of DateWarnings
+    uint32_t At = 0;      // in CaptureKept: the symbol, then the line with the echo on
+    uint32_t Length = 0;  // of the line there
+    uint32_t Planned = 0;
+};
+// What of the capture the conversion pass needs: with the echo off, only
+// the symbols.
+std::vector<CaptureEntry> CaptureEntries;
+std::string CaptureKept;
+// The WARNING texts of the records whose date is no real date, in order.
+std::vector<std::string> DateWarnings;
+
+void KeepLine(CaptureLineKind kind, const std::string& symbol, const std::string& text) {
+    CaptureEntry e;
+    e.Kind = kind;
+    e.SymbolLength = (uint8_t)symbol.size();
+    e.At = (uint32_t)CaptureKept.size();
+    e.Length = (uint32_t)text.size();
+    CaptureKept.append(symbol).append(text);
+    CaptureEntries.push_back(e);
 }
 
 // "1 record", "2 records".
@@ -170,10 +211,16 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
     std::string today = DateText();
     StartQuoteDates(CaptureDayOf(capture, today), today);
 
+    CaptureEntries.clear();
+    CaptureKept.clear();
+    DateWarnings.clear();
+    size_t nextWarning = 0;
+    RunPlanClear();
+    const std::string NoText;
     bool inputLeft = true;  // false once a read found nothing more
     bool lineEnded = true;  // CaptureLine had its line end
     for (;;) {
-        // Pass over the lines that are not quote lines, showing them.
+        // Pass over the lines that are not quote lines, kept to be shown.
         while (!IsQuoteLine(CaptureLine) && inputLeft && !StopAsked() && !DosAtEnd(capture)) {
             if (!DosReadLine(capture, CaptureLine)) {
                 CaptureLine.clear();
@@ -181,9 +228,9 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
                 break;
             }
             lineEnded = capture.LineEnded;
-            if (echo) PutLine(CaptureLine);
+            if (echo) KeepLine(LineShown, NoText, CaptureLine);
         }
-        // A stop comes between records: the one before is whole.
+        // A stop while the capture is read ends the run before its first record.
         if (StopAsked()) {
             ConvertStats.Stopped = true;
             break;
@@ -194,7 +241,6 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         size_t firstNonBlank = CaptureLine.find_first_not_of(' ');
         QuoteText.assign(CaptureLine, firstNonBlank);
 
-        SetColor(Palette[0]);
         Symbol.assign(QuoteText, 0, 7);
         Symbol.erase(Symbol.find_last_not_of(' ') + 1);
         size_t blank = Symbol.find(' ');
@@ -214,20 +260,61 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         RECFMT(Price1, Volume, RecordTemplate);
         std::string record = FormatRecord(RecordTemplate, QuoteDate, Price1, Price2, Price3, Volume);
 
-        // One write of the whole record; the file is open only for it.
-        bool stored = false, already = false, firstInFile = false;
-        std::string reason;
         if (!lineEnded && QuoteText.size() < DateColumnEnd) {
             // The file ends inside this line (a download cut short, a capture
             // still being written): without its date it is no record.
-            reason = "line cut short";
+            KeepLine(LineCutShort, Symbol, echo ? QuoteText : NoText);
         } else if (!SymbolIsFileName(Symbol)) {
+            KeepLine(LineBadSymbol, Symbol, echo ? QuoteText : NoText);
+        } else {
+            KeepLine(LineRecord, Symbol, echo ? QuoteText : NoText);
+            record.append("\r\n");
+            CaptureEntries.back().Planned = RunPlanAdd(TargetFile, record);
+            if (dated.NoRealDate) {
+                CaptureEntries.back().DateWarned = true;
+                DateWarnings.push_back(DateWarningText(Mid(QuoteText, 63, 5), dated));
+            }
+        }
+
+        // The line after a record is read without being shown.
+        CaptureLine.clear();
+        if (inputLeft && !StopAsked() && !DosAtEnd(capture) && !DosReadLine(capture, CaptureLine)) {
+            CaptureLine.clear();
+            inputLeft = false;
+        }
+        lineEnded = capture.LineEnded;
+    }
+    // A stop while the capture was read: nothing is converted.
+    if (ConvertStats.Stopped) CaptureEntries.clear();
+
+    std::string record;
+    for (const CaptureEntry& line : CaptureEntries) {
+        // A stop comes between records: the one before is whole.
+        if (StopAsked()) {
+            ConvertStats.Stopped = true;
+            break;
+        }
+        QuoteText.assign(CaptureKept, line.At + line.SymbolLength, line.Length);
+        if (line.Kind == LineShown) {
+            PutLine(QuoteText);
+            continue;
+        }
+        SetColor(Palette[0]);
+        Symbol.assign(CaptureKept, line.At, line.SymbolLength);
+        TargetFile.assign(DataPath).append(Symbol).append(".STK");
+
+        // One write of the whole record; the file is open only for it.
+        bool stored = false, already = false, firstInFile = false;
+        std::string reason;
+        if (line.Kind == LineCutShort) {
+            reason = "line cut short";
+        } else if (line.Kind == LineBadSymbol) {
             ERRTRAP(ErrBadFileName);
             reason = "symbol is not a file name";
         } else {
-            record.append("\r\n");
             DosAppended done;
-            int code = DosAppendRecord(TargetFile, record, done);
+            int code = DosAppendRecord(TargetFile, line.Planned, done);
+            record.assign(RunPlanRecord(line.Planned));
             record.resize(record.size() - 2);
             if (code == DosStopped) {
                 // Stopped while waiting for another run: this line is not converted.
@@ -243,9 +330,12 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
             }
             ReportTail(TargetFile);
             if (stored) WarnDeviceName(TargetFile, Symbol);
-            if (stored && !already && dated.NoRealDate) {
-                ++ConvertStats.DatesNotReal;
-                Warn(TargetFile, DateWarningText(Mid(QuoteText, 63, 5), dated));
+            if (line.DateWarned) {
+                const std::string& warning = DateWarnings[nextWarning++];
+                if (stored && !already) {
+                    ++ConvertStats.DatesNotReal;
+                    Warn(TargetFile, warning);
+                }
             }
         }
 
@@ -293,14 +383,6 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         }
 
         Stop.Records = ConvertStats.RecordsStored;
-
-        // The line after a record is read without being shown.
-        CaptureLine.clear();
-        if (inputLeft && !StopAsked() && !DosAtEnd(capture) && !DosReadLine(capture, CaptureLine)) {
-            CaptureLine.clear();
-            inputLeft = false;
-        }
-        lineEnded = capture.LineEnded;
     }
 
     // A read that failed ended the reading; nothing has failed since.
@@ -344,7 +426,8 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
     if (ConvertStats.TornRepaired > 0 || ConvertStats.TornLeft > 0) {
         SetColor(Palette[LostColour]);
         if (ConvertStats.TornRepaired > 0)
-            PutLine(Count(ConvertStats.TornRepaired, "incomplete record") + " of a killed run removed");
+            PutLine(Count(ConvertStats.TornRepaired, "incomplete last record") + " cut at a " + PageText +
+                    " boundary mended");
         if (ConvertStats.TornLeft > 0) PutLine(Count(ConvertStats.TornLeft, "incomplete record") + " left in place");
         SetColor(Palette[0]);
     }

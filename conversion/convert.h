@@ -1,6 +1,8 @@
-// The conversion run: one pass over a capture file. Every quote line (its
-// first "." in column 23) becomes one record appended to SYMBOL.STK in the
-// data directory; progress is reported in the text window of rows 8 to 24.
+// The conversion run over a capture file. Every quote line (its first "."
+// in column 23) becomes one record appended to SYMBOL.STK in the data
+// directory; progress is reported in the text window of rows 8 to 24. The
+// capture is read once before the first record is written, so that each
+// file's records are known when its end is first looked at.
 #pragma once
 #include <string>
 #include <vector>
@@ -20,7 +22,7 @@ struct ConvertStatsState {
     bool CaptureUnreadable = false;  // the capture file could not be opened
     int ReadError = 0;              // BASIC code of a read that failed: the rest of the capture was not converted
     bool Stopped = false;           // Ctrl+C or a signal ended the run after a whole record
-    long TornRepaired = 0;          // records torn by a killed run, cut off before an append
+    long TornRepaired = 0;          // last records cut at a page boundary, cut off or finished before an append
     long TornLeft = 0;              // such records left, another run converting beside this one
     long DatesNotReal = 0;          // records stored with a date their capture text does not make real
     bool CaptureMayBeCut = false;   // the last line had no line end and was no quote line

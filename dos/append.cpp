@@ -13,6 +13,7 @@
 #include "dos/dospath.h"
 #include "dos/fileend.h"
 #include "dos/namecache.h"
+#include "dos/runplan.h"
 
 DosTailNote DosAppendTail;
 
@@ -97,23 +98,37 @@ const char* AppendDirPath(const std::string& name) {
     return joined.c_str();
 }
 
+// Set when the last OpenInAppendDir was refused read access to a file
+// that it could have written to.
+bool WriteOnlyFound = false;
+
 // Opens name in the append directory for appending; flags hold the access
-// (O_WRONLY, or O_RDWR to look at the file's end, which falls back to
-// O_WRONLY for a file that may not be read) and O_CREAT and O_EXCL.
+// (O_WRONLY, or O_RDWR to look at the file's end) and O_CREAT and O_EXCL.
+// A file that may be written but not read is not opened for its first
+// write: WriteOnlyFound tells, errno is EACCES.
 int OpenInAppendDir(const std::string& name, int flags) {
     flags |= O_APPEND | O_CLOEXEC | O_NONBLOCK;
+    WriteOnlyFound = false;
     const char* path = AppendDirPath(name);
     for (;;) {
         int fd = AppendDir.Fd >= 0 ? openat(AppendDir.Fd, path, flags, 0666) : open(path, flags, 0666);
         if (fd >= 0 || errno != EINTR) {
             if (fd < 0 && errno == EACCES && (flags & O_ACCMODE) == O_RDWR) {
-                flags = (flags & ~O_ACCMODE) | O_WRONLY;
-                continue;
+                int wfd = AppendDir.Fd >= 0 ? openat(AppendDir.Fd, path, (flags & ~(O_ACCMODE | O_CREAT | O_EXCL)) | O_WRONLY)
+                                            : open(path, (flags & ~(O_ACCMODE | O_CREAT | O_EXCL)) | O_WRONLY);
+                if (wfd >= 0) {
+                    close(wfd);
+                    WriteOnlyFound = true;
+                }
+                errno = EACCES;
             }
             return fd;
         }
     }
 }
+
+// The code of the last OpenInAppendDir's failure.
+int OpenFailureCode(int notFound) { return WriteOnlyFound ? ErrEndUnreadable : DosErrnoCode(errno, notFound); }
 
 // The stored spelling that the last OpenForAppend opened, and whether it
 // made the file.
@@ -129,7 +144,7 @@ int OpenStored(const std::string& spelling, int access, int& code) {
         OpenedName = spelling;
         return fd;
     }
-    if (errno != ENOENT) code = DosErrnoCode(errno, ErrFileNotFound);
+    if (errno != ENOENT) code = OpenFailureCode(ErrFileNotFound);
     return -1;
 }
 
@@ -186,7 +201,7 @@ int FindOrCreate(const std::string& name, int access, int& code, bool& retryDir)
             OpenedName = name;
             return fd;
         }
-        code = DosErrnoCode(errno, ErrPathFileAccess);
+        code = OpenFailureCode(ErrPathFileAccess);
         return -1;
     }
     if (errno == ENOENT) {
@@ -266,10 +281,12 @@ int WriteRecord(int fd, const std::string& bytes) {
 }
 
 // The file's end has a mark or a tail that this write would change: cut
-// off, or a record torn in its volume finished.
+// off, or a record torn in its volume finished by one longer than it (the
+// same record again, with its line end, is a record of its own).
 bool Finishes(const FileEndTail& t, const std::string& bytes) {
-    return t.Shape == FileEndDoubtful && !t.Mark && bytes.size() > t.Bytes.size() &&
-           bytes.compare(0, t.Bytes.size(), t.Bytes) == 0;
+    size_t n = bytes.size();
+    if (n >= 2 && bytes.compare(n - 2, 2, "\r\n") == 0) n -= 2;
+    return t.Shape == FileEndDoubtful && !t.Mark && n > t.Bytes.size() && bytes.compare(0, t.Bytes.size(), t.Bytes) == 0;
 }
 
 bool ChangesEnd(const FileEndTail& t, const std::string& bytes) {
@@ -292,6 +309,8 @@ int WriteAfterTail(int fd, const FileEndTail& t, const std::string& bytes) {
     if (!t.Mark && (t.Shape == FileEndWhole || t.Shape == FileEndDoubtful)) {
         DosAppendTail.Kind = DosTailCompleted;
         DosAppendTail.Bytes = t.Bytes.size();
+    } else if (!t.Mark && t.Shape == FileEndOther) {
+        DosAppendTail.Kind = DosTailLineEnded;
     }
     std::string line = !t.Mark && t.Last == '\r' ? "\n" : "\r\n";
     line += bytes;
@@ -311,6 +330,7 @@ int MendEnd(int fd, FileEndTail t, const std::string& bytes) {
         t.Mark = false;
         t.Size -= 1;
         if (t.Shape == FileEndDoubtful) t.Shape = FileEndWhole;
+        if (t.Shape == FileEndTorn) t.Shape = FileEndOther;
         return WriteAfterTail(fd, t, bytes);
     }
     if (t.Shape == FileEndTorn) {
@@ -341,7 +361,10 @@ int AppendMended(int fd, FileEndTail t, const std::string& bytes) {
         // A stop while waiting for the mutex: another run holds it.
         NoteLeft(t, lock == DirStopped ? DosTailLeftBusy : DosTailLeftUnlocked);
     } else {
-        t = ReadFileEndTail(fd, -1);
+        if (!ReadFileEndTail(fd, -1, t)) {
+            DirUnlock();
+            return DosErrnoCode(errno, ErrDeviceIO);
+        }
         if (ChangesEnd(t, bytes) && DirOtherRunConverting()) {
             NoteLeft(t, DosTailLeftBusy);
         } else if (ChangesEnd(t, bytes)) {
@@ -353,27 +376,64 @@ int AppendMended(int fd, FileEndTail t, const std::string& bytes) {
     }
     // Left as it is. Looked at once more just before the write: a tail that
     // has got its line end meanwhile was another run's record being written.
-    t = ReadFileEndTail(fd, -1);
+    if (!ReadFileEndTail(fd, -1, t)) return DosErrnoCode(errno, ErrDeviceIO);
     if (t.Shape == FileEndNone && !t.Mark) DosAppendTail = DosTailNote{};
     return WriteAfterTail(fd, t, bytes);
 }
 
-// Whether fd may be read.
-bool Readable(int fd) {
-    int flags = fcntl(fd, F_GETFL);
-    return flags >= 0 && (flags & O_ACCMODE) == O_RDWR;
+// A file this run made and could not write to goes again while it is
+// still empty, under the mutex, so that no other run's record goes with it
+// (another run that wrote there first finds it removed and writes again).
+void RemoveIfEmpty(int fd, const std::string& name) {
+    DirLockResult lock = DirLock();
+    if (lock == DirStopped) return;
+    struct stat st;
+    const char* path = AppendDirPath(name);
+    if (fstat(fd, &st) == 0 && st.st_size == 0 && st.st_nlink > 0 &&
+        (AppendDir.Fd >= 0 ? unlinkat(AppendDir.Fd, path, 0) : unlink(path)) == 0)
+        NameCacheRemove(name);
+    if (lock == DirLocked) DirUnlock();
 }
 
-// Appends bytes; with once, a record its file held before this run is not
-// appended again.
+// The first look at a file that held something before the run: its end,
+// and with a planned record, the run's records it holds. Returns 0 or the
+// code of a read that failed.
+int LookAtFile(int fd, off_t size, uint32_t planned, FileEndState& e) {
+    bool ok;
+    if (planned == NoPlan) {
+        ok = ReadFileEndTail(fd, size, e.Tail);
+    } else {
+        RunPlanPending(planned, e.Held);
+        ok = FileEndLook(fd, size, e.Tail, e.Held);
+        for (auto it = e.Held.begin(); it != e.Held.end();) it = it->second == 0 ? e.Held.erase(it) : std::next(it);
+    }
+    return ok ? 0 : DosErrnoCode(errno, ErrDeviceIO);
+}
+
+// The tail is a whole record, record (with its CR LF) without its line end.
+bool TailIsRecord(const FileEndTail& t, const std::string& record) {
+    if (t.Shape != FileEndWhole && t.Shape != FileEndDoubtful) return false;
+    size_t n = t.Bytes.size() - (t.Bytes.back() == '\r' ? 1 : 0);
+    return record.size() == n + 2 && record.compare(0, n, t.Bytes, 0, n) == 0;
+}
+
 // What AppendBytes returns when the record went into a file that was
 // removed meanwhile.
 constexpr int FileRemovedMeanwhile = -2;
 
-int AppendBytes(const std::string& dosPath, const std::string& bytes, bool once, DosAppended& done) {
+// The stored spelling of the file the last AppendBytes opened, "" for none.
+std::string AppendedName;
+
+// Appends bytes; a planned record (RunPlanAdd's number, or NoPlan) that
+// its file held before this run is not appended again. The file's end is
+// looked at, once in the run, before the run's first write there, whatever
+// records were not appended before it; a file whose end cannot be read is
+// not written to until then.
+int AppendBytes(const std::string& dosPath, const std::string& bytes, uint32_t planned, DosAppended& done) {
     // Kept from call to call: a record costs no allocation here.
     static std::string dosDir, name;
     done = DosAppended{};
+    AppendedName.clear();
     DosSplitLast(dosPath, dosDir, name);
     if (name.empty() || name == "." || name == "..") {
         // Names a directory, or nothing.
@@ -386,7 +446,7 @@ int AppendBytes(const std::string& dosPath, const std::string& bytes, bool once,
     DosAppendTail = DosTailNote{};
     int fd = -1;
     int code = 0;
-    bool first = false;  // the first append to this file in the run: its end is looked at
+    bool first = false;  // the run's first write to this file is still to come
     for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
         code = AppendDirReady(dosDir);
         if (code != 0) break;
@@ -397,68 +457,87 @@ int AppendBytes(const std::string& dosPath, const std::string& bytes, bool once,
         if (fd < 0) ForgetAppendDir();
     }
     if (fd < 0) return code;
+    AppendedName = OpenedName;
     if (first && OpenedName != name && NameCacheChecked(OpenedName)) first = false;
-    if (first) NameCacheMarkChecked(OpenedName);
-    // Only a file that held something before the run has an end to mend
-    // and records to look for: a new or empty one keeps no state.
-    FileEndState* end = first ? nullptr : FileEndFind(OpenedName);
-    FileEndTail seen;  // the end, when looked at in this call
-    bool looked = false;
-    if (first && !OpenedNew) {
+    FileEndState* end = FileEndFind(OpenedName);
+    bool looked = false;  // in this call
+    if (first && end == nullptr && !OpenedNew) {
+        // Only a file that held something before the run has an end to
+        // mend and records to look for: a new or empty one keeps no state.
         struct stat st;
         if (fstat(fd, &st) != 0) {
-            // Written to as it always was.
-        } else if (!S_ISREG(st.st_mode)) {
+            code = DosErrnoCode(errno, ErrDeviceIO);
+            close(fd);
+            return code;
+        }
+        if (!S_ISREG(st.st_mode)) {
             // Only a file has an end to look at; anything else is written
             // to as it always was.
             close(fd);
             fd = OpenInAppendDir(OpenedName, O_WRONLY);
             if (fd < 0) return DosErrnoCode(errno, ErrFileNotFound);
         } else if (st.st_size > 0) {
-            seen = ReadFileEndTail(fd, st.st_size);
-            looked = true;
             end = &FileEndOf(OpenedName);
-            FileEndSeed(*end, seen);
+            code = LookAtFile(fd, st.st_size, planned, *end);
+            if (code != 0) {
+                // Not written behind an end that was not seen.
+                FileEndDrop(OpenedName);
+                close(fd);
+                return code;
+            }
+            looked = true;
         }
     }
-    if (once && end != nullptr && end->Readable) {
-        if (FileEndWantsRead(*end, bytes)) {
-            int rfd = Readable(fd) ? fd : OpenInAppendDir(OpenedName, O_RDONLY);
-            if (rfd >= 0) {
-                FileEndReadBack(rfd, *end, bytes);
-                if (rfd != fd) close(rfd);
-            } else {
-                end->Readable = false;  // cannot tell: appended as always
-            }
-        }
-        if (FileEndTake(*end, bytes)) {
-            done.Skipped = true;
+    const std::string* write = &bytes;
+    if (planned != NoPlan && end != nullptr && FileEndTake(*end, bytes)) {
+        done.Skipped = true;
+        // A last record without its line end that is this one (cut before
+        // its CR LF by a kill, say) gets its line end now: the file then
+        // ends as if the record had been written.
+        static const std::string nothing;
+        if (!first || !TailIsRecord(end->Tail, bytes)) {
             close(fd);
             return 0;
         }
+        write = &nothing;
     }
-    if (end != nullptr && !end->Written) {
-        end->Written = true;
-        code = AppendMended(fd, looked ? seen : ReadFileEndTail(fd, -1), bytes);
+    if (first && end != nullptr) {
+        // Seen at an earlier record: looked at again only when it has
+        // changed since.
+        FileEndTail t = end->Tail;
+        struct stat st;
+        if (!looked && (fstat(fd, &st) != 0 || st.st_size != t.Size) && !ReadFileEndTail(fd, -1, t)) {
+            code = DosErrnoCode(errno, ErrDeviceIO);
+            close(fd);
+            return code;
+        }
+        code = AppendMended(fd, t, *write);
     } else {
-        code = WriteRecord(fd, bytes);
+        code = WriteRecord(fd, *write);
     }
     // A file removed while the record went in has lost it with it: another
     // run that found its own new file beside another spelling takes it away
-    // again (KeepTheOtherSpelling). That file is new to every run that finds
-    // it, so the run's first record there is the one to check.
+    // again (KeepTheOtherSpelling), and so does one whose write there
+    // failed (RemoveIfEmpty). That file is new to every run that finds it,
+    // so the run's first record there is the one to check.
     struct stat after;
     if (code == 0 && first && fstat(fd, &after) == 0 && after.st_nlink == 0) code = FileRemovedMeanwhile;
+    if (code != 0 && code != FileRemovedMeanwhile && OpenedNew) RemoveIfEmpty(fd, OpenedName);
     if (close(fd) != 0 && code == 0 && errno != EINTR) code = DosErrnoCode(errno, ErrDeviceIO);
-    if (code == 0) done.FirstInRun = NameCacheMarkWritten(OpenedName);
+    if (code == 0 && first) {
+        NameCacheMarkChecked(OpenedName);
+        if (end != nullptr) end->Tail = FileEndTail{};
+    }
+    if (code == FileRemovedMeanwhile) FileEndDrop(OpenedName);
+    if (code == 0 && !done.Skipped) done.FirstInRun = NameCacheMarkWritten(OpenedName);
     return code;
 }
 
 // AppendBytes once more when the file was removed under the first write:
 // the name now finds the file that stays, or makes one.
-int AppendOnce(const std::string& dosPath, const std::string& bytes, bool once, DosAppended& done) {
-    int code = AppendBytes(dosPath, bytes, once, done);
-    if (code == FileRemovedMeanwhile) code = AppendBytes(dosPath, bytes, once, done);
+int AppendOnce(const std::string& dosPath, const std::string& bytes, uint32_t planned, DosAppended& done) {
+    int code = AppendBytes(dosPath, bytes, planned, done);
+    if (code == FileRemovedMeanwhile) code = AppendBytes(dosPath, bytes, planned, done);
     return code == FileRemovedMeanwhile ? ErrPathFileAccess : code;
 }
 
@@ -466,11 +545,19 @@ int AppendOnce(const std::string& dosPath, const std::string& bytes, bool once, 
 
 int DosAppend(const std::string& dosPath, const std::string& bytes) {
     DosAppended done;
-    return AppendOnce(dosPath, bytes, false, done);
+    return AppendOnce(dosPath, bytes, NoPlan, done);
 }
 
-int DosAppendRecord(const std::string& dosPath, const std::string& record, DosAppended& done) {
-    return AppendOnce(dosPath, record, true, done);
+int DosAppendRecord(const std::string& dosPath, uint32_t planned, DosAppended& done) {
+    static std::string record;
+    record.assign(RunPlanRecord(planned));
+    int code = AppendOnce(dosPath, record, planned, done);
+    // The file's state goes with the run's last record for it.
+    if (RunPlanDone(planned) && !AppendedName.empty()) FileEndDrop(AppendedName);
+    return code;
 }
 
-void DosEndAppends() { ForgetAppendDir(); }
+void DosEndAppends() {
+    ForgetAppendDir();
+    RunPlanClear();
+}

@@ -1,6 +1,7 @@
 // Records appended to the price-history files through the DOS path layer.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "dos/fileend.h"
@@ -13,18 +14,20 @@
 // its host path is kept), so that a record costs one open, write and close.
 //
 // A write can still be cut short by SIGKILL (the kernel stops between two
-// pages), leaving a torn record at the end of one file. So at the first
-// append to a file in a run (until DosCloseAll) the file's end is read, and
-// just before the run's first write there what follows its last line end is
-// dealt with as dos/fileend.h says: a last Ctrl+Z removed, a whole record
-// given its line end, a torn record cut off, anything else left, the bytes
-// going after a CR LF of their own. DosAppendTail tells what was done. Runs
-// in one directory know of each other (dirlock.h): the end of a file is
-// changed only while no other run converts there (a torn record could be
-// that run's record being written), and finding that a name is missing and
-// making its file is one step against the other runs, so that two spellings
-// make one file. Names are found through the name cache (namecache.h),
-// which follows the directory.
+// pages), leaving a torn record at the end of one file. So before the run's
+// first write to a file (until DosCloseAll) its end is read, and what
+// follows its last line end is dealt with as dos/fileend.h says: a last
+// Ctrl+Z removed, a record cut at a page boundary cut off, anything else
+// left and given its line end, the bytes going after it. DosAppendTail
+// tells what was done. A file that may be written but not read is not
+// written to before its end was seen (ErrEndUnreadable). Runs in one
+// directory know of each other (dirlock.h): the end of a file is changed
+// only while no other run converts there (a torn record could be that
+// run's record being written), and finding that a name is missing and
+// making its file is one step against the other runs, so that two
+// spellings make one file. Names are found through the name cache
+// (namecache.h), which follows the directory. A file the run made and
+// could not write to is removed again while it is empty.
 // Returns 0, the BASIC error code of the step that failed, or DosStopped.
 int DosAppend(const std::string& dosPath, const std::string& bytes);
 
@@ -37,11 +40,14 @@ struct DosAppended {
     bool Skipped = false;   // the file held the record before this run: not appended again
     bool FirstInRun = false;  // the first record this run wrote to that file
 };
-// As DosAppend, for a record of this program's with its CR LF: a record
-// that its file held before this run (see dos/fileend.h) is not appended
-// again. Each copy held stands for one record, so records that repeat in
-// one run are all appended.
-int DosAppendRecord(const std::string& dosPath, const std::string& record, DosAppended& done);
+// As DosAppend, for record number planned of the run's plan (runplan.h),
+// whose text has its CR LF: a record that its file held before this run
+// (see dos/fileend.h) is not appended again. Each copy held stands for one
+// record, so records that repeat in one run are all appended.
+int DosAppendRecord(const std::string& dosPath, uint32_t planned, DosAppended& done);
+
+// The plan number of bytes that are no planned record.
+constexpr uint32_t NoPlan = UINT32_MAX;
 
 // What the last DosAppend did at the end of its file.
 enum DosTailKind {
@@ -49,6 +55,7 @@ enum DosTailKind {
     DosTailRepaired,      // a torn record cut off (a mark: removed) before the append
     DosTailFinished,      // a record torn in its volume finished by the append
     DosTailCompleted,     // a whole last record given its line end
+    DosTailLineEnded,     // a last line that is no record given its line end
     DosTailLeftBusy,      // left: another run is converting in the directory
     DosTailLeftUnlocked,  // left: the directory cannot be locked
     DosTailLeftUncut,     // left: the file cannot be shortened
@@ -60,6 +67,7 @@ struct DosTailNote {
 };
 extern DosTailNote DosAppendTail;
 
-// Ends the run in the data directory: its lock goes, and the end of each
-// file is looked at again at the next first append.
+// Ends the run in the data directory: its lock goes, the plan is
+// forgotten, and the end of each file is looked at again at the next first
+// append.
 void DosEndAppends();

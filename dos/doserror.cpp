@@ -10,8 +10,8 @@ int DosErrnoCode(int e, int notFound) {
     case ENOTDIR: return ErrPathNotFound;
     case EACCES:
     case EPERM:
-    case EROFS:
     case ETXTBSY: return ErrPermissionDenied;
+    case EROFS: return ErrReadOnlyFileSystem;
     case EISDIR: return ErrPathFileAccess;
     case ENAMETOOLONG: return ErrBadFileName;
     case EMFILE:

@@ -6,15 +6,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace {
 
-// How much of a file's end the first look reads: a tail, and the last
-// records before it, for the usual record of a later date than all of them.
-constexpr size_t FirstLook = 1024;
+// How much of a file's end ReadFileEndTail reads: more than any record.
+constexpr size_t EndLook = 1024;
 
-// The blocks a read further back takes.
-constexpr size_t BackBlock = 16384;
+// The one buffer a file is read through at its first look.
+constexpr size_t LookBuffer = 65536;
 
 constexpr char EndMark = 26;  // Ctrl+Z
 
@@ -43,58 +43,88 @@ bool FieldOk(const char* s, size_t at, size_t end, bool price) {
     return Digit(s[at + 1]) && Digit(s[at + 2]) && Digit(s[at + 3]);
 }
 
-std::string DateOf(const std::string& record) { return record.size() >= 11 ? record.substr(1, 10) : ""; }
-
-// A record without the CR LF or LF it may carry.
-std::string WithoutLineEnd(const std::string& record) {
-    size_t n = record.size();
-    if (n > 0 && record[n - 1] == '\n') --n;
-    if (n > 0 && record[n - 1] == '\r') --n;
-    return record.substr(0, n);
-}
-
-// A record that a killed run was writing: a start like a record's (a double
-// quote), shorter than the longest record with its line end, and nothing
-// but the printable characters a record is made of.
-bool TornRecord(const std::string& t) {
-    if (t.empty() || t.size() >= DosRecordMax || t[0] != '"') return false;
-    for (unsigned char c : t)
-        if (c < 32 || c > 126) return false;
-    return true;
-}
-
-// Holds the records of a block whose dates lie from `from` up to what it
-// held already: a block's old records are hashed only once asked for.
-void HoldFrom(FileEndState& e, FileEndBlock& b, const std::string& from) {
-    if (from >= b.HeldFrom) return;
-    const char* text = b.Bytes.data();
-    size_t n = b.Bytes.size();
-    for (size_t at = 0; at < n;) {
-        const char* lf = static_cast<const char*>(memchr(text + at, '\n', n - at));
-        size_t end = lf == nullptr ? n : (size_t)(lf - text);
-        size_t len = end - at;
-        if (len > 0 && text[at + len - 1] == '\r') --len;
-        if (len >= 12 && text[at] == '"' && text[at + 11] == '"' && memcmp(text + at + 1, from.data(), 10) >= 0 &&
-            memcmp(text + at + 1, b.HeldFrom.data(), 10) < 0)
-            ++e.Held[std::string(text + at, len)];
-        at = end + 1;
+// The last field's start s[at..end) can be continued to a field of the
+// record: a price of the given width (0: any width), or the volume, which
+// then takes at least one more byte.
+bool FieldStartOk(const char* s, size_t at, size_t end, bool price, size_t width) {
+    size_t from = at;
+    if (at < end && s[at] == '%') {
+        std::string rest(s + at + 1, end - at - 1);
+        for (const char* word : {"NAN", "INF", "-INF"}) {
+            size_t w = strlen(word);
+            if (rest.size() <= w && rest.compare(0, rest.size(), word, rest.size()) == 0 && (price || rest.size() < w))
+                return true;
+        }
+        ++at;
+        width = 0;  // a value too wide has a width of its own
+    } else {
+        while (at < end && s[at] == ' ') ++at;
     }
-    b.HeldFrom = from;
+    if (at < end && s[at] == '-') ++at;
+    while (at < end && Digit(s[at])) ++at;
+    if (!price) return at == end;  // one more digit makes it whole
+    bool point = at < end && s[at] == '.';
+    size_t decimals = 0;
+    if (point) {
+        ++at;
+        while (at < end && decimals < 3 && Digit(s[at])) ++at, ++decimals;
+    }
+    if (at != end) return false;
+    if (width == 0) return true;
+    size_t len = end - from;
+    // Digits can still go before a point not yet written; after it the
+    // width is fixed.
+    return point ? len + (3 - decimals) == width : len + 4 <= width;
 }
 
-// The latest date of the records among the lines of text, "" for none.
-std::string LatestDate(const char* text, size_t n) {
-    const char* latest = nullptr;
-    for (size_t at = 0; at < n;) {
-        const char* lf = static_cast<const char*>(memchr(text + at, '\n', n - at));
-        size_t end = lf == nullptr ? n : (size_t)(lf - text);
-        if (end - at >= 12 && text[at] == '"' && text[at + 11] == '"' &&
-            (latest == nullptr || memcmp(text + at + 1, latest, 10) > 0))
-            latest = text + at + 1;
-        at = end + 1;
+// The tail t.Bytes (or one too long to keep) and what the file's last
+// bytes told: its shape.
+void Classify(FileEndTail& t, bool tooLong) {
+    if (t.Bytes.empty() && !tooLong) {
+        t.Shape = FileEndNone;
+        return;
     }
-    return latest == nullptr ? std::string() : std::string(latest, 10);
+    if (tooLong || t.Bytes.size() >= DosRecordMax) {
+        t.Bytes.clear();
+        t.Shape = FileEndOther;  // longer than any record
+        return;
+    }
+    bool cr = t.Bytes.back() == '\r';
+    size_t body = t.Bytes.size() - (cr ? 1 : 0);
+    const char* b = t.Bytes.data();
+    bool atPage = !t.Mark && t.Size % FileEndPage == 0;
+    if (memchr(b, '\r', body) == nullptr && FileEndWholeRecord(b, body)) {
+        // Cut inside its volume at a page boundary, or whole.
+        t.Shape = !cr && atPage ? FileEndDoubtful : FileEndWhole;
+    } else if (!cr && atPage && FileEndRecordStart(b, body)) {
+        t.Shape = FileEndTorn;
+    } else {
+        t.Shape = FileEndOther;
+    }
 }
+
+// The whole line s[0..n) without one CR at its end.
+size_t WithoutCr(const char* s, size_t n) { return n > 0 && s[n - 1] == '\r' ? n - 1 : n; }
+
+// One line of a file looked at, counted when it is a record held.
+struct LineCounter {
+    FileEndCounts& Held;
+    size_t Shortest = SIZE_MAX, Longest = 0;
+    std::string Key;  // kept from line to line
+    explicit LineCounter(FileEndCounts& held) : Held(held) {
+        for (const auto& [text, copies] : held) {
+            Shortest = std::min(Shortest, text.size());
+            Longest = std::max(Longest, text.size());
+        }
+    }
+    void Count(const char* s, size_t n) {
+        n = WithoutCr(s, n);
+        if (n < Shortest || n > Longest) return;
+        Key.assign(s, n);
+        auto it = Held.find(Key);
+        if (it != Held.end()) ++it->second;
+    }
+};
 
 std::unordered_map<std::string, FileEndState> Ends;
 
@@ -122,51 +152,122 @@ bool FileEndWholeRecord(const char* s, size_t n) {
     return FieldOk(s, at, n, false);
 }
 
-FileEndTail ReadFileEndTail(int fd, off_t size) {
-    FileEndTail t;
+bool FileEndRecordStart(const char* s, size_t n) {
+    // The quoted date and its comma, as far as they go.
+    for (size_t i = 0; i < n && i < 13; ++i) {
+        unsigned char c = (unsigned char)s[i];
+        if (i == 0 || i == 11) {
+            if (c != '"') return false;
+        } else if (i == 12) {
+            if (c != ',') return false;
+        } else if (c < 32 || c > 126) {
+            return false;
+        }
+    }
+    if (n <= 13) return true;
+    size_t at = 13;
+    size_t width = 0;  // of the whole price fields that fit
+    for (int field = 0; field < 3; ++field) {
+        const char* comma = static_cast<const char*>(memchr(s + at, ',', n - at));
+        if (comma == nullptr) return FieldStartOk(s, at, n, true, width);
+        size_t end = (size_t)(comma - s);
+        if (!FieldOk(s, at, end, true)) return false;
+        if (s[at] != '%') {
+            if (width != 0 && end - at != width) return false;
+            width = end - at;
+        }
+        at = end + 1;
+    }
+    if (memchr(s + at, ',', n - at) != nullptr) return false;
+    return FieldStartOk(s, at, n, false, 0);
+}
+
+bool ReadFileEndTail(int fd, off_t size, FileEndTail& t) {
+    t = FileEndTail{};
     if (size < 0) {
         struct stat st;
-        if (fstat(fd, &st) != 0) return t;
+        if (fstat(fd, &st) != 0) return false;
         size = st.st_size;
     }
     t.Size = size;
-    if (size == 0) return t;
-    size_t want = (size_t)std::min<off_t>(size, (off_t)FirstLook);
-    t.Window.resize(want);
+    if (size == 0) return true;
+    size_t want = (size_t)std::min<off_t>(size, (off_t)EndLook);
+    std::string window(want, '\0');
     ssize_t got;
     do {
-        got = pread(fd, t.Window.data(), want, size - (off_t)want);
+        got = pread(fd, window.data(), want, size - (off_t)want);
     } while (got < 0 && errno == EINTR);
     if (got != (ssize_t)want) {
-        t.Window.clear();
-        return t;
+        if (got >= 0) errno = EIO;  // shortened meanwhile
+        return false;
     }
     size_t end = want;  // of the bytes looked at
-    if (t.Window[end - 1] == EndMark && (end == 1 || t.Window[end - 2] != EndMark)) {
+    if (window[end - 1] == EndMark && (end == 1 || window[end - 2] != EndMark)) {
         t.Mark = true;
         --end;
     }
-    if (end == 0) return t;
-    t.Last = t.Window[end - 1];
-    if (t.Last == '\n') return t;
-    const char* lf = static_cast<const char*>(memrchr(t.Window.data(), '\n', end));
-    size_t start = lf == nullptr ? 0 : (size_t)(lf - t.Window.data()) + 1;
-    t.Bytes.assign(t.Window, start, end - start);
-    if ((lf == nullptr && (off_t)want < size) || t.Bytes.size() >= DosRecordMax) {
-        t.Shape = FileEndOther;  // longer than any record
-        return t;
+    if (end == 0) return true;
+    t.Last = window[end - 1];
+    const char* lf = static_cast<const char*>(memrchr(window.data(), '\n', end));
+    size_t start = lf == nullptr ? 0 : (size_t)(lf - window.data()) + 1;
+    t.Bytes.assign(window, start, end - start);
+    Classify(t, lf == nullptr && (off_t)want < size);
+    return true;
+}
+
+bool FileEndLook(int fd, off_t size, FileEndTail& t, FileEndCounts& held) {
+    static std::vector<char> buffer(LookBuffer);
+    t = FileEndTail{};
+    t.Size = size;
+    LineCounter counter(held);
+    std::string& line = t.Bytes;  // a line across two reads, then the tail
+    bool tooLong = false;         // that line is longer than any record
+    char last[2] = {'\n', '\n'};  // the file's last two bytes
+    for (off_t at = 0; at < size;) {
+        size_t want = (size_t)std::min<off_t>(size - at, (off_t)LookBuffer);
+        ssize_t got;
+        do {
+            got = pread(fd, buffer.data(), want, at);
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) {
+            if (got == 0) errno = EIO;  // shortened meanwhile
+            return false;
+        }
+        const char* b = buffer.data();
+        size_t n = (size_t)got, from = 0;
+        last[0] = n >= 2 ? b[n - 2] : last[1];
+        last[1] = b[n - 1];
+        while (const char* lf = static_cast<const char*>(memchr(b + from, '\n', n - from))) {
+            size_t end = (size_t)(lf - b);
+            if (line.empty() && !tooLong) {
+                counter.Count(b + from, end - from);
+            } else if (!tooLong && line.size() + (end - from) <= DosRecordMax) {
+                line.append(b + from, end - from);
+                counter.Count(line.data(), line.size());
+            }
+            line.clear();
+            tooLong = false;
+            from = end + 1;
+        }
+        if (!tooLong && line.size() + (n - from) <= DosRecordMax + 1) {
+            line.append(b + from, n - from);
+        } else {
+            line.clear();
+            tooLong = true;
+        }
+        at += got;
     }
-    bool cr = t.Bytes.back() == '\r';
-    std::string body = cr ? t.Bytes.substr(0, t.Bytes.size() - 1) : t.Bytes;
-    if (body.find('\r') == std::string::npos && FileEndWholeRecord(body.data(), body.size())) {
-        // A tear lies at a page boundary of the file: one elsewhere, or
-        // after the CR that follows the volume, leaves the record whole.
-        off_t endAt = size - (t.Mark ? 1 : 0);
-        t.Shape = !cr && !t.Mark && endAt % FileEndPage == 0 ? FileEndDoubtful : FileEndWhole;
-    } else {
-        t.Shape = !t.Mark && TornRecord(body) ? FileEndTorn : FileEndOther;
+    if (size > 0 && last[1] == EndMark && (size == 1 || last[0] != EndMark)) {
+        t.Mark = true;
+        if (!line.empty()) line.pop_back();
+        t.Last = size >= 2 ? last[0] : '\n';
+    } else if (size > 0) {
+        t.Last = last[1];
     }
-    return t;
+    Classify(t, tooLong);
+    // A tail that stays is a line of the file.
+    if (t.Shape != FileEndTorn && !t.Bytes.empty()) counter.Count(t.Bytes.data(), t.Bytes.size());
+    return true;
 }
 
 FileEndState& FileEndOf(const std::string& name) { return Ends[name]; }
@@ -176,76 +277,18 @@ FileEndState* FileEndFind(const std::string& name) {
     return it == Ends.end() ? nullptr : &it->second;
 }
 
+void FileEndDrop(const std::string& name) { Ends.erase(name); }
+
 void FileEndForget() { Ends.clear(); }
 
-void FileEndSeed(FileEndState& e, const FileEndTail& t) {
-    e = FileEndState{};
-    if (t.Size > 0 && t.Window.empty()) return;  // could not be read
-    e.Readable = true;
-    e.Reach = t.Size;
-    if (t.Size == 0) return;
-    // The complete lines of the window: those after its first line end,
-    // or all when it starts the file. Only their latest date is taken now:
-    // the usual record, of a later date, needs no more.
-    const std::string& w = t.Window;
-    size_t end = w.size() - (t.Mark ? 1 : 0) - t.Bytes.size();
-    size_t start = 0;
-    off_t windowAt = t.Size - (off_t)w.size();
-    if (windowAt > 0) {
-        const char* lf = static_cast<const char*>(memchr(w.data(), '\n', end));
-        start = lf == nullptr ? end : (size_t)(lf - w.data()) + 1;
-    }
-    e.Reach = windowAt + (off_t)start;
-    e.Blocks.push_back({w.substr(start, end - start), FileEndNoneHeld});
-    e.FrontLatest = LatestDate(e.Blocks.back().Bytes.data(), e.Blocks.back().Bytes.size());
-    if (t.Shape == FileEndWhole || t.Shape == FileEndDoubtful) ++e.Held[WithoutLineEnd(t.Bytes)];
-}
-
-bool FileEndWantsRead(const FileEndState& e, const std::string& record) {
-    if (!e.Readable || record.size() < 11) return false;
-    if (e.Reach > 0 && !e.FrontLatest.empty() && e.FrontLatest.compare(0, 10, record, 1, 10) >= 0) return true;
-    for (const FileEndBlock& b : e.Blocks)
-        if (b.HeldFrom.compare(0, 10, record, 1, 10) > 0) return true;
-    return false;
-}
-
-void FileEndReadBack(int fd, FileEndState& e, const std::string& record) {
-    std::string date = DateOf(record);
-    size_t want = BackBlock;
-    while (e.Reach > 0 && !e.FrontLatest.empty() && e.FrontLatest >= date) {
-        size_t n = (size_t)std::min<off_t>(e.Reach, (off_t)want);
-        off_t at = e.Reach - (off_t)n;
-        std::string block(n, '\0');
-        ssize_t got;
-        do {
-            got = pread(fd, block.data(), n, at);
-        } while (got < 0 && errno == EINTR);
-        if (got != (ssize_t)n) {
-            // Cannot be read after all: nothing more is known.
-            e.Reach = 0;
-            break;
-        }
-        size_t start = 0;
-        if (at > 0) {
-            const char* lf = static_cast<const char*>(memchr(block.data(), '\n', n));
-            if (lf == nullptr && n < (size_t)e.Reach) {
-                want *= 2;  // a line longer than the block
-                continue;
-            }
-            start = lf == nullptr ? n : (size_t)(lf - block.data()) + 1;
-        }
-        block.erase(0, start);
-        e.FrontLatest = LatestDate(block.data(), block.size());
-        e.Reach = at + (off_t)start;
-        e.Blocks.push_back({std::move(block), FileEndNoneHeld});
-        want = BackBlock;
-    }
-    for (FileEndBlock& b : e.Blocks) HoldFrom(e, b, date);
-}
-
 bool FileEndTake(FileEndState& e, const std::string& record) {
-    if (!e.Readable || e.Held.empty()) return false;
-    auto it = e.Held.find(WithoutLineEnd(record));
+    if (e.Held.empty()) return false;
+    size_t n = record.size();
+    if (n > 0 && record[n - 1] == '\n') --n;
+    n = WithoutCr(record.data(), n);
+    static std::string key;
+    key.assign(record, 0, n);
+    auto it = e.Held.find(key);
     if (it == e.Held.end() || it->second == 0) return false;
     if (--it->second == 0) e.Held.erase(it);
     return true;

@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -383,6 +387,109 @@ TEST_F(ConvertTest, ARecordItsFileHeldBeforeTheRunIsNotAppendedAgain) {
     EXPECT_EQ(Stk("AAA.STK"), aaa + "\"1992-05-14\",1.000,1.000,1.000,6\r\n\"1992-05-12\",1.000,1.000,1.000,1\r\n");
 }
 
+// Quote lines of one symbol, one a day, from the day `from` days before
+// 1992-05-14 back (newest first) or forth, `days` of them.
+std::string Days(const char* symbol, int from, int days, bool newestFirst) {
+    using namespace std::chrono;
+    std::string capture = "QUOTES\r\n";
+    for (int i = 0; i < days; ++i) {
+        int back = newestFirst ? from + i : from + days - 1 - i;
+        year_month_day d{sys_days{1992y / May / 14} - std::chrono::days{back}};
+        char when[8], volume[16];
+        std::snprintf(when, sizeof when, "%02u/%02u", (unsigned)d.month(), (unsigned)d.day());
+        std::snprintf(volume, sizeof volume, "%d", 100 + back);
+        capture += Quote(symbol, volume, "1.000", "1.000", "1.000", when) + "\r\n";
+    }
+    return capture;
+}
+
+// Captures converted in turn, then all of them again: the second round
+// appends nothing, whatever the order of the dates in the captures and the
+// files.
+TEST_F(ConvertTest, ConvertingAgainAddsNothingInAnyOrderOfDates) {
+    struct Case {
+        std::string Name;
+        std::vector<std::string> Captures;
+        long Stored;  // by the first round
+    };
+    const Case cases[] = {
+        {"a time of day, then 30 older days",
+         {Quote("XYZ", "5", "2.000", "2.000", "2.000", "10:30") + "\r\n" + Days("XYZ", 1, 30, true)}, 31},
+        {"newest first, 75 days", {Days("XYZ", 0, 75, true) + Days("ABC", 0, 75, true)}, 150},
+        {"newest first, 300 days", {Days("XYZ", 0, 300, true)}, 300},
+        {"a backfill converted between two runs", {Days("XYZ", 0, 20, false), Days("XYZ", 20, 40, false)}, 60},
+        {"a backfill newest first", {Days("XYZ", 0, 20, false), Days("XYZ", 20, 40, true)}, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const std::string& f : Written()) fs::remove(Dir + "/" + f);
+        long stored = 0;
+        for (const std::string& capture : c.Captures) {
+            Run(capture, 0);
+            stored += ConvertStats.RecordsStored;
+        }
+        EXPECT_EQ(stored, c.Stored);
+        std::string xyz = Stk("XYZ.STK"), abc = Stk("ABC.STK");
+        for (const std::string& capture : c.Captures) {
+            Run(capture, 0);
+            EXPECT_EQ(ConvertStats.RecordsStored, 0);
+            EXPECT_EQ(ConvertStats.RecordsLost, 0);
+        }
+        EXPECT_EQ(Stk("XYZ.STK"), xyz);
+        EXPECT_EQ(Stk("ABC.STK"), abc);
+    }
+}
+
+// The end of a file is mended before the run's first write there, whether
+// or not the records before it were already stored.
+TEST_F(ConvertTest, ARecordAfterOnesAlreadyStoredIsNeverGluedToTheLastLine) {
+    std::string q1 = Quote("XYZ", "1", "1.000", "1.000", "1.000", "05/13") + "\r\n";
+    std::string q2 = Quote("XYZ", "2", "1.000", "1.000", "1.000", "05/14") + "\r\n";
+    std::string r1 = "\"1992-05-13\",1.000,1.000,1.000,1", r2 = "\"1992-05-14\",1.000,1.000,1.000,2";
+    std::ofstream(Dir + "/XYZ.STK", std::ios::binary) << r1;
+    Run(q1 + q2, 0);
+    EXPECT_EQ(Stk("XYZ.STK"), r1 + "\r\n" + r2 + "\r\n");
+    EXPECT_EQ(Shown(), Rows({"COMPLETED " + Data + "XYZ.STK: added the line end of its last record", "=.END OF DATA",
+                             "1 record already stored, not appended again"}));
+}
+
+// A file that may be written but not read: its records are not stored, and
+// the run says why.
+TEST_F(ConvertTest, AFileThatMayNotBeReadGetsNoRecordBehindAnEndNotSeen) {
+    std::string r1 = "\"1992-05-13\",1.000,1.000,1.000,1";
+    std::ofstream(Dir + "/WO.STK", std::ios::binary) << r1;
+    fs::permissions(Dir + "/WO.STK", fs::perms::owner_write);
+    fs::permissions(Dir, fs::perms::all);
+    std::string outcome = InChild([&] {
+        if (!support::DropRootRights()) return std::string("root kept");
+        Run(Quote("WO", "1", "1.000", "1.000", "1.000", "05/13") + "\r\n" +
+                Quote("WO", "2", "1.000", "1.000", "1.000", "05/14") + "\r\n",
+            0);
+        return std::to_string(ConvertStats.RecordsLost) + " lost, error " + std::to_string(LastErrorCode) + ": " +
+               ConvertStats.LostReasons.at(0).Why;
+    });
+    EXPECT_EQ(outcome, "2 lost, error " + std::to_string(ErrPermissionDenied) +
+                           ": cannot read the file to check its end and the records it holds: permission denied");
+    fs::permissions(Dir + "/WO.STK", fs::perms::owner_all);
+    EXPECT_EQ(Stk("WO.STK"), r1);
+}
+
+// A full disk: the files the run made and could not write go again.
+TEST_F(ConvertTest, AFullDiskLeavesNoEmptyFile) {
+    std::string capture;
+    for (const char* sym : {"AAA", "BBB", "CCC", "AAA"}) capture += Quote(sym, "1", "1.000", "1.000", "1.000", "05/14") + "\r\n";
+    std::string path = Capture(capture);
+    std::string outcome = InChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim = {0, 0};  // not a byte more
+        setrlimit(RLIMIT_FSIZE, &lim);
+        CONVERT(path, Data, 0, 1);
+        return std::to_string(ConvertStats.RecordsLost) + " lost: " + ConvertStats.LostReasons.at(0).Why;
+    });
+    EXPECT_EQ(outcome, "4 lost: disk full");
+    EXPECT_TRUE(Written().empty());
+}
+
 TEST_F(ConvertTest, AFileAnotherToolSortedHoldsItsRecordsAsWell) {
     // The charting program rewrote the file in date order, the records of
     // a day in an order of its own, after a history of older days.
@@ -691,23 +798,27 @@ TEST_F(ConvertTest, AFullDiskIsReportedForItsRecord) {
     EXPECT_EQ(ConvertStats.RecordsStored, 0);
 }
 
-// A run killed in the middle of a record's write left part of it.
-const std::string Kept = "\"1992-05-13\",45.250,44.125,44.875,12345\r\n";
+// A run killed in the middle of a record's write left part of it, cut at
+// a page boundary of the file.
 const std::string Torn = "\"1992-05-13\",45.2";
+const std::string Kept = "\"1992-05-13\",45.250,44.125,44.875,12345\r\n" + std::string(4096 - 41 - 2 - Torn.size(), 'x') + "\r\n";
 
 TEST_F(ConvertTest, ATornRecordIsCutReportedAndCountedAndTheRecordsFollowIt) {
     std::string q1 = Quote("XYZ", "1", "1.000", "1.000", "1.000", "05/14");
     std::string q2 = Quote("XYZ", "2", "2.000", "2.000", "2.000", "05/14");
     std::string r1 = "\"1992-05-14\",1.000,1.000,1.000,1", r2 = "\"1992-05-14\",2.000,2.000,2.000,2";
     std::string target = Data + "XYZ.STK";
-    std::string repaired = "REPAIRED " + target + ": removed an incomplete last record of 17 bytes";
+    std::string repaired = "REPAIRED " + target +
+                           ": removed an incomplete last record of 17 bytes cut at a 4096-byte boundary, as a killed run "
+                           "leaves it";
     for (float echo : {-1.0f, 0.0f}) {
         std::ofstream(Dir + "/XYZ.STK", std::ios::binary) << Kept + Torn;
         ResetScreen();
         Screen.ScrolledOut.clear();
         Run(q1 + "\r\n" + q2 + "\r\n", echo);
         EXPECT_EQ(Stk("XYZ.STK"), Kept + r1 + "\r\n" + r2 + "\r\n");
-        std::string end = "1 incomplete record of a killed run removed";
+        ASSERT_EQ((Kept + Torn).size(), 4096u);
+        std::string end = "1 incomplete last record cut at a 4096-byte boundary mended";
         if (echo != 0) {
             EXPECT_EQ(Shown(), Rows({q1, repaired, "Updating file " + target + ":  " + q1, Eight + r1, Arrow + target,
                                      "Updating file " + target + ":  " + q2, Eight + r2, Arrow + target,

@@ -8,9 +8,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "base/errtrap.h"
+#include "dos/doserror.h"
+#include "dos/errortext.h"
+#include "dos/runplan.h"
 #include "dos_fixture.h"
 #include "support/child.h"
 #include "support/files.h"
@@ -156,7 +160,7 @@ TEST_F(DosPathTest, ShortWriteLeavesNoHalfRecord) {
     WriteFile(T / "c/DATA/BIG.STK", "12345");
     std::string got = InChild([&] {
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit lim = {10, 10};  // room for 5 more bytes
+        struct rlimit lim = {11, 11};  // room for 6 more bytes
         setrlimit(RLIMIT_FSIZE, &lim);
         int code = DosAppend("C:\\DATA\\BIG.STK", "a record of twenty..");
         std::string r = std::string(code == 0 ? "ok" : "fail") + ":" + std::to_string(code);
@@ -164,7 +168,8 @@ TEST_F(DosPathTest, ShortWriteLeavesNoHalfRecord) {
         return r;
     });
     EXPECT_EQ(got, "fail:61 ok");
-    EXPECT_EQ(ReadFile(T / "c/DATA/BIG.STK"), "12345fits");
+    // (Its last line gets its line end first.)
+    EXPECT_EQ(ReadFile(T / "c/DATA/BIG.STK"), "12345\r\nfits");
 }
 
 // ---- The end of a file: records torn by a killed run ----
@@ -233,21 +238,49 @@ void CheckTails(DosPathTest& t, const std::vector<TailCase>& cases, const std::s
     }
 }
 
-TEST_F(DosPathTest, TheFirstAppendInARunCutsATornRecordAndKeepsAnythingElse) {
+// A line that brings what follows it to the end of a page of the file.
+std::string PadTo4096(const std::string& after) { return std::string(4096 - after.size() - 2, 'x') + "\r\n"; }
+
+TEST_F(DosPathTest, TheFirstAppendInARunCutsOnlyWhatAKillCanHaveMade) {
     const std::string longTail = "\"" + std::string(DosRecordMax - 1, '9');
     const std::string torn = "\"1992-05-14\",46.0";
     const std::string body = Next.substr(0, Next.size() - 2);
-    const DosTailKind none = DosTailNone;
+    const DosTailKind none = DosTailNone, ended = DosTailLineEnded;
+    // Lines people and other tools leave at a file's end: none is a start
+    // of a record in this program's form, so none is cut, at a page
+    // boundary or anywhere else.
+    const std::vector<std::string> foreign = {
+        "\"2026-12-02\",45.5,44.75,45.375,9870",      // two decimals
+        "\"2026-12-02\",46,45,45,2345",               // whole numbers
+        "\"2026-12-02\",45.500,4.750,45.375,9870",    // unequal widths
+        "\"2026-12-02\",45.500,44.750,45.375,9870.5",  // a volume with decimals
+        "\"2026-12-02\",45.500,44.750,45.375,1.2E+07",
+        "\"2026-12-02\",45.500,44.750,45.375,9870,0",  // a field more
+        "\"2026-12-02\",45.500,44.750,45.375,9870 ",   // a trailing blank
+        "\"12/02/26\",45.500,44.750,45.375,9870",      // an 8-character date
+        "\"Split 2 for 1 on 2026-12-03\"",
+        "a note",
+    };
     std::vector<TailCase> cases = {
         {"empty", "", Next, none, 0, none},
         {"well ended", Whole, Whole + Next, none, 0, none},
         {"LF only", "a line\n\"1992-05-13\",1.000,1.000,1.000,1\n", "a line\n\"1992-05-13\",1.000,1.000,1.000,1\n" + Next,
          none, 0, none},
-        // Torn: cut off before the record.
-        {"torn in a price", Whole + torn, Whole + Next, DosTailRepaired, torn.size(), none},
-        {"torn in the date", "\"1992-05", Next, DosTailRepaired, 8, none},
-        {"torn, as long as a record can be", Whole + longTail.substr(0, DosRecordMax - 1), Whole + Next,
-         DosTailRepaired, DosRecordMax - 1, none},
+        // A start of a record that ends at a page boundary: cut off.
+        {"torn in a price at a page boundary", PadTo4096(torn) + torn, PadTo4096(torn) + Next, DosTailRepaired,
+         torn.size(), none},
+        {"torn in the date at a page boundary", PadTo4096("\"1992-05") + "\"1992-05", PadTo4096("\"1992-05") + Next,
+         DosTailRepaired, 8, none},
+        {"torn after a price's comma", PadTo4096("\"1992-05-14\",46.000,") + "\"1992-05-14\",46.000,",
+         PadTo4096("\"1992-05-14\",46.000,") + Next, DosTailRepaired, 20, none},
+        // Anywhere else no kill cut it: it stays and gets its line end.
+        {"a start of a record elsewhere", Whole + torn, Whole + torn + "\r\n" + Next, ended, 0, none},
+        {"a start of a date elsewhere", "\"1992-05", "\"1992-05\r\n" + Next, ended, 0, none},
+        {"a start that cannot go on at a page boundary (width)",
+         PadTo4096("\"1992-05-14\",46.000,45.00000") + "\"1992-05-14\",46.000,45.00000",
+         PadTo4096("\"1992-05-14\",46.000,45.00000") + "\"1992-05-14\",46.000,45.00000\r\n" + Next, ended, 0, none},
+        {"as long as a record can be", Whole + longTail.substr(0, DosRecordMax - 1),
+         Whole + longTail.substr(0, DosRecordMax - 1) + "\r\n" + Next, ended, 0, none},
         // Whole records without their line end get it.
         {"whole, no CR LF", Whole + body, Whole + Next + Next, DosTailCompleted, body.size(), none},
         {"whole, its CR written", Whole + body + "\r", Whole + Next + Next, DosTailCompleted, body.size() + 1, none},
@@ -258,32 +291,76 @@ TEST_F(DosPathTest, TheFirstAppendInARunCutsATornRecordAndKeepsAnythingElse) {
         {"end mark alone", "\x1a", Next, none, 0, DosTailRepaired},
         {"end mark after a whole record", Whole + body + "\x1a", Whole + Next + Next, DosTailCompleted, body.size(),
          DosTailRepaired},
-        {"end mark after what looks torn: no kill wrote it", Whole + torn + "\x1a", Whole + torn + "\r\n" + Next, none,
-         0, DosTailRepaired},
-        {"two end marks", Whole + "\x1a\x1a", Whole + "\x1a\x1a\r\n" + Next, none, 0, none},
-        {"end mark with bytes after it", Whole + "\x1a" "x", Whole + "\x1a" "x\r\n" + Next, none, 0, none},
+        {"end mark after what looks torn: no kill wrote it", PadTo4096(torn + "\x1a") + torn + "\x1a",
+         PadTo4096(torn + "\x1a") + torn + "\r\n" + Next, ended, 0, DosTailRepaired},
+        {"two end marks", Whole + "\x1a\x1a", Whole + "\x1a\x1a\r\n" + Next, ended, 0, none},
+        {"end mark with bytes after it", Whole + "\x1a" "x", Whole + "\x1a" "x\r\n" + Next, ended, 0, none},
         {"end mark inside a torn record", Whole + "\"1992-05-14\x1a" "1", Whole + "\"1992-05-14\x1a" "1\r\n" + Next,
-         none, 0, none},
+         ended, 0, none},
         // Anything else stays, the record on a line of its own after it.
-        {"a note", Whole + "a note", Whole + "a note\r\n" + Next, none, 0, none},
-        {"a note and CR", Whole + "a note\r", Whole + "a note\r\n" + Next, none, 0, none},
-        {"a CR inside", Whole + "\"1992\r-05", Whole + "\"1992\r-05\r\n" + Next, none, 0, none},
-        {"longer than a record", Whole + longTail, Whole + longTail + "\r\n" + Next, none, 0, none},
-        {"longer than a record, no line end at all", longTail + "9", longTail + "9\r\n" + Next, none, 0, none},
+        {"a note and CR", Whole + "a note\r", Whole + "a note\r\n" + Next, ended, 0, none},
+        {"a CR inside", Whole + "\"1992\r-05", Whole + "\"1992\r-05\r\n" + Next, ended, 0, none},
+        {"longer than a record", Whole + longTail, Whole + longTail + "\r\n" + Next, ended, 0, none},
+        {"longer than a record, no line end at all", longTail + "9", longTail + "9\r\n" + Next, ended, 0, none},
     };
+    for (const std::string& line : foreign) {
+        ASSERT_FALSE(FileEndRecordStart(line.data(), line.size())) << line;
+        cases.push_back({line, Whole + line, Whole + line + "\r\n" + Next, ended, 0, none});
+        cases.push_back({line + ", at a page boundary", PadTo4096(line) + line, PadTo4096(line) + line + "\r\n" + Next,
+                         ended, 0, none});
+    }
     CheckTails(*this, cases, Next);
 
     // Later appends in the run look at nothing: what they write is whole.
     EXPECT_EQ(DosAppend("C:\\DATA\\T4.STK", "\"torn"), 0);
     EXPECT_EQ(DosAppend("C:\\DATA\\T4.STK", Next), 0);
-    EXPECT_EQ(ReadFile(T / "c/DATA/T4.STK"), Whole + Next + "\"torn" + Next);
+    EXPECT_EQ(ReadFile(T / "c/DATA/T4.STK"), PadTo4096(torn) + Next + "\"torn" + Next);
     EXPECT_EQ(DosAppendTail.Kind, DosTailNone);
     // The next run looks again.
     DosCloseAll();
-    WriteFile(T / "c/DATA/T1.STK", Whole + "\"19");
+    WriteFile(T / "c/DATA/T1.STK", PadTo4096("\"19") + "\"19");
     EXPECT_EQ(DosAppend("C:\\DATA\\t1.stk", Next), 0);
-    EXPECT_EQ(ReadFile(T / "c/DATA/T1.STK"), Whole + Next);
+    EXPECT_EQ(ReadFile(T / "c/DATA/T1.STK"), PadTo4096("\"19") + Next);
     EXPECT_EQ(DosAppendTail.Kind, DosTailRepaired);
+}
+
+// A start of a record is what some more bytes make a whole record of.
+TEST_F(DosPathTest, ARecordStartIsWhatMoreBytesMakeWhole) {
+    for (size_t n = 0; n + 2 <= DosRecordMax; ++n)
+        for (int form = 0; form < 5; ++form) {
+            std::string record = WholeOfLength(n, form);
+            for (size_t cut = 1; cut < record.size(); ++cut)
+                EXPECT_TRUE(FileEndRecordStart(record.data(), cut)) << record.substr(0, cut);
+        }
+    struct Case {
+        std::string Bytes;
+        bool Start;
+    };
+    const Case cases[] = {
+        {"\"", true},
+        {"\"1992-05-14\",", true},
+        {"\"1992-05-14\",%", true},
+        {"\"1992-05-14\",%N", true},
+        {"\"1992-05-14\",%NAN", true},
+        {"\"1992-05-14\",%NAN,1.000,1.000,%-I", true},
+        {"\"1992-05-14\",%NAN,1.000,1.000,%-INF", false},  // whole, and nothing more makes it whole again
+        {"\"1992-05-14\",%NANX", false},
+        {"\"1992-05-14\",  -", true},
+        {"\"1992-05-14\",1.000,  ", false},      // no room left for ".000" in a width of 5
+        {"\"1992-05-14\",1.000,1.", true},
+        {"\"1992-05-14\",1.000,1.0000", false},
+        {"\"1992-05-14\",10.000,1.0", false},    // its width is 6
+        {"\"1992-05-14\",10.000,1.00", false},
+        {"\"1992-05-14\",10.000, 1", true},
+        {"\"1992-05-14\",1.000,1.000,1.000,", true},
+        {"\"1992-05-14\",1.000,1.000,1.000,12", true},
+        {"\"1992-05-14\",1.000,1.000,1.000,1,", false},
+        {"\"1992-05-14\",1.000,1.000,1.000,1 ", false},
+        {"\"1992-05-14\"x", false},
+        {"\"1992-05-14\x01", false},
+        {"x", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FileEndRecordStart(c.Bytes.data(), c.Bytes.size()), c.Start) << c.Bytes;
 }
 
 TEST_F(DosPathTest, AWholeRecordWithoutItsLineEndIsKeptAtEveryLength) {
@@ -306,10 +383,10 @@ TEST_F(DosPathTest, AWholeRecordWithoutItsLineEndIsKeptAtEveryLength) {
 }
 
 // The tails a kill can leave of one record, cut after each of its bytes: a
-// kill stops a write at a page boundary of the file. Cut before its volume,
-// the record is torn and cut off. Cut inside its volume, it looks whole: at
-// a page boundary it is finished when the same record is written again,
-// anywhere else no kill cut it and it keeps what it holds.
+// kill stops a write at a page boundary of the file. There, cut before its
+// volume, the record is torn and cut off; cut inside its volume, it looks
+// whole, and is finished when the same record is written again. Anywhere
+// else no kill cut it: it keeps what it holds and gets its line end.
 TEST_F(DosPathTest, ARecordCutAfterEachOfItsBytes) {
     const std::string body = Next.substr(0, Next.size() - 2);
     const size_t volumeAt = body.rfind(',') + 1;
@@ -321,12 +398,18 @@ TEST_F(DosPathTest, ARecordCutAfterEachOfItsBytes) {
         // A line that brings the tail's end to the page boundary.
         std::string pad = std::string(4096 - cut - 2, 'x') + "\r\n";
         if (cut <= volumeAt) {
-            elsewhere.push_back({name, Whole + tail, Whole + Next, DosTailRepaired, cut, DosTailNone});
+            elsewhere.push_back({name, Whole + tail, Whole + tail + "\r\n" + Next, DosTailLineEnded, 0, DosTailNone});
             atPage.push_back({name, pad + tail, pad + Next, DosTailRepaired, cut, DosTailNone});
             atPageOther.push_back({name, pad + tail, pad + other, DosTailRepaired, cut, DosTailNone});
         } else if (cut <= body.size()) {
             elsewhere.push_back({name, Whole + tail, Whole + tail + "\r\n" + Next, DosTailCompleted, cut, DosTailNone});
-            atPage.push_back({name, pad + tail, pad + Next, DosTailFinished, cut, DosTailNone});
+            // Cut before its CR it is the whole record: the same written
+            // again is a copy of its own.
+            if (cut < body.size()) {
+                atPage.push_back({name, pad + tail, pad + Next, DosTailFinished, cut, DosTailNone});
+            } else {
+                atPage.push_back({name, pad + tail, pad + tail + "\r\n" + Next, DosTailCompleted, cut, DosTailNone});
+            }
             atPageOther.push_back(
                 {name, pad + tail, pad + tail + "\r\n" + other, DosTailCompleted, cut, DosTailNone});
         } else {
@@ -356,46 +439,68 @@ std::string Many(const std::string& line, int n) {
     return out;
 }
 
+// Appends records to one file as a run does, each planned first; tells
+// for each whether it was found held.
+std::string AppendAsARun(const std::string& dosPath, const std::vector<std::string>& records) {
+    std::vector<uint32_t> planned;
+    for (const std::string& r : records) planned.push_back(RunPlanAdd(dosPath, r));
+    std::string skipped;
+    for (uint32_t n : planned) {
+        DosAppended done;
+        int code = DosAppendRecord(dosPath, n, done);
+        skipped += code != 0 ? '!' : done.Skipped ? '=' : '.';
+    }
+    return skipped;
+}
+
 TEST_F(DosPathTest, ARecordItsFileHeldIsNotAppendedAgain) {
     const std::string older = "\"1992-05-12\",44.000,43.000,43.500,1000\r\n";
+    const std::string today = "\"1992-05-20\",47.000,46.000,46.500,500\r\n";
     const std::string body = Next.substr(0, Next.size() - 2);
     struct Case {
         std::string Name, Before;
         std::vector<std::string> Records;
-        std::string After;
+        std::string After, Skipped;
     };
     const Case cases[] = {
-        {"held", older + Whole + Next, {Whole, Next}, older + Whole + Next},
-        {"held once, written twice", Whole, {Whole, Whole}, Whole + Whole},
-        {"held twice", Whole + Whole, {Whole, Whole, Whole}, Whole + Whole + Whole},
-        {"an older record not held", Whole + Next, {older}, Whole + Next + older},
-        {"held without its line end", Whole + body, {Next, Whole}, Whole + body},
-        {"held with LF only", "\"1992-05-14\",46.000,45.000,45.500,2000\n", {Next}, "\"1992-05-14\",46.000,45.000,45.500,2000\n"},
-        // Looked for back to the first older record, not further.
-        {"behind older ones", Next + Many(older, 30), {Next}, Next + Many(older, 30) + Next},
-        {"a newer record is looked for nowhere", Whole, {Next}, Whole + Next},
+        {"held", older + Whole + Next, {Whole, Next}, older + Whole + Next, "=="},
+        {"held once, written twice", Whole, {Whole, Whole}, Whole + Whole, "=."},
+        {"held twice", Whole + Whole, {Whole, Whole, Whole}, Whole + Whole + Whole, "==."},
+        {"an older record not held", Whole + Next, {older}, Whole + Next + older, "."},
+        // A last record without line end that the run holds gets its line
+        // end: the file ends as if the record had been written.
+        {"held without its line end", Whole + body, {Next, Whole}, Whole + Next, "=="},
+        {"held without its line end, at a page boundary", PadTo4096(body) + body, {Next}, PadTo4096(body) + Next, "="},
+        {"held with LF only", "\"1992-05-14\",46.000,45.000,45.500,2000\n", {Next}, "\"1992-05-14\",46.000,45.000,45.500,2000\n", "="},
+        // Wherever it lies, whatever the dates around it say.
+        {"behind older ones", Next + Many(older, 30), {Next}, Next + Many(older, 30), "="},
+        {"a later day behind older ones", today + Many(older, 30), {today, older}, today + Many(older, 30), "=="},
+        {"the first of many", Whole + Many(older, 200), {older, Whole, older}, Whole + Many(older, 200), "==="},
+        {"newest first", Next + Whole + older, {older, Whole, Next, Next}, Next + Whole + older + Next, "===."},
+        {"a newer record is looked for nowhere", Whole, {Next}, Whole + Next, "."},
+        // The end is mended before the first write, held records before it or not.
+        {"held, then a new one after a last record without line end", Whole + body, {Next, today},
+         Whole + body + "\r\n" + today, "=."},
+        {"held, then a new one after a torn record", PadTo4096(Whole + "\"1992-05") + Whole + "\"1992-05",
+         {Whole, today}, PadTo4096(Whole + "\"1992-05") + Whole + today, "=."},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         std::string name = "H" + std::to_string(++n) + ".STK";
         WriteFile(T / ("c/DATA/" + name), c.Before);
-        DosAppended done;
-        for (const std::string& r : c.Records) EXPECT_EQ(DosAppendRecord("C:\\DATA\\" + name, r, done), 0);
+        EXPECT_EQ(AppendAsARun("C:\\DATA\\" + name, c.Records), c.Skipped);
         EXPECT_EQ(ReadFile(T / ("c/DATA/" + name)), c.After);
     }
     // The next run knows what this one wrote.
     DosCloseAll();
-    DosAppended done;
-    EXPECT_EQ(DosAppendRecord("C:\\DATA\\H2.STK", Whole, done), 0);
-    EXPECT_TRUE(done.Skipped);
+    EXPECT_EQ(AppendAsARun("C:\\DATA\\H2.STK", {Whole}), "=");
     EXPECT_EQ(ReadFile(T / "c/DATA/H2.STK"), Whole + Whole);
 }
 
-TEST_F(DosPathTest, ARecordIsLookedForAsFarBackAsTheDatesReach) {
-    // A long file, oldest first: a record of its first day is found, read
-    // from the end backwards in blocks; a record of a later day costs only
-    // the first look.
+TEST_F(DosPathTest, ARecordIsFoundAnywhereInALongFile) {
+    // A long file, oldest first: a record of its first day is found as
+    // well as one of its last, each byte read once.
     std::string file;
     char line[64];
     for (int i = 0; i < 5000; ++i) {
@@ -406,27 +511,22 @@ TEST_F(DosPathTest, ARecordIsLookedForAsFarBackAsTheDatesReach) {
     WriteFile(T / "c/DATA/LONG.STK", file);
     std::string first = file.substr(0, file.find('\n') + 1);
     std::string last = file.substr(file.rfind('\n', file.size() - 2) + 1);
-    DosAppended done;
-    EXPECT_EQ(DosAppendRecord("C:\\DATA\\LONG.STK", last, done), 0);
-    EXPECT_TRUE(done.Skipped);
-    EXPECT_EQ(DosAppendRecord("C:\\DATA\\LONG.STK", first, done), 0);
-    EXPECT_TRUE(done.Skipped);
-    EXPECT_EQ(DosAppendRecord("C:\\DATA\\LONG.STK", first, done), 0);
-    EXPECT_FALSE(done.Skipped);
+    EXPECT_EQ(AppendAsARun("C:\\DATA\\LONG.STK", {last, first, first}), "==.");
     EXPECT_EQ(ReadFile(T / "c/DATA/LONG.STK"), file + first);
 }
 
 TEST_F(DosPathTest, ATornRecordIsLeftWhileAnotherRunConvertsInTheDirectory) {
     const std::string torn = "\"1992-05-14\",46.0";
-    WriteFile(T / "c/DATA/A.STK", Whole + torn);
-    WriteFile(T / "c/DATA/B.STK", Whole + torn);
+    const std::string before = PadTo4096(Whole + torn) + Whole;
+    WriteFile(T / "c/DATA/A.STK", before + torn);
+    WriteFile(T / "c/DATA/B.STK", before + torn);
     {
         RunLockHolder other(T / "c/DATA");
         EXPECT_EQ(DosAppend("C:\\DATA\\A.STK", Next), 0);
         EXPECT_EQ(DosAppendTail.Kind, DosTailLeftBusy);
         EXPECT_EQ(DosAppendTail.Bytes, torn.size());
         // Left whole on its own line, the record after it on one of its own.
-        EXPECT_EQ(ReadFile(T / "c/DATA/A.STK"), Whole + torn + "\r\n" + Next);
+        EXPECT_EQ(ReadFile(T / "c/DATA/A.STK"), before + torn + "\r\n" + Next);
         // A new file is made all the same.
         EXPECT_EQ(DosAppend("C:\\DATA\\NEW.STK", Next), 0);
         EXPECT_EQ(ReadFile(T / "c/DATA/NEW.STK"), Next);
@@ -435,23 +535,59 @@ TEST_F(DosPathTest, ATornRecordIsLeftWhileAnotherRunConvertsInTheDirectory) {
     // That run has ended: the next one repairs.
     EXPECT_EQ(DosAppend("C:\\DATA\\B.STK", Next), 0);
     EXPECT_EQ(DosAppendTail.Kind, DosTailRepaired);
-    EXPECT_EQ(ReadFile(T / "c/DATA/B.STK"), Whole + Next);
+    EXPECT_EQ(ReadFile(T / "c/DATA/B.STK"), before + Next);
 }
 
-TEST_F(DosPathTest, AFileThatMayNotBeReadIsAppendedToAsAlways) {
-    // A file that may be written but not read cannot be looked at: the
-    // record is appended as always.
-    const std::string torn = "\"1992-05-14\",46.0";
-    WriteFile(T / "c/DATA/WO.STK", Whole + torn);
+TEST_F(DosPathTest, AFileThatMayNotBeReadIsNotWrittenBehindAnEndNotSeen) {
+    // A file that may be written but not read cannot be looked at: its
+    // records are not stored, so that none is glued to its last line or
+    // stored twice; the file stays as it was.
+    const std::string body = Next.substr(0, Next.size() - 2);
+    WriteFile(T / "c/DATA/WO.STK", Whole + body);
     chmod((T / "c/DATA/WO.STK").c_str(), 0200);
     std::string got = InChild([&] {
         if (!support::DropRootRights()) return std::string("root kept");
-        bool ok = DosAppend("C:\\DATA\\WO.STK", Next) == 0;
-        return std::string(ok ? "ok " : "fail ") + std::to_string(DosAppendTail.Kind);
+        std::string r;
+        for (const std::string& rec : {Next, Whole}) {
+            uint32_t n = RunPlanAdd("C:\\DATA\\WO.STK", rec);
+            DosAppended done;
+            r += std::to_string(DosAppendRecord("C:\\DATA\\WO.STK", n, done)) + " ";
+        }
+        return r;
     });
-    EXPECT_EQ(got, "ok 0");
+    EXPECT_EQ(got, std::to_string(ErrEndUnreadable) + " " + std::to_string(ErrEndUnreadable) + " ");
     chmod((T / "c/DATA/WO.STK").c_str(), 0644);
-    EXPECT_EQ(ReadFile(T / "c/DATA/WO.STK"), Whole + torn + Next);
+    EXPECT_EQ(ReadFile(T / "c/DATA/WO.STK"), Whole + body);
+    EXPECT_EQ(BasicErrorCode(ErrEndUnreadable), ErrPermissionDenied);
+}
+
+// A full disk: a file this run made and could not write to goes again; one
+// that held something, or that another run wrote to meanwhile, stays.
+TEST_F(DosPathTest, ANewFileThatCouldNotBeWrittenIsRemovedAgain) {
+    WriteFile(T / "c/DATA/OLD.STK", Whole);
+    std::string got = InChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lim = {0, 0};  // no byte more
+        setrlimit(RLIMIT_FSIZE, &lim);
+        std::string r;
+        for (const char* name : {"NEW1.STK", "new2.stk", "OLD.STK", "NEW1.STK"})
+            r += std::to_string(DosAppend(std::string("C:\\DATA\\") + name, Next)) + " ";
+        return r;
+    });
+    EXPECT_EQ(got, "61 61 61 61 ");
+    EXPECT_FALSE(Exists(T / "c/DATA/NEW1.STK"));
+    EXPECT_FALSE(Exists(T / "c/DATA/new2.stk"));
+    EXPECT_EQ(ReadFile(T / "c/DATA/OLD.STK"), Whole);
+    // The run goes on into the same directory: the names it removed are gone
+    // from what it knows too.
+    EXPECT_EQ(DosAppend("C:\\DATA\\NEW1.STK", Next), 0);
+    EXPECT_EQ(ReadFile(T / "c/DATA/NEW1.STK"), Next);
+}
+
+TEST_F(DosPathTest, AReadOnlyFileSystemIsSaidSo) {
+    EXPECT_EQ(DosErrorText(DosErrnoCode(EROFS, ErrFileNotFound), "C:\\DATA\\A.STK"), "read-only file system");
+    EXPECT_EQ(BasicErrorCode(DosErrnoCode(EROFS, ErrFileNotFound)), ErrPermissionDenied);
+    EXPECT_EQ(DosErrorText(DosErrnoCode(EACCES, ErrFileNotFound), "C:\\DATA\\A.STK"), "permission denied");
 }
 
 // ---- Wildcards ----

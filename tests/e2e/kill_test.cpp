@@ -1,11 +1,12 @@
 // A large conversion killed with SIGKILL at random moments: whatever moment
-// it is, every .STK file is a prefix of the file a full run writes, holding
-// exactly the records of the first quote lines of the capture (none lost,
-// none out of order), and at most one file ends in part of the record that
-// was being written (a write is cut between two pages when the kill lands
-// there). The run that follows mends such a torn record, appends nothing
-// that the files hold already and leaves each file as the full run wrote
-// it: no record twice.
+// it is, every .STK file is a prefix of the file a full run writes, and at
+// most one file ends in part of the record that was being written (a write
+// is cut between two pages when the kill lands there). Into files that held
+// nothing before, the files hold exactly the records of the first quote
+// lines of the capture (none lost, none out of order). The run that follows
+// mends such a torn record, appends nothing that the files hold already and
+// leaves each file as the full run wrote it: no record twice, whatever the
+// order of the capture's dates and whatever the files held before.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -54,31 +55,89 @@ size_t CountLines(const std::string& text) {
     return n;
 }
 
-TEST(KillTest, AKilledRunLeavesTheFirstRecordsAndTheNextRunRepairsATornOne) {
+// The captures killed: how often a quote has a time of day, whether the
+// dates run newest first, and whether the files hold records before.
+struct KillCase {
+    int TimeOfDayEvery;
+    bool NewestFirst;
+    bool History;
+};
+
+// A date of the hundred days before the run's (1992-05-14), oldest first.
+std::string DayText(int day) {
+    char when[8];
+    std::snprintf(when, sizeof when, "%02d/%02d", 1 + day / 28, 1 + day % 28);
+    return when;
+}
+
+// The files as they were before each run: 30 records of an older year in
+// each, and in every tenth the capture's first record for it as well.
+std::map<std::string, std::string> History(const std::vector<std::string>& order, const std::vector<std::string>& records) {
+    std::map<std::string, std::string> files;
+    for (int s = 0; s < Symbols; ++s) {
+        std::string& f = files[SymbolName(s) + ".STK"];
+        for (int d = 0; d < 30; ++d) {
+            char rec[64];
+            std::snprintf(rec, sizeof rec, "\"1991-%02d-%02d\",1.000,1.000,1.000,%d\r\n", 1 + d / 28, 1 + d % 28, s);
+            f += rec;
+        }
+    }
+    std::map<std::string, bool> seen;
+    for (size_t i = 0; i < order.size(); ++i)
+        if (!seen[order[i]]) {
+            seen[order[i]] = true;
+            if (order[i][1] % 10 == 0) files[order[i]] += records[i];
+        }
+    return files;
+}
+
+void Restore(const std::string& dir, const std::map<std::string, std::string>& files) {
+    ClearStk(dir);
+    for (const auto& [name, text] : files) WriteFile(dir + "/" + name, text);
+}
+
+void KillAndRunAgain(const KillCase& c) {
     RunDir dir;
     // The capture lies beside the data directory; "/F.\" names it there.
     std::mt19937 random(1992);
     std::string capture;
-    std::vector<std::string> order;  // the target file of each quote, in order
+    std::vector<std::string> order;    // the target file of each quote, in order
+    std::vector<std::string> records;  // its record, for quotes of a date
     char price[16];
     for (int i = 0; i < Quotes; ++i) {
         if (i % 40 == 0) capture += "\r\nQUOTES  05/14\r\nTicker     Volume    High      Low       Close\r\n";
         int s = (int)(random() % Symbols);
         std::snprintf(price, sizeof price, "%d.%03d", (int)(1 + random() % 900), (int)(random() % 1000));
-        std::string date = i % 7 == 3 ? "10:15" : "05/14";
-        capture += Quote(SymbolName(s), std::to_string(random() % 9999999), price, price, price, date) + "\r\n";
+        int day = i * 100 / Quotes;
+        std::string date = i % c.TimeOfDayEvery == 3 ? "10:15" : DayText(c.NewestFirst ? 99 - day : day);
+        std::string volume = std::to_string(random() % 9999999);
+        capture += Quote(SymbolName(s), volume, price, price, price, date) + "\r\n";
         order.push_back(SymbolName(s) + ".STK");
+        records.push_back(date == "10:15" ? std::string()
+                                          : "\"1992-" + date.substr(0, 2) + "-" + date.substr(3) + "\"," + price + "," +
+                                                price + "," + price + "," + volume + "\r\n");
     }
     WriteFile(dir / "Q.TXT", capture);
     RunOptions options;
     options.Args = {"/F.\\Q.TXT", "/NE"};
+    std::map<std::string, std::string> before;
+    if (c.History) before = History(order, records);
+    Restore(dir / "DATA", before);
 
     RunResult full = RunProgram(dir.Path, options);
     ASSERT_EQ(full.Status, 0) << full.Out;
     std::map<std::string, std::string> reference = StkFiles(dir / "DATA");
-    size_t total = 0;
+    size_t total = 0, held = 0;
     for (const auto& [name, text] : reference) total += CountLines(text);
-    ASSERT_EQ(total, (size_t)Quotes);
+    for (const auto& [name, text] : before) held += CountLines(text);
+    size_t already = 0;
+    if (c.History) {
+        size_t at = full.Out.find(" records already stored");
+        ASSERT_NE(at, std::string::npos) << full.Out;
+        already = std::stoul(full.Out.substr(full.Out.rfind('\n', at) + 1));
+        EXPECT_GT(already, 0u);
+    }
+    ASSERT_EQ(total, (size_t)Quotes + held - already);
 
     // Kill moments are drawn over the length of a run, which a busy machine
     // stretches or shrinks; a run that ended before its kill gives the
@@ -88,7 +147,7 @@ TEST(KillTest, AKilledRunLeavesTheFirstRecordsAndTheNextRunRepairsATornOne) {
     int killedMidway = 0, tried = 0, tornSeen = 0;
     double span = full.Seconds;
     for (int k = 0; killedMidway < KillPoints && k < 4 * KillPoints; ++k, ++tried) {
-        ClearStk(dir / "DATA");
+        Restore(dir / "DATA", before);
         std::uniform_real_distribution<double> moment(0.02 * span, 0.98 * span);
         options.KillAfterSeconds = moment(random);
         RunResult killed = RunProgram(dir.Path, options);
@@ -111,18 +170,23 @@ TEST(KillTest, AKilledRunLeavesTheFirstRecordsAndTheNextRunRepairsATornOne) {
             counts[name] = CountLines(whole[name]);
             written += counts[name];
         }
-        // The whole records are those of the first `written` quote lines; a
-        // torn one is the record of the next.
-        std::map<std::string, size_t> expected;
-        for (size_t i = 0; i < written; ++i) ++expected[order[i]];
-        for (const auto& [name, n] : expected) ASSERT_EQ(counts[name], n) << name << " at kill " << k;
         ASSERT_LE(torn.size(), 1u) << "torn records at kill " << k;
-        if (!torn.empty()) {
-            ASSERT_LT(written, (size_t)Quotes);
-            EXPECT_EQ(torn[0], order[written]) << "at kill " << k;
-            ++tornSeen;
+        if (!c.History) {
+            // The whole records are those of the first `written` quote lines;
+            // a torn one is the record of the next.
+            std::map<std::string, size_t> expected;
+            for (size_t i = 0; i < written; ++i) ++expected[order[i]];
+            for (const auto& [name, n] : expected) ASSERT_EQ(counts[name], n) << name << " at kill " << k;
+            if (!torn.empty()) {
+                ASSERT_LT(written, (size_t)Quotes);
+                EXPECT_EQ(torn[0], order[written]) << "at kill " << k;
+            }
+            if (killed.Signal == SIGKILL && written > 0 && written < (size_t)Quotes) ++killedMidway;
+        } else {
+            written -= held;
+            if (killed.Signal == SIGKILL && written > 0 && written < total - held) ++killedMidway;
         }
-        if (killed.Signal == SIGKILL && written > 0 && written < (size_t)Quotes) ++killedMidway;
+        tornSeen += (int)torn.size();
 
         // The next run mends, and adds what the killed one had not stored.
         RunResult after = RunProgram(dir.Path, options_after);
@@ -135,10 +199,13 @@ TEST(KillTest, AKilledRunLeavesTheFirstRecordsAndTheNextRunRepairsATornOne) {
             std::string tail = files[name].substr(whole[name].size());
             std::string said = tail.back() == '\r' ? "COMPLETED DATA\\" + name + ": added the line end of its last record"
                                : FileEndWholeRecord(tail.data(), tail.size())
-                                   ? "REPAIRED DATA\\" + name + ": completed a last record cut short in its volume"
+                                   ? "REPAIRED DATA\\" + name + ": completed a last record cut in its volume at a "
+                                                                "4096-byte boundary, as a killed run leaves it"
                                    : "REPAIRED DATA\\" + name + ": removed an incomplete last record of " +
-                                         std::to_string(tail.size()) + " bytes";
+                                         std::to_string(tail.size()) +
+                                         " bytes cut at a 4096-byte boundary, as a killed run leaves it";
             EXPECT_NE(after.Out.find(said), std::string::npos) << after.Out;
+            EXPECT_EQ(files[name].size() % 4096, 0u) << name;
         }
         EXPECT_EQ(after.Out.find("REPAIRED") == std::string::npos && after.Out.find("COMPLETED") == std::string::npos,
                   torn.empty())
@@ -149,5 +216,11 @@ TEST(KillTest, AKilledRunLeavesTheFirstRecordsAndTheNextRunRepairsATornOne) {
     std::printf("kill points tried: %d, killed while writing: %d, torn records repaired: %d\n", tried, killedMidway,
                 tornSeen);
 }
+
+TEST(KillTest, AKilledRunLeavesTheFirstRecordsAndTheNextRunRepairsATornOne) { KillAndRunAgain({7, false, false}); }
+
+TEST(KillTest, QuotesOfATimeOfDayAmongOthersIntoFilesThatHeldRecords) { KillAndRunAgain({5, false, true}); }
+
+TEST(KillTest, ANewestFirstCaptureIntoFilesThatHeldRecords) { KillAndRunAgain({5, true, true}); }
 
 }  // namespace

@@ -1,0 +1,32 @@
+// The records a run will append, all known before its first append: so
+// that when a file's end is first read, the run's records for that file are
+// known, and the file is read once for all of them. Records are grouped by
+// the name of their file in upper case (a file's two spellings share one
+// group: what is looked for in it is then a superset, which is harmless).
+// A group is done once each of its records has had its append.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "dos/fileend.h"
+
+// Forgets every record (a run starts, or has ended).
+void RunPlanClear();
+
+// Adds a record, with its line end, for the file dosPath; returns its
+// number, from 0 in the order added.
+uint32_t RunPlanAdd(const std::string& dosPath, const std::string& record);
+
+// The text of record n, with its line end.
+std::string_view RunPlanRecord(uint32_t n);
+
+// Holds in held, with no copies, each distinct text among the records of
+// n's group that have not had their append yet (without line ends).
+void RunPlanPending(uint32_t n, FileEndCounts& held);
+
+// Record n has had its append: true when it was the last of its group.
+bool RunPlanDone(uint32_t n);
+
+// How many records the plan holds.
+uint32_t RunPlanSize();
