@@ -14,13 +14,13 @@
 #include "conversion/captureday.h"
 #include "conversion/quotedate.h"
 #include "conversion/recfmt.h"
-#include "dos/append.h"
-#include "dos/closeall.h"
+#include "store/append.h"
+#include "store/closeall.h"
 #include "dos/devicename.h"
 #include "dos/dospath.h"
 #include "dos/errortext.h"
 #include "dos/readline.h"
-#include "dos/runplan.h"
+#include "store/runplan.h"
 
 ConvertStatsState ConvertStats;
 

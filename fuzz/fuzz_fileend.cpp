@@ -21,9 +21,9 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "dos/append.h"
-#include "dos/fileend.h"
-#include "dos/runplan.h"
+#include "store/append.h"
+#include "store/fileend.h"
+#include "store/runplan.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "console/signals.h"
 #include "conversion/convert.h"
 #include "dos/dospath.h"
-#include "dos/program.h"
+#include "handover/program.h"
 #include "main/endline.h"
 #include "main/windows.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "conversion/convert.h"
-#include "dos/program.h"
+#include "handover/program.h"
 
 RunOutcomeState RunOutcome;
 

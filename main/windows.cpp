@@ -15,7 +15,7 @@
 #include "console/view.h"
 #include "conversion/convert.h"
 #include "dos/errortext.h"
-#include "dos/program.h"
+#include "handover/program.h"
 #include "toolkit/drawwin.h"
 #include "toolkit/getkey.h"
 

@@ -12,7 +12,7 @@
 #include "console/screen.h"
 #include "console/tone.h"
 #include "console/toneseam.h"
-#include "dos/program.h"
+#include "handover/program.h"
 #include "toolkit/setcolor.h"
 
 namespace {

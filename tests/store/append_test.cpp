@@ -1,4 +1,4 @@
-#include "dos/append.h"
+#include "store/append.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,22 +14,31 @@
 #include "base/errtrap.h"
 #include "dos/doserror.h"
 #include "dos/errortext.h"
-#include "dos/runplan.h"
-#include "dos_fixture.h"
+#include "store/closeall.h"
+#include "store/runplan.h"
 #include "support/child.h"
+#include "support/dos_drive.h"
 #include "support/files.h"
 #include "support/root_rights.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-TEST_F(DosPathTest, AppendCreatesThenAppends) {
+// Each test ends the run in its data directory, as the program's end does.
+struct AppendTest : DosPathTest {
+    void TearDown() override {
+        DosCloseAll();
+        DosPathTest::TearDown();
+    }
+};
+
+TEST_F(AppendTest, AppendCreatesThenAppends) {
     EXPECT_EQ(DosAppend("C:\\DATA\\xyz.STK", "one\r\n"), 0);
     EXPECT_EQ(DosAppend("C:\\DATA\\xyz.STK", "two\r\n"), 0);
     EXPECT_EQ(ReadFile(T / "c/DATA/xyz.STK"), "one\r\ntwo\r\n");
 }
 
-TEST_F(DosPathTest, AppendFindsTheStoredSpelling) {
+TEST_F(AppendTest, AppendFindsTheStoredSpelling) {
     WriteFile(T / "c/DATA/ABC.STK", "old\r\n");
     EXPECT_EQ(DosAppend("c:\\data\\abc.stk", "new\r\n"), 0);
     EXPECT_EQ(DosAppend("C:\\DATA\\Abc.Stk", "again\r\n"), 0);
@@ -40,7 +49,7 @@ TEST_F(DosPathTest, AppendFindsTheStoredSpelling) {
 // Files that someone else makes, removes or renames after the appender read
 // the directory are seen, however soon after its own change: the record goes
 // to the spelling stored now.
-TEST_F(DosPathTest, AppendSeesWhatSomeoneElseChangedInTheDirectory) {
+TEST_F(AppendTest, AppendSeesWhatSomeoneElseChangedInTheDirectory) {
     struct ChangeCase {
         const char* Name;
         std::vector<std::string> Before;  // appended to first, so the directory is read
@@ -68,7 +77,7 @@ TEST_F(DosPathTest, AppendSeesWhatSomeoneElseChangedInTheDirectory) {
     }
 }
 
-TEST_F(DosPathTest, AppendPrefersTheExactSpelling) {
+TEST_F(AppendTest, AppendPrefersTheExactSpelling) {
     EXPECT_EQ(DosAppend("C:\\both\\Abc.TXT", "+"), 0);
     EXPECT_EQ(DosAppend("C:\\both\\abc.txt", "+"), 0);
     // (Their text has no line end, so the bytes come after one of their own.)
@@ -77,7 +86,7 @@ TEST_F(DosPathTest, AppendPrefersTheExactSpelling) {
     EXPECT_EQ(ReadFile(T / "c/both/ABC.txt"), "upper");
 }
 
-TEST_F(DosPathTest, AppendFollowsADirectoryMadeAgainAndANewMapping) {
+TEST_F(AppendTest, AppendFollowsADirectoryMadeAgainAndANewMapping) {
     EXPECT_EQ(DosAppend("C:\\DATA\\A.STK", "1"), 0);
     std::filesystem::remove_all(T / "c/DATA");
     std::filesystem::create_directories(T / "c/data");
@@ -88,7 +97,7 @@ TEST_F(DosPathTest, AppendFollowsADirectoryMadeAgainAndANewMapping) {
     EXPECT_EQ(ReadFile(T / "c/Mixed/A.STK"), "3");
 }
 
-TEST_F(DosPathTest, AppendRelativeFollowsTheCurrentDirectory) {
+TEST_F(AppendTest, AppendRelativeFollowsTheCurrentDirectory) {
     std::filesystem::create_directories(T / "one/DATA");
     std::filesystem::create_directories(T / "two/Data");
     std::string got = InChild([&] {
@@ -108,7 +117,7 @@ TEST_F(DosPathTest, AppendRelativeFollowsTheCurrentDirectory) {
     EXPECT_EQ(ReadFile(T / "two/Data/X.STK"), "d");
 }
 
-TEST_F(DosPathTest, AppendFailures) {
+TEST_F(AppendTest, AppendFailures) {
     ASSERT_EQ(symlink("/dev/full", (T / "c/DATA/FULL.STK").c_str()), 0);
     symlink((T / "c/DATA/nowhere").c_str(), (T / "c/DATA/DANGLING.STK").c_str());
     struct Case {
@@ -136,7 +145,7 @@ TEST_F(DosPathTest, AppendFailures) {
     EXPECT_EQ(ReadFile(T / "c/DATA/OK.STK"), "fine");
 }
 
-TEST_F(DosPathTest, AppendToReadOnlyIsPermissionDenied) {
+TEST_F(AppendTest, AppendToReadOnlyIsPermissionDenied) {
     WriteFile(T / "c/DATA/RO.STK", "keep");
     chmod((T / "c/DATA/RO.STK").c_str(), 0444);
     std::filesystem::create_directories(T / "c/LOCKED");
@@ -156,7 +165,7 @@ TEST_F(DosPathTest, AppendToReadOnlyIsPermissionDenied) {
     EXPECT_FALSE(Exists(T / "c/LOCKED/NEW.STK"));
 }
 
-TEST_F(DosPathTest, ShortWriteLeavesNoHalfRecord) {
+TEST_F(AppendTest, ShortWriteLeavesNoHalfRecord) {
     WriteFile(T / "c/DATA/BIG.STK", "12345");
     std::string got = InChild([&] {
         signal(SIGXFSZ, SIG_IGN);
@@ -241,7 +250,7 @@ void CheckTails(DosPathTest& t, const std::vector<TailCase>& cases, const std::s
 // A line that brings what follows it to the end of a page of the file.
 std::string PadTo4096(const std::string& after) { return std::string(4096 - after.size() - 2, 'x') + "\r\n"; }
 
-TEST_F(DosPathTest, TheFirstAppendInARunCutsOnlyWhatAKillCanHaveMade) {
+TEST_F(AppendTest, TheFirstAppendInARunCutsOnlyWhatAKillCanHaveMade) {
     const std::string longTail = "\"" + std::string(DosRecordMax - 1, '9');
     const std::string torn = "\"1992-05-14\",46.0";
     const std::string body = Next.substr(0, Next.size() - 2);
@@ -325,7 +334,7 @@ TEST_F(DosPathTest, TheFirstAppendInARunCutsOnlyWhatAKillCanHaveMade) {
 }
 
 // A start of a record is what some more bytes make a whole record of.
-TEST_F(DosPathTest, ARecordStartIsWhatMoreBytesMakeWhole) {
+TEST_F(AppendTest, ARecordStartIsWhatMoreBytesMakeWhole) {
     for (size_t n = 0; n + 2 <= DosRecordMax; ++n)
         for (int form = 0; form < 5; ++form) {
             std::string record = WholeOfLength(n, form);
@@ -363,7 +372,7 @@ TEST_F(DosPathTest, ARecordStartIsWhatMoreBytesMakeWhole) {
     for (const Case& c : cases) EXPECT_EQ(FileEndRecordStart(c.Bytes.data(), c.Bytes.size()), c.Start) << c.Bytes;
 }
 
-TEST_F(DosPathTest, AWholeRecordWithoutItsLineEndIsKeptAtEveryLength) {
+TEST_F(AppendTest, AWholeRecordWithoutItsLineEndIsKeptAtEveryLength) {
     // Every length from the shortest record to the longest, each in the
     // forms it can take.
     std::vector<TailCase> cases;
@@ -387,7 +396,7 @@ TEST_F(DosPathTest, AWholeRecordWithoutItsLineEndIsKeptAtEveryLength) {
 // volume, the record is torn and cut off; cut inside its volume, it looks
 // whole, and is finished when the same record is written again. Anywhere
 // else no kill cut it: it keeps what it holds and gets its line end.
-TEST_F(DosPathTest, ARecordCutAfterEachOfItsBytes) {
+TEST_F(AppendTest, ARecordCutAfterEachOfItsBytes) {
     const std::string body = Next.substr(0, Next.size() - 2);
     const size_t volumeAt = body.rfind(',') + 1;
     const std::string other = "\"1992-05-15\",47.000,46.000,46.500,3000\r\n";
@@ -453,7 +462,7 @@ std::string AppendAsARun(const std::string& dosPath, const std::vector<std::stri
     return skipped;
 }
 
-TEST_F(DosPathTest, ARecordItsFileHeldIsNotAppendedAgain) {
+TEST_F(AppendTest, ARecordItsFileHeldIsNotAppendedAgain) {
     const std::string older = "\"1992-05-12\",44.000,43.000,43.500,1000\r\n";
     const std::string today = "\"1992-05-20\",47.000,46.000,46.500,500\r\n";
     const std::string body = Next.substr(0, Next.size() - 2);
@@ -498,7 +507,7 @@ TEST_F(DosPathTest, ARecordItsFileHeldIsNotAppendedAgain) {
     EXPECT_EQ(ReadFile(T / "c/DATA/H2.STK"), Whole + Whole);
 }
 
-TEST_F(DosPathTest, ARecordIsFoundAnywhereInALongFile) {
+TEST_F(AppendTest, ARecordIsFoundAnywhereInALongFile) {
     // A long file, oldest first: a record of its first day is found as
     // well as one of its last, each byte read once.
     std::string file;
@@ -515,7 +524,7 @@ TEST_F(DosPathTest, ARecordIsFoundAnywhereInALongFile) {
     EXPECT_EQ(ReadFile(T / "c/DATA/LONG.STK"), file + first);
 }
 
-TEST_F(DosPathTest, ATornRecordIsLeftWhileAnotherRunConvertsInTheDirectory) {
+TEST_F(AppendTest, ATornRecordIsLeftWhileAnotherRunConvertsInTheDirectory) {
     const std::string torn = "\"1992-05-14\",46.0";
     const std::string before = PadTo4096(Whole + torn) + Whole;
     WriteFile(T / "c/DATA/A.STK", before + torn);
@@ -538,7 +547,7 @@ TEST_F(DosPathTest, ATornRecordIsLeftWhileAnotherRunConvertsInTheDirectory) {
     EXPECT_EQ(ReadFile(T / "c/DATA/B.STK"), before + Next);
 }
 
-TEST_F(DosPathTest, AFileThatMayNotBeReadIsNotWrittenBehindAnEndNotSeen) {
+TEST_F(AppendTest, AFileThatMayNotBeReadIsNotWrittenBehindAnEndNotSeen) {
     // A file that may be written but not read cannot be looked at: its
     // records are not stored, so that none is glued to its last line or
     // stored twice; the file stays as it was.
@@ -563,7 +572,7 @@ TEST_F(DosPathTest, AFileThatMayNotBeReadIsNotWrittenBehindAnEndNotSeen) {
 
 // A full disk: a file this run made and could not write to goes again; one
 // that held something, or that another run wrote to meanwhile, stays.
-TEST_F(DosPathTest, ANewFileThatCouldNotBeWrittenIsRemovedAgain) {
+TEST_F(AppendTest, ANewFileThatCouldNotBeWrittenIsRemovedAgain) {
     WriteFile(T / "c/DATA/OLD.STK", Whole);
     std::string got = InChild([&] {
         signal(SIGXFSZ, SIG_IGN);
@@ -584,7 +593,7 @@ TEST_F(DosPathTest, ANewFileThatCouldNotBeWrittenIsRemovedAgain) {
     EXPECT_EQ(ReadFile(T / "c/DATA/NEW1.STK"), Next);
 }
 
-TEST_F(DosPathTest, AReadOnlyFileSystemIsSaidSo) {
+TEST_F(AppendTest, AReadOnlyFileSystemIsSaidSo) {
     EXPECT_EQ(DosErrorText(DosErrnoCode(EROFS, ErrFileNotFound), "C:\\DATA\\A.STK"), "read-only file system");
     EXPECT_EQ(BasicErrorCode(DosErrnoCode(EROFS, ErrFileNotFound)), ErrPermissionDenied);
     EXPECT_EQ(DosErrorText(DosErrnoCode(EACCES, ErrFileNotFound), "C:\\DATA\\A.STK"), "permission denied");

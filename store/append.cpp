@@ -1,4 +1,4 @@
-#include "dos/append.h"
+#include "store/append.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,12 +8,12 @@
 #include <climits>
 
 #include "base/errtrap.h"
-#include "dos/dirlock.h"
+#include "store/dirlock.h"
 #include "dos/doserror.h"
 #include "dos/dospath.h"
-#include "dos/fileend.h"
-#include "dos/namecache.h"
-#include "dos/runplan.h"
+#include "store/fileend.h"
+#include "store/namecache.h"
+#include "store/runplan.h"
 
 DosTailNote DosAppendTail;
 
@@ -351,7 +351,7 @@ int MendEnd(int fd, FileEndTail t, const std::string& bytes) {
 }
 
 // The run's first write to a file whose end was seen as t (see
-// dos/fileend.h for what is done with it). The end is changed under the
+// store/fileend.h for what is done with it). The end is changed under the
 // mutex, so that no other run changes it too, and only while no other run
 // converts here, whose record being written a torn one could be.
 int AppendMended(int fd, FileEndTail t, const std::string& bytes) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dos/fileend.h"
+#include "store/fileend.h"
 
 // Opens dosPath for appending (creating it), writes bytes with one write,
 // closes it. Returns 0, or the BASIC error code of the failure, which the
@@ -16,7 +16,7 @@
 // A write can still be cut short by SIGKILL (the kernel stops between two
 // pages), leaving a torn record at the end of one file. So before the run's
 // first write to a file (until DosCloseAll) its end is read, and what
-// follows its last line end is dealt with as dos/fileend.h says: a last
+// follows its last line end is dealt with as store/fileend.h says: a last
 // Ctrl+Z removed, a record cut at a page boundary cut off, anything else
 // left and given its line end, the bytes going after it. DosAppendTail
 // tells what was done. A file that may be written but not read is not
@@ -42,7 +42,7 @@ struct DosAppended {
 };
 // As DosAppend, for record number planned of the run's plan (runplan.h),
 // whose text has its CR LF: a record that its file held before this run
-// (see dos/fileend.h) is not appended again. Each copy held stands for one
+// (see store/fileend.h) is not appended again. Each copy held stands for one
 // record, so records that repeat in one run are all appended.
 int DosAppendRecord(const std::string& dosPath, uint32_t planned, DosAppended& done);
 

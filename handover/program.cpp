@@ -1,5 +1,5 @@
-#include "dos/program.h"
-#include "dos/searchpath.h"
+#include "handover/program.h"
+#include "handover/searchpath.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@
 #include "console/view.h"
 #include "dos/doserror.h"
 #include "dos/dospath.h"
-#include "dos/launcher.h"
+#include "handover/launcher.h"
 
 namespace {
 
