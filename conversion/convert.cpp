@@ -66,8 +66,7 @@ const std::string PageText = std::to_string(FileEndPage) + "-byte";
 // What the append did at the end of the file: a record torn by a run that
 // was killed, cut off, finished or left; a whole last record given its line
 // end; the DOS end mark removed. Reported on a line of its own and counted.
-void ReportTail(const std::string& TargetFile) {
-    const DosTailNote& note = DosAppendTail;
+void ReportTail(const std::string& TargetFile, const DosTailNote& note) {
     if (note.Kind == DosTailNone && note.Mark == DosTailNone) return;
     if (CursorCol() != 1) PutLine("");
     SetColor(Palette[LostColour]);
@@ -312,11 +311,11 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
             ERRTRAP(ErrBadFileName);
             reason = "symbol is not a file name";
         } else {
-            DosAppended done;
-            int code = DosAppendRecord(TargetFile, line.Planned, done);
+            DosAppended done = DosAppendRecord(TargetFile, line.Planned);
+            int code = done.Code;
             record.assign(RunPlanRecord(line.Planned));
             record.resize(record.size() - 2);
-            if (code == DosStopped) {
+            if (done.Stopped) {
                 // Stopped while waiting for another run: this line is not converted.
                 ConvertStats.Stopped = true;
                 break;
@@ -328,7 +327,7 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
                 ERRTRAP(code);
                 reason = DosErrorText(code, TargetFile);
             }
-            ReportTail(TargetFile);
+            ReportTail(TargetFile, done.Tail);
             if (stored) WarnDeviceName(TargetFile, Symbol);
             if (line.DateWarned) {
                 const std::string& warning = DateWarnings[nextWarning++];

@@ -1,4 +1,4 @@
-#include "store/append.h"
+#include "store/appendseam.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -33,15 +33,15 @@ struct AppendTest : DosPathTest {
 };
 
 TEST_F(AppendTest, AppendCreatesThenAppends) {
-    EXPECT_EQ(DosAppend("C:\\DATA\\xyz.STK", "one\r\n"), 0);
-    EXPECT_EQ(DosAppend("C:\\DATA\\xyz.STK", "two\r\n"), 0);
+    EXPECT_EQ(DosAppend("C:\\DATA\\xyz.STK", "one\r\n").Code, 0);
+    EXPECT_EQ(DosAppend("C:\\DATA\\xyz.STK", "two\r\n").Code, 0);
     EXPECT_EQ(ReadFile(T / "c/DATA/xyz.STK"), "one\r\ntwo\r\n");
 }
 
 TEST_F(AppendTest, AppendFindsTheStoredSpelling) {
     WriteFile(T / "c/DATA/ABC.STK", "old\r\n");
-    EXPECT_EQ(DosAppend("c:\\data\\abc.stk", "new\r\n"), 0);
-    EXPECT_EQ(DosAppend("C:\\DATA\\Abc.Stk", "again\r\n"), 0);
+    EXPECT_EQ(DosAppend("c:\\data\\abc.stk", "new\r\n").Code, 0);
+    EXPECT_EQ(DosAppend("C:\\DATA\\Abc.Stk", "again\r\n").Code, 0);
     EXPECT_EQ(ReadFile(T / "c/DATA/ABC.STK"), "old\r\nnew\r\nagain\r\n");
     EXPECT_FALSE(Exists(T / "c/DATA/abc.stk"));
 }
@@ -67,19 +67,19 @@ TEST_F(AppendTest, AppendSeesWhatSomeoneElseChangedInTheDirectory) {
         support::RemoveTree(T / "c/DATA");
         WriteFile(T / "c/DATA/QUOTES.TXT", "q\r\n");
         DosCloseAll();
-        for (const std::string& b : c.Before) EXPECT_EQ(DosAppend("C:\\DATA\\" + b, "x\r\n"), 0);
+        for (const std::string& b : c.Before) EXPECT_EQ(DosAppend("C:\\DATA\\" + b, "x\r\n").Code, 0);
         // At once: in the same clock tick as the appender's own change.
         if (*c.Gone) unlink((T / ("c/DATA/" + std::string(c.Gone))).c_str());
         WriteFile(T / ("c/DATA/" + std::string(c.Made)), "");
-        EXPECT_EQ(DosAppend(std::string("C:\\DATA\\") + c.Appended, "y\r\n"), 0);
+        EXPECT_EQ(DosAppend(std::string("C:\\DATA\\") + c.Appended, "y\r\n").Code, 0);
         EXPECT_EQ(ReadFile(T / ("c/DATA/" + std::string(c.Made))), "y\r\n");
         EXPECT_FALSE(Exists(T / ("c/DATA/" + std::string(c.Appended))));
     }
 }
 
 TEST_F(AppendTest, AppendPrefersTheExactSpelling) {
-    EXPECT_EQ(DosAppend("C:\\both\\Abc.TXT", "+"), 0);
-    EXPECT_EQ(DosAppend("C:\\both\\abc.txt", "+"), 0);
+    EXPECT_EQ(DosAppend("C:\\both\\Abc.TXT", "+").Code, 0);
+    EXPECT_EQ(DosAppend("C:\\both\\abc.txt", "+").Code, 0);
     // (Their text has no line end, so the bytes come after one of their own.)
     EXPECT_EQ(ReadFile(T / "c/both/Abc.TXT"), "mixed\r\n+");
     EXPECT_EQ(ReadFile(T / "c/both/abc.txt"), "lower\r\n+");
@@ -87,13 +87,13 @@ TEST_F(AppendTest, AppendPrefersTheExactSpelling) {
 }
 
 TEST_F(AppendTest, AppendFollowsADirectoryMadeAgainAndANewMapping) {
-    EXPECT_EQ(DosAppend("C:\\DATA\\A.STK", "1"), 0);
+    EXPECT_EQ(DosAppend("C:\\DATA\\A.STK", "1").Code, 0);
     std::filesystem::remove_all(T / "c/DATA");
     std::filesystem::create_directories(T / "c/data");
-    EXPECT_EQ(DosAppend("C:\\DATA\\A.STK", "2"), 0);
+    EXPECT_EQ(DosAppend("C:\\DATA\\A.STK", "2").Code, 0);
     EXPECT_EQ(ReadFile(T / "c/data/A.STK"), "2");
     setenv("RAVLET_DRIVE_C", (T / "c/Mixed").c_str(), 1);
-    EXPECT_EQ(DosAppend("C:\\A.STK", "3"), 0);
+    EXPECT_EQ(DosAppend("C:\\A.STK", "3").Code, 0);
     EXPECT_EQ(ReadFile(T / "c/Mixed/A.STK"), "3");
 }
 
@@ -103,11 +103,11 @@ TEST_F(AppendTest, AppendRelativeFollowsTheCurrentDirectory) {
     std::string got = InChild([&] {
         std::string r;
         if (chdir((T / "one").c_str()) != 0) return std::string("chdir");
-        r += DosAppend("X.STK", "a") == 0 ? "ok " : "fail ";
-        r += DosAppend("DATA\\X.STK", "b") == 0 ? "ok " : "fail ";
+        r += DosAppend("X.STK", "a").Code == 0 ? "ok " : "fail ";
+        r += DosAppend("DATA\\X.STK", "b").Code == 0 ? "ok " : "fail ";
         if (chdir((T / "two").c_str()) != 0) return std::string("chdir");
-        r += DosAppend("X.STK", "c") == 0 ? "ok " : "fail ";
-        r += DosAppend("DATA\\X.STK", "d") == 0 ? "ok" : "fail";
+        r += DosAppend("X.STK", "c").Code == 0 ? "ok " : "fail ";
+        r += DosAppend("DATA\\X.STK", "d").Code == 0 ? "ok" : "fail";
         return r;
     });
     EXPECT_EQ(got, "ok ok ok ok");
@@ -138,10 +138,10 @@ TEST_F(AppendTest, AppendFailures) {
         {"", ErrBadFileName},
         {"C:\\DATA\\DANGLING.STK", ErrPathFileAccess},  // never made through a link to nothing
     };
-    for (const Case& c : cases) EXPECT_EQ(DosAppend(c.Path, "rec\r\n"), c.Code) << c.Path;
+    for (const Case& c : cases) EXPECT_EQ(DosAppend(c.Path, "rec\r\n").Code, c.Code) << c.Path;
     EXPECT_FALSE(Exists(T / "c/DATA/nowhere"));
     // A failure leaves the next record alone.
-    EXPECT_EQ(DosAppend("C:\\DATA\\OK.STK", "fine"), 0);
+    EXPECT_EQ(DosAppend("C:\\DATA\\OK.STK", "fine").Code, 0);
     EXPECT_EQ(ReadFile(T / "c/DATA/OK.STK"), "fine");
 }
 
@@ -155,7 +155,7 @@ TEST_F(AppendTest, AppendToReadOnlyIsPermissionDenied) {
         if (!support::DropRootRights()) return std::string("no drop");
         std::string r;
         for (const char* p : {"C:\\DATA\\RO.STK", "C:\\DATA\\ro.stk", "C:\\LOCKED\\NEW.STK"}) {
-            int code = DosAppend(p, "x");
+            int code = DosAppend(p, "x").Code;
             r += std::string(code == 0 ? "ok" : "fail") + ":" + std::to_string(code) + " ";
         }
         return r;
@@ -171,9 +171,9 @@ TEST_F(AppendTest, ShortWriteLeavesNoHalfRecord) {
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit lim = {11, 11};  // room for 6 more bytes
         setrlimit(RLIMIT_FSIZE, &lim);
-        int code = DosAppend("C:\\DATA\\BIG.STK", "a record of twenty..");
+        int code = DosAppend("C:\\DATA\\BIG.STK", "a record of twenty..").Code;
         std::string r = std::string(code == 0 ? "ok" : "fail") + ":" + std::to_string(code);
-        r += DosAppend("C:\\DATA\\BIG.STK", "fits") == 0 ? " ok" : " fail";
+        r += DosAppend("C:\\DATA\\BIG.STK", "fits").Code == 0 ? " ok" : " fail";
         return r;
     });
     EXPECT_EQ(got, "fail:61 ok");
@@ -239,11 +239,12 @@ void CheckTails(DosPathTest& t, const std::vector<TailCase>& cases, const std::s
         SCOPED_TRACE(c.Name);
         std::string name = "T" + std::to_string(++n) + ".STK";
         WriteFile(t.T / ("c/DATA/" + name), c.Before);
-        EXPECT_EQ(DosAppend("C:\\DATA\\" + name, bytes), 0);
+        DosAppended done = DosAppend("C:\\DATA\\" + name, bytes);
+        EXPECT_EQ(done.Code, 0);
         EXPECT_EQ(ReadFile(t.T / ("c/DATA/" + name)), c.After);
-        EXPECT_EQ(DosAppendTail.Kind, c.Kind);
-        EXPECT_EQ(DosAppendTail.Bytes, c.Bytes);
-        EXPECT_EQ(DosAppendTail.Mark, c.Mark);
+        EXPECT_EQ(done.Tail.Kind, c.Kind);
+        EXPECT_EQ(done.Tail.Bytes, c.Bytes);
+        EXPECT_EQ(done.Tail.Mark, c.Mark);
     }
 }
 
@@ -321,16 +322,18 @@ TEST_F(AppendTest, TheFirstAppendInARunCutsOnlyWhatAKillCanHaveMade) {
     CheckTails(*this, cases, Next);
 
     // Later appends in the run look at nothing: what they write is whole.
-    EXPECT_EQ(DosAppend("C:\\DATA\\T4.STK", "\"torn"), 0);
-    EXPECT_EQ(DosAppend("C:\\DATA\\T4.STK", Next), 0);
+    EXPECT_EQ(DosAppend("C:\\DATA\\T4.STK", "\"torn").Code, 0);
+    DosAppended done = DosAppend("C:\\DATA\\T4.STK", Next);
+    EXPECT_EQ(done.Code, 0);
     EXPECT_EQ(ReadFile(T / "c/DATA/T4.STK"), PadTo4096(torn) + Next + "\"torn" + Next);
-    EXPECT_EQ(DosAppendTail.Kind, DosTailNone);
+    EXPECT_EQ(done.Tail.Kind, DosTailNone);
     // The next run looks again.
     DosCloseAll();
     WriteFile(T / "c/DATA/T1.STK", PadTo4096("\"19") + "\"19");
-    EXPECT_EQ(DosAppend("C:\\DATA\\t1.stk", Next), 0);
+    done = DosAppend("C:\\DATA\\t1.stk", Next);
+    EXPECT_EQ(done.Code, 0);
     EXPECT_EQ(ReadFile(T / "c/DATA/T1.STK"), PadTo4096("\"19") + Next);
-    EXPECT_EQ(DosAppendTail.Kind, DosTailRepaired);
+    EXPECT_EQ(done.Tail.Kind, DosTailRepaired);
 }
 
 // A start of a record is what some more bytes make a whole record of.
@@ -455,8 +458,8 @@ std::string AppendAsARun(const std::string& dosPath, const std::vector<std::stri
     for (const std::string& r : records) planned.push_back(RunPlanAdd(dosPath, r));
     std::string skipped;
     for (uint32_t n : planned) {
-        DosAppended done;
-        int code = DosAppendRecord(dosPath, n, done);
+        DosAppended done = DosAppendRecord(dosPath, n);
+        int code = done.Code;
         skipped += code != 0 ? '!' : done.Skipped ? '=' : '.';
     }
     return skipped;
@@ -531,19 +534,21 @@ TEST_F(AppendTest, ATornRecordIsLeftWhileAnotherRunConvertsInTheDirectory) {
     WriteFile(T / "c/DATA/B.STK", before + torn);
     {
         RunLockHolder other(T / "c/DATA");
-        EXPECT_EQ(DosAppend("C:\\DATA\\A.STK", Next), 0);
-        EXPECT_EQ(DosAppendTail.Kind, DosTailLeftBusy);
-        EXPECT_EQ(DosAppendTail.Bytes, torn.size());
+        DosAppended done = DosAppend("C:\\DATA\\A.STK", Next);
+        EXPECT_EQ(done.Code, 0);
+        EXPECT_EQ(done.Tail.Kind, DosTailLeftBusy);
+        EXPECT_EQ(done.Tail.Bytes, torn.size());
         // Left whole on its own line, the record after it on one of its own.
         EXPECT_EQ(ReadFile(T / "c/DATA/A.STK"), before + torn + "\r\n" + Next);
         // A new file is made all the same.
-        EXPECT_EQ(DosAppend("C:\\DATA\\NEW.STK", Next), 0);
+        EXPECT_EQ(DosAppend("C:\\DATA\\NEW.STK", Next).Code, 0);
         EXPECT_EQ(ReadFile(T / "c/DATA/NEW.STK"), Next);
         DosCloseAll();
     }
     // That run has ended: the next one repairs.
-    EXPECT_EQ(DosAppend("C:\\DATA\\B.STK", Next), 0);
-    EXPECT_EQ(DosAppendTail.Kind, DosTailRepaired);
+    DosAppended done = DosAppend("C:\\DATA\\B.STK", Next);
+    EXPECT_EQ(done.Code, 0);
+    EXPECT_EQ(done.Tail.Kind, DosTailRepaired);
     EXPECT_EQ(ReadFile(T / "c/DATA/B.STK"), before + Next);
 }
 
@@ -559,8 +564,7 @@ TEST_F(AppendTest, AFileThatMayNotBeReadIsNotWrittenBehindAnEndNotSeen) {
         std::string r;
         for (const std::string& rec : {Next, Whole}) {
             uint32_t n = RunPlanAdd("C:\\DATA\\WO.STK", rec);
-            DosAppended done;
-            r += std::to_string(DosAppendRecord("C:\\DATA\\WO.STK", n, done)) + " ";
+            r += std::to_string(DosAppendRecord("C:\\DATA\\WO.STK", n).Code) + " ";
         }
         return r;
     });
@@ -580,7 +584,7 @@ TEST_F(AppendTest, ANewFileThatCouldNotBeWrittenIsRemovedAgain) {
         setrlimit(RLIMIT_FSIZE, &lim);
         std::string r;
         for (const char* name : {"NEW1.STK", "new2.stk", "OLD.STK", "NEW1.STK"})
-            r += std::to_string(DosAppend(std::string("C:\\DATA\\") + name, Next)) + " ";
+            r += std::to_string(DosAppend(std::string("C:\\DATA\\") + name, Next).Code) + " ";
         return r;
     });
     EXPECT_EQ(got, "61 61 61 61 ");
@@ -589,7 +593,7 @@ TEST_F(AppendTest, ANewFileThatCouldNotBeWrittenIsRemovedAgain) {
     EXPECT_EQ(ReadFile(T / "c/DATA/OLD.STK"), Whole);
     // The run goes on into the same directory: the names it removed are gone
     // from what it knows too.
-    EXPECT_EQ(DosAppend("C:\\DATA\\NEW1.STK", Next), 0);
+    EXPECT_EQ(DosAppend("C:\\DATA\\NEW1.STK", Next).Code, 0);
     EXPECT_EQ(ReadFile(T / "c/DATA/NEW1.STK"), Next);
 }
 
