@@ -9,6 +9,7 @@
 #include "dos/dospath.h"
 #include "handover/program.h"
 #include "main/endline.h"
+#include "main/exitstatus.h"
 #include "main/windows.h"
 
 namespace {

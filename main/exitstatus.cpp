@@ -6,6 +6,7 @@
 #include "handover/program.h"
 
 RunOutcomeState RunOutcome;
+ConvertResult ConvertStats;
 
 int ExitStatus() {
     // 130 and death by signal are decided where a stop ends the program (ravlet.cpp).

@@ -161,7 +161,7 @@ void MAINLOOP() {
             StatusText = std::string(12, ' ') + "CompuServe Information Manager data converter";
             DRAWHEAD();
             RunOutcome.Converted = true;
-            CONVERT(SelectedFile, DataPath, EchoCapture, VolumeFactor);
+            ConvertStats = CONVERT(SelectedFile, DataPath, EchoCapture, VolumeFactor);
             // Stopped by Ctrl+C or a signal: no completion, no hand-over;
             // the report says where the run stopped.
             if (ConvertStats.Stopped) {

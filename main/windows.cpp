@@ -16,6 +16,7 @@
 #include "conversion/convert.h"
 #include "dos/errortext.h"
 #include "handover/program.h"
+#include "main/exitstatus.h"
 #include "toolkit/drawwin.h"
 #include "toolkit/getkey.h"
 
