@@ -1,4 +1,5 @@
 #include "base/globals.h"
+#include "base/globalsseam.h"
 
 std::string DataPath;
 int16_t BeepTicks = 0;

@@ -29,5 +29,3 @@ extern int LastErrorCode;
 extern int LastErrorStage;
 extern std::string TrapFileName;
 
-// Every variable back to its start value (tests, and the entry).
-void ResetGlobals();

@@ -1,4 +1,5 @@
 #include "console/keys.h"
+#include "console/keyseam.h"
 
 #include <cerrno>
 

@@ -4,6 +4,7 @@
 
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "base/globalsseam.h"
 #include "console/screen.h"
 #include "fuzz/fuzz_support.h"
 #include "main/startup.h"

@@ -17,6 +17,7 @@
 #include "console/view.h"
 #include "dos/doserror.h"
 #include "dos/dospath.h"
+#include "dos/errortext.h"
 #include "handover/launcher.h"
 
 namespace {

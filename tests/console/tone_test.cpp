@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/sound.h"
+#include "console/soundseam.h"
 #include "console/toneseam.h"
 #include "support/temp_dir.h"
 

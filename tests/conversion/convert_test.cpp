@@ -18,6 +18,7 @@
 #include "base/dateseam.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "base/globalsseam.h"
 #include "console/cp437.h"
 #include "console/output.h"
 #include "console/screen.h"

@@ -11,8 +11,10 @@
 
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "base/globalsseam.h"
 #include "console/output.h"
 #include "console/screen.h"
+#include "console/screenseam.h"
 #include "main/complete.h"
 #include "main/drawhead.h"
 #include "support/temp_dir.h"

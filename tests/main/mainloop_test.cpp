@@ -10,8 +10,11 @@
 
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "base/globalsseam.h"
 #include "console/keys.h"
+#include "console/keyseam.h"
 #include "console/screen.h"
+#include "console/screenseam.h"
 #include "console/signals.h"
 #include "console/tone.h"
 #include "console/toneseam.h"

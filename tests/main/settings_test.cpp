@@ -6,6 +6,7 @@
 
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "base/globalsseam.h"
 #include "console/screen.h"
 #include "main/startup.h"
 #include "support/temp_dir.h"

@@ -7,11 +7,15 @@
 
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "base/globalsseam.h"
 #include "console/keys.h"
+#include "console/keyseam.h"
 #include "console/output.h"
 #include "console/screen.h"
+#include "console/screenseam.h"
 #include "console/tone.h"
 #include "console/toneseam.h"
+#include "dos/errortext.h"
 #include "handover/program.h"
 #include "toolkit/setcolor.h"
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/keys.h"
+#include "console/keyseam.h"
 #include "console/signals.h"
 #include "support/keys.h"
 #include "toolkit/getkey.h"

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "console/keys.h"
+#include "console/keyseam.h"
 #include "console/output.h"
 #include "console/screen.h"
+#include "console/screenseam.h"
 #include "console/tone.h"
 #include "console/toneseam.h"
 #include "support/keys.h"
