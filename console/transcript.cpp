@@ -10,9 +10,14 @@
 #include "console/screen.h"
 #include "console/signals.h"
 
-TranscriptState Transcript;
-
 namespace {
+
+struct TranscriptState {
+    int Error = 0;       // errno of the write that cut the transcript, 0 while it goes out
+    long long Sent = 0;  // bytes of it written
+    std::string Buffer;  // written but not yet sent
+};
+TranscriptState Transcript;
 
 // Rows of a long run leave in large writes, not one system call a row.
 constexpr size_t TranscriptBufferSize = 64 * 1024;
