@@ -4,10 +4,11 @@
 
 #include "console/terminal.h"
 
-volatile sig_atomic_t SignalCaught = 0;
 StopState Stop;
 
 namespace {
+
+volatile sig_atomic_t SignalCaught = 0;  // the signal asking to end, 0 when none
 
 const int EndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 const int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -94,6 +95,8 @@ void SignalsRemove() {
     sigprocmask(SIG_SETMASK, &Saved.Mask, nullptr);
     Saved.Installed = false;
 }
+
+int StopSignal() { return SignalCaught; }
 
 bool StopAsked() { return SignalCaught != 0 || Stop.KeyPressed; }
 

@@ -22,7 +22,8 @@
 #include <csignal>
 #include <string>
 
-extern volatile sig_atomic_t SignalCaught;  // the signal asking to end, 0 when none
+// The signal that asked the program to end, 0 when none did.
+int StopSignal();
 
 struct StopState {
     bool KeyPressed = false;  // Ctrl+C came from the terminal

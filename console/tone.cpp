@@ -12,11 +12,10 @@
 #include "console/toneseam.h"
 #include "console/view.h"
 
-ToneState Tones;
-
 namespace {
 
 std::vector<ToneEvent>* ToneLogForTests = nullptr;
+bool Sounding = false;  // tones sound; off, they take no time
 
 // The bell standing in rings at most five times a second: a tone per record
 // would flood a terminal that only has a bell. The tone's wait stays.
@@ -56,11 +55,13 @@ void WaitUntil(double end) {
 
 }  // namespace
 
+void TonesSound(bool on) { Sounding = on; }
+
 void RecordTonesForTests(std::vector<ToneEvent>* log) { ToneLogForTests = log; }
 
 void Tone(int freq, int ticks) {
     if (ToneLogForTests != nullptr) ToneLogForTests->push_back(ToneEvent{freq, ticks});
-    if (!Tones.Enabled || ticks <= 0) return;
+    if (!Sounding || ticks <= 0) return;
     ViewFlush();  // what the tone marks is on the screen before it sounds
     double start = MonotonicSeconds();
     long frames = std::lround(ticks * (double)SoundRate / TicksPerSecond);

@@ -64,11 +64,11 @@ void TranscriptFlush() {
             Transcript.Sent += n;
             // Cut short by a stop asked for while the reader does not read:
             // the program is ending, and the rest of the report with it.
-            if (SignalCaught != 0 && done < buffer.size()) Transcript.Error = EINTR;
+            if (StopSignal() != 0 && done < buffer.size()) Transcript.Error = EINTR;
             continue;
         }
         if (n < 0 && errno == EINTR) {
-            if (SignalCaught == 0) continue;
+            if (StopSignal() == 0) continue;
             Transcript.Error = EINTR;
             break;
         }

@@ -28,7 +28,7 @@
 // program by its default action, so that the shell sees it; Ctrl+C gives 130.
 static int EndStopped() {
     ViewEndStopped(ConvertStats.Stopped);
-    if (int sig = SignalCaught; sig != 0) {
+    if (int sig = StopSignal(); sig != 0) {
         SignalsRemove();
         DieBy(sig);
     }
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "ravlet: this terminal cannot show the screen (check TERM)\n");
             return 2;
         }
-        Tones.Enabled = true;
+        TonesSound(true);
     } else {
         Keys.InputFd = STDIN_FILENO;
         TranscriptStart(STDOUT_FILENO);

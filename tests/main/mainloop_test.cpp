@@ -37,7 +37,7 @@ struct MainLoopTest : ::testing::Test {
         ResetGlobals();
         ProgramStart = ProgramStartState();
         Keys = KeyState{};
-        Tones = ToneState{};
+        TonesSound(false);
         RecordTonesForTests(&ToneLog);
         SETCOLOR("COLOR");
         OldDir = std::filesystem::current_path();
@@ -55,7 +55,7 @@ struct MainLoopTest : ::testing::Test {
         setenv("PATH", OldPath.c_str(), 1);
         std::filesystem::current_path(OldDir);
         support::RemoveTree(Dir.string());
-        Tones = ToneState{};
+        TonesSound(false);
         RecordTonesForTests(nullptr);
     }
 

@@ -111,13 +111,13 @@ struct NostartTest : ::testing::Test {
         ResetScreen();
         ResetGlobals();
         Keys = KeyState{};
-        Tones = ToneState{};
+        TonesSound(false);
         RecordTonesForTests(&ToneLog);
         SETCOLOR("COLOR");
         BeepTicks = 1;
     }
     void TearDown() override {
-        Tones = ToneState{};
+        TonesSound(false);
         RecordTonesForTests(nullptr);
     }
 };

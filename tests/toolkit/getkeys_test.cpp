@@ -18,12 +18,12 @@ struct GetkeysTest : ::testing::Test {
     void SetUp() override {
         ResetScreen();
         Keys = KeyState{};
-        Tones = ToneState{};
+        TonesSound(false);
         RecordTonesForTests(&ToneLog);
     }
     void TearDown() override {
         Keys = KeyState{};
-        Tones = ToneState{};
+        TonesSound(false);
         RecordTonesForTests(nullptr);
     }
 };

@@ -111,7 +111,7 @@ void AppendLine(const char* path, const std::string& line) {
 void EndIfStopped() {
     if (!StopAsked()) return;
     ViewEndStopped(false);
-    if (int sig = SignalCaught; sig != 0) {
+    if (int sig = StopSignal(); sig != 0) {
         SignalsRemove();
         DieBy(sig);
     }
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "view_driver: no terminal\n");
         return 3;
     }
-    Tones.Enabled = true;
+    TonesSound(true);
     if (scene == "show") {
         DrawTestScreen();
         EchoKeysUntilQ();
