@@ -86,8 +86,8 @@ void ReportTail(const std::string& targetFile, const DosTailNote& note) {
         PutLine("END-OF-FILE MARK LEFT IN " + targetFile + ": " + LeftWhy(note.Mark));
     }
     if (note.Kind == DosTailRepaired) {
-        PutLine("REPAIRED " + targetFile + ": removed an incomplete last record of " + Plural((long)note.Bytes, "byte") +
-                " cut at a " + PageText + " boundary, as a killed run leaves it");
+        PutLine("REPAIRED " + targetFile + ": removed an incomplete last record of " +
+                Plural((long)note.Bytes, "byte") + " cut at a " + PageText + " boundary, as a killed run leaves it");
     } else if (note.Kind == DosTailFinished) {
         PutLine("REPAIRED " + targetFile + ": completed a last record cut in its volume at a " + PageText +
                 " boundary, as a killed run leaves it");
@@ -142,7 +142,8 @@ void ReportEnd(const ConvertResult& result, const std::string& capture, long lin
     if (result.TornRepaired > 0 || result.TornLeft > 0) {
         SetColor(Palette[LostColour]);
         if (result.TornRepaired > 0)
-            PutLine(Plural(result.TornRepaired, "incomplete last record") + " cut at a " + PageText + " boundary mended");
+            PutLine(Plural(result.TornRepaired, "incomplete last record") + " cut at a " + PageText +
+                    " boundary mended");
         if (result.TornLeft > 0) PutLine(Plural(result.TornLeft, "incomplete record") + " left in place");
         SetColor(Palette[0]);
     }

@@ -18,7 +18,7 @@
 #include "main/cmdline.h"
 #include "main/endline.h"
 #include "main/exitstatus.h"
-#include "main/mainloop.h"
+#include "main/promptloop.h"
 #include "main/startup.h"
 #include "store/dirlock.h"
 
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
 
     DirLockOnWait(WaitForOtherRun);
     STARTUP();
-    MAINLOOP();
+    PromptLoop();
     if (StopAsked()) return EndStopped();
     SAYEND();
 

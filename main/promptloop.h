@@ -7,4 +7,4 @@
 #pragma once
 #include <string>
 
-void MAINLOOP();
+void PromptLoop();
