@@ -34,19 +34,14 @@ def long_functions(path, limit):
 
 
 def main(root, limit):
-    faults = []
-    for folder in FOLDERS:
-        for name in sorted(os.listdir(os.path.join(root, folder))):
-            if name.endswith(".cpp"):
-                rel = f"{folder}/{name}"
-                for line, length, text in long_functions(os.path.join(root, rel), limit):
-                    faults.append(f"{rel}:{line}: {length} lines: {text}")
-    for f in faults:
-        print(f)
+    sources = [f"{folder}/{name}" for folder in FOLDERS
+               for name in sorted(os.listdir(os.path.join(root, folder))) if name.endswith(".cpp")]
+    faults = [f"{rel}:{line}: {length} lines: {text}" for rel in sources
+              for line, length, text in long_functions(os.path.join(root, rel), limit)]
+    print("\n".join(faults), end="\n" if faults else "")
     return 1 if faults else 0
 
 
 if __name__ == "__main__":
-    here = os.path.dirname(os.path.abspath(__file__))
     limit = int(sys.argv[1]) if len(sys.argv) > 1 else 80
-    sys.exit(main(os.path.dirname(here), limit))
+    sys.exit(main(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), limit))
