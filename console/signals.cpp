@@ -1,4 +1,5 @@
 #include "console/signals.h"
+#include "console/signalsseam.h"
 
 #include <unistd.h>
 
@@ -9,6 +10,7 @@ StopState Stop;
 namespace {
 
 volatile sig_atomic_t SignalCaught = 0;  // the signal asking to end, 0 when none
+bool KeyPressed = false;                  // Ctrl+C came from the terminal
 
 const int EndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 const int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -98,7 +100,11 @@ void SignalsRemove() {
 
 int StopSignal() { return SignalCaught; }
 
-bool StopAsked() { return SignalCaught != 0 || Stop.KeyPressed; }
+void StopByKey() { KeyPressed = true; }
+
+void ForgetStopForTests() { KeyPressed = false; }
+
+bool StopAsked() { return SignalCaught != 0 || KeyPressed; }
 
 std::string StopText() {
     if (Stop.File.empty()) return "Stopped: no capture converted";

@@ -25,8 +25,10 @@
 // The signal that asked the program to end, 0 when none did.
 int StopSignal();
 
+// Ctrl+C typed in the terminal asks for a stop.
+void StopByKey();
+
 struct StopState {
-    bool KeyPressed = false;  // Ctrl+C came from the terminal
     std::string File;         // the capture being or last converted, "" when none
     long Records = 0;         // records of it stored so far
 };

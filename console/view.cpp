@@ -29,7 +29,7 @@ long NowMs() {
 
 // Ctrl+C typed in the terminal asks for a stop, which the loops look at.
 void TakeBreak() {
-    if (TerminalTakeBreak()) Stop.KeyPressed = true;
+    if (TerminalTakeBreak()) StopByKey();
 }
 
 void ViewAtExit() { ViewStop(); }

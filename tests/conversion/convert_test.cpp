@@ -24,6 +24,7 @@
 #include "console/screen.h"
 #include "console/screenseam.h"
 #include "console/signals.h"
+#include "console/signalsseam.h"
 #include "console/tone.h"
 #include "console/toneseam.h"
 #include "conversion/convert.h"
@@ -895,8 +896,9 @@ TEST_F(ConvertTest, ACaptureThatCannotBeOpenedEndsTheRunWithAMessage) {
 TEST_F(ConvertTest, AStopAskedForEndsTheRunBeforeTheNextRecordAndSaysWhere) {
     std::string capture = Dir + "/CAP.TXT";
     WriteFile(capture, Quote("AAA", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n\r\n");
-    Stop.KeyPressed = true;
+    StopByKey();
     Result = CONVERT(capture, Data, -1, 1);
+    ForgetStopForTests();
     Stop = StopState{};
     EXPECT_TRUE(Result.Stopped);
     EXPECT_EQ(Shown(), Rows({"Stopped after 0 records of " + capture}));

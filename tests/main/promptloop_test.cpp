@@ -16,6 +16,7 @@
 #include "console/screen.h"
 #include "console/screenseam.h"
 #include "console/signals.h"
+#include "console/signalsseam.h"
 #include "console/tone.h"
 #include "console/toneseam.h"
 #include "handover/program.h"
@@ -111,8 +112,9 @@ TEST_F(PromptLoopTest, EscapeAtTheFirstPromptEndsTheRun) {
 // completion. The entry then ends the program.
 TEST_F(PromptLoopTest, AStopReturnsAtTheLoopTestWithoutTheCompletion) {
     PushKey("\r");
-    Stop.KeyPressed = true;
+    StopByKey();
     PromptLoop();
+    ForgetStopForTests();
     Stop = StopState{};
     EXPECT_EQ(Freqs(), (std::vector<int>{4000}));
     EXPECT_EQ(Keys.Queue.size(), 1u);
