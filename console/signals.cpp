@@ -5,7 +5,6 @@
 
 #include "console/terminal.h"
 
-StopState Stop;
 
 namespace {
 
@@ -106,8 +105,3 @@ void ForgetStopForTests() { KeyPressed = false; }
 
 bool StopAsked() { return SignalCaught != 0 || KeyPressed; }
 
-std::string StopText() {
-    if (Stop.File.empty()) return "Stopped: no capture converted";
-    return "Stopped after " + std::to_string(Stop.Records) + (Stop.Records == 1 ? " record" : " records") +
-           " of " + Stop.File;
-}

@@ -28,12 +28,6 @@ int StopSignal();
 // Ctrl+C typed in the terminal asks for a stop.
 void StopByKey();
 
-struct StopState {
-    std::string File;         // the capture being or last converted, "" when none
-    long Records = 0;         // records of it stored so far
-};
-extern StopState Stop;
-
 // Handlers on; the signal mask in force is kept for SignalsRemove. Without
 // restartCalls a blocking read or write returns at a signal (EINTR), so that
 // a run without a terminal comes back to the loop that looks at the stop.
@@ -45,6 +39,3 @@ void SignalsRemove();
 
 // Has Ctrl+C or a signal asked the program to end?
 bool StopAsked();
-// Where the program stopped: "Stopped after N records of FILE", or that no
-// capture was converted.
-std::string StopText();

@@ -136,8 +136,7 @@ void ViewResume() {
     LastDrawMs = NowMs();
 }
 
-void ViewEndStopped(bool shown) {
-    std::string text = StopText();
+void ViewEndStopped(const std::string& text, bool shown) {
     if (!shown) {
         // The bottom row is free at the prompt and in the listing's pause;
         // one column stays blank so that the screen does not scroll.

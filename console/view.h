@@ -44,8 +44,9 @@ void ViewBell();
 void ViewSuspend();
 void ViewResume();
 // The end of a run that a stop ended, all but the status: unless shown,
-// StopText goes on the bottom row first; then, as ViewEnd, the terminal is
-// handed back with the last screen on it (without a terminal the report
-// goes out, and the line also goes to standard error). The caller then ends
-// the program by the signal that asked, or with status 130 for Ctrl+C.
-void ViewEndStopped(bool shown);
+// text (where the run stopped) goes on the bottom row first; then, as
+// ViewEnd, the terminal is handed back with the last screen on it (without
+// a terminal the report goes out, and the line also goes to standard
+// error). The caller then ends the program by the signal that asked, or
+// with status 130 for Ctrl+C.
+void ViewEndStopped(const std::string& text, bool shown);

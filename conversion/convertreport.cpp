@@ -4,7 +4,6 @@
 #include "base/plural.h"
 #include "console/output.h"
 #include "console/screen.h"
-#include "console/signals.h"
 #include "console/tone.h"
 #include "conversion/quotedate.h"
 #include "store/fileend.h"
@@ -106,6 +105,11 @@ void ReportWarning(const std::string& targetFile, const std::string& what) {
     SayLost("WARNING " + targetFile + ": " + what);
 }
 
+std::string StoppedText(const std::string& capture, long records) {
+    if (capture.empty()) return "Stopped: no capture converted";
+    return "Stopped after " + Plural(records, "record") + " of " + capture;
+}
+
 void ReportUnreadable(const std::string& capture, const std::string& why) {
     SetColor(Palette[LostColour]);
     PutLine("CANNOT READ " + capture + ": " + why);
@@ -119,7 +123,7 @@ void ReportEnd(const ConvertResult& result, const std::string& capture, long lin
         // Not the end of the capture: what follows is not converted.
         if (result.ReadError != 0)
             SayLost("CANNOT READ " + capture + " after line " + std::to_string(linesRead) + ": " + result.ReadWhy);
-        if (result.Stopped) SayLost(StopText());
+        if (result.Stopped) SayLost(StoppedText(capture, result.RecordsStored));
     }
     if (result.RecordsLost > 0) {
         SetColor(Palette[LostColour]);

@@ -21,6 +21,7 @@ struct RunOutcomeState {
     std::string CommandFileWhy;      // why, for a line on standard error
     bool WhySaid = false;            // that line has gone out
     bool Converted = false;          // a conversion run took place
+    std::string ConvertedFile;       // its capture
 };
 
 extern RunOutcomeState RunOutcome;

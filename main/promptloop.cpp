@@ -142,6 +142,7 @@ PromptEnd ConvertSelected() {
     StatusText = std::string(12, ' ') + "CompuServe Information Manager data converter";
     DRAWHEAD();
     RunOutcome.Converted = true;
+    RunOutcome.ConvertedFile = SelectedFile;
     ConvertStats = CONVERT(SelectedFile, DataPath, EchoCapture, VolumeFactor);
     if (ConvertStats.Stopped) {
         SAYEND();

@@ -13,7 +13,7 @@
 #include "console/tone.h"
 #include "console/transcript.h"
 #include "console/view.h"
-#include "conversion/convert.h"
+#include "conversion/convertreport.h"
 #include "handover/program.h"
 #include "main/cmdline.h"
 #include "main/endline.h"
@@ -27,7 +27,7 @@
 // report of a stopped conversion has it. The signal that asked ends the
 // program by its default action, so that the shell sees it; Ctrl+C gives 130.
 static int EndStopped() {
-    ViewEndStopped(ConvertStats.Stopped);
+    ViewEndStopped(StoppedText(RunOutcome.ConvertedFile, ConvertStats.RecordsStored), ConvertStats.Stopped);
     if (int sig = StopSignal(); sig != 0) {
         SignalsRemove();
         DieBy(sig);

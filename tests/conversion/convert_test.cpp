@@ -899,7 +899,6 @@ TEST_F(ConvertTest, AStopAskedForEndsTheRunBeforeTheNextRecordAndSaysWhere) {
     StopByKey();
     Result = CONVERT(capture, Data, -1, 1);
     ForgetStopForTests();
-    Stop = StopState{};
     EXPECT_TRUE(Result.Stopped);
     EXPECT_EQ(Shown(), Rows({"Stopped after 0 records of " + capture}));
     EXPECT_EQ(CellAt(8, 1).Fg, 4);

@@ -115,7 +115,6 @@ TEST_F(PromptLoopTest, AStopReturnsAtTheLoopTestWithoutTheCompletion) {
     StopByKey();
     PromptLoop();
     ForgetStopForTests();
-    Stop = StopState{};
     EXPECT_EQ(Freqs(), (std::vector<int>{4000}));
     EXPECT_EQ(Keys.Queue.size(), 1u);
     EXPECT_FALSE(ScreenHas("Ravlet, the CompuServe CIM converter, will translate"));

@@ -105,7 +105,6 @@ TEST_F(GetkeyTest, AStopEndsTheWaitWithNothingAndLeavesTheKey) {
     std::string KeyText = "x";
     GETKEY(PollLimit, KeyText, KeyLength);
     ForgetStopForTests();
-    Stop = StopState{};
     EXPECT_EQ(KeyText, "");
     EXPECT_EQ(KeyLength, 4);
     ASSERT_EQ(Keys.Queue.size(), 1u);

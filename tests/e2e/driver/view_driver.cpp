@@ -110,7 +110,7 @@ void AppendLine(const char* path, const std::string& line) {
 // look at it, as the program's loops and entry do.
 void EndIfStopped() {
     if (!StopAsked()) return;
-    ViewEndStopped(false);
+    ViewEndStopped("Stopped: no capture converted", false);  // the program's line before any capture
     if (int sig = StopSignal(); sig != 0) {
         SignalsRemove();
         DieBy(sig);
