@@ -2,8 +2,7 @@
 
 #include <unistd.h>
 
-#include <ctime>
-
+#include "console/clock.h"
 #include "console/screen.h"
 #include "console/signals.h"
 #include "console/sound.h"
@@ -14,18 +13,11 @@ ViewState View;
 
 namespace {
 
-constexpr long DrawIntervalMs = 33;  // during long output, about 30 frames a second
+constexpr double DrawInterval = 0.033;  // during long output, about 30 frames a second
 constexpr int PollWaitMs = 30;       // a key poll sleeps this long in the input wait
 
-long LastDrawMs = 0;
+double LastDraw = 0;
 bool AtExitSet = false;
-
-// The coarse clock costs next to nothing; its few milliseconds of grain do not matter here.
-long NowMs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-    return (long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
-}
 
 // Ctrl+C typed in the terminal asks for a stop, which the loops look at.
 void TakeBreak() {
@@ -86,14 +78,14 @@ void ViewEnd() {
 
 void ViewAfterOutput() {
     if (!View.Terminal) return;
-    if (NowMs() - LastDrawMs >= DrawIntervalMs) ViewFlush();
+    if (MonotonicSeconds() - LastDraw >= DrawInterval) ViewFlush();
 }
 
 void ViewFlush() {
     if (!View.Terminal) return;
     TerminalDraw(View.Mono);
     TakeBreak();
-    LastDrawMs = NowMs();
+    LastDraw = MonotonicSeconds();
 }
 
 std::string ViewPollKey() {
@@ -133,7 +125,7 @@ void ViewResume() {
     SignalsInstall();
     TerminalResume();
     TakeBreak();
-    LastDrawMs = NowMs();
+    LastDraw = MonotonicSeconds();
 }
 
 void ViewEndStopped(const std::string& text, bool shown) {
