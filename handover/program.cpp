@@ -71,11 +71,8 @@ bool IsDosProgram(const std::string& hostPath) {
     return n == 2 && ((magic[0] == 'M' && magic[1] == 'Z') || (magic[0] == 'Z' && magic[1] == 'M'));
 }
 
-int StartFailed(const std::string& what, const std::string& why, int code) {
-    ProgramStart.Failed = true;
-    ProgramStart.What = what;
-    ProgramStart.Why = why;
-    return code;
+StartFailure StartFailed(const std::string& what, const std::string& why, int code) {
+    return StartFailure{code, what, why};
 }
 
 std::string LastComponent(const std::string& path) {
@@ -85,9 +82,7 @@ std::string LastComponent(const std::string& path) {
 
 }  // namespace
 
-ProgramStartState ProgramStart;
-
-int RunProgram(const std::string& file) {
+StartFailure RunProgram(const std::string& file) {
     // "KVELDRIN" means KVELDRIN.EXE; the extension is looked for in the last
     // component only.
     std::string dosName = file;

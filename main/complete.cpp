@@ -7,9 +7,9 @@
 #include "console/signals.h"
 #include "conversion/convert.h"
 #include "dos/dospath.h"
-#include "handover/program.h"
 #include "main/endline.h"
 #include "main/exitstatus.h"
+#include "main/startchart.h"
 #include "main/windows.h"
 
 namespace {
@@ -40,8 +40,6 @@ void COMPLETE() {
     TrapFileName = "KVELDRIN.EXE";
     if (RunChartOnExit) {
         if (RunLostSomething() && (!LossSeen() || StopAsked())) return;
-        SAYEND();
-        ERRTRAP(RunProgram(TrapFileName));
-        NOSTART();
+        StartChartingProgram(TrapFileName);
     }
 }

@@ -3,14 +3,13 @@
 #include <cstdio>
 
 #include "conversion/convert.h"
-#include "handover/program.h"
 
 RunOutcomeState RunOutcome;
 ConvertResult ConvertStats;
 
 int ExitStatus() {
     // 130 and death by signal are decided where a stop ends the program (ravlet.cpp).
-    if (ProgramStart.Failed) return 3;
+    if (RunOutcome.StartFailed) return 3;
     if (RunOutcome.CommandFileFailed || ConvertStats.CaptureUnreadable || ConvertStats.ReadError != 0) return 2;
     if (ConvertStats.RecordsLost > 0) return 1;
     return 0;

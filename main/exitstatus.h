@@ -22,6 +22,7 @@ struct RunOutcomeState {
     bool WhySaid = false;            // that line has gone out
     bool Converted = false;          // a conversion run took place
     std::string ConvertedFile;       // its capture
+    bool StartFailed = false;        // a start of the charting program failed
 };
 
 extern RunOutcomeState RunOutcome;

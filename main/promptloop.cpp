@@ -11,12 +11,12 @@
 #include "conversion/convert.h"
 #include "dos/errortext.h"
 #include "dos/readline.h"
-#include "handover/program.h"
 #include "main/cmdline.h"
 #include "main/complete.h"
 #include "main/drawhead.h"
 #include "main/endline.h"
 #include "main/exitstatus.h"
+#include "main/startchart.h"
 #include "main/windows.h"
 #include "store/closeall.h"
 #include "toolkit/drawwin.h"
@@ -167,9 +167,7 @@ PromptEnd PromptStep(Selection& s) {
             if (SelectedFile == "\x1b") return PromptEnded;
         }
         if (!s.HostPath && SelectedFile.find('$') != std::string::npos) {
-            SAYEND();
-            ERRTRAP(RunProgram("KVELDRIN"));
-            NOSTART();
+            StartChartingProgram("KVELDRIN");
             if (StopAsked()) return PromptStopped;
         }
         if (SelectedFile.empty()) return PromptEnded;

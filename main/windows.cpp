@@ -107,11 +107,11 @@ std::string LOWWIN(const std::string& title, const std::string& line1, const std
     return keyText;
 }
 
-void NOSTART() {
-    const std::string first = "Could not start " + ProgramStart.What + ":";
-    if (!View.Terminal) std::fprintf(stderr, "ravlet: could not start %s: %s\n", ProgramStart.What.c_str(),
-                                     ProgramStart.Why.c_str());
-    LOWWIN("CANNOT START", first, ProgramStart.Why, "Press any key to continue.");
+void NOSTART(const StartFailure& failed) {
+    const std::string first = "Could not start " + failed.What + ":";
+    if (!View.Terminal)
+        std::fprintf(stderr, "ravlet: could not start %s: %s\n", failed.What.c_str(), failed.Why.c_str());
+    LOWWIN("CANNOT START", first, failed.Why, "Press any key to continue.");
 }
 
 namespace {

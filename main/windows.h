@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <string>
 
+#include "handover/program.h"
+
 // name itself when it has at most width characters; otherwise its first and
 // last characters (the end the longer half) around "...", width in all, so
 // that the drive and the file name both stay in view.
@@ -33,10 +35,10 @@ void OpenFailedWindow(int code);
 std::string LOWWIN(const std::string& title, const std::string& line1, const std::string& line2,
                    const std::string& line3);
 
-// Shows ProgramStart's reason in the low window, waits for a key, and takes
+// Shows why a start failed in the low window, waits for a key, and takes
 // the window down again. Without a terminal the reason also goes to
 // standard error.
-void NOSTART();
+void NOSTART(const StartFailure& failed);
 
 // Before the hand-over, the run's loss (records not stored, a capture not
 // read to its end) is shown and waited on: any key goes on to the charting

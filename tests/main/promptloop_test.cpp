@@ -20,6 +20,7 @@
 #include "console/tone.h"
 #include "console/toneseam.h"
 #include "handover/program.h"
+#include "main/exitstatus.h"
 #include "main/promptloop.h"
 #include "support/temp_dir.h"
 #include "toolkit/setcolor.h"
@@ -36,7 +37,7 @@ struct PromptLoopTest : ::testing::Test {
     void SetUp() override {
         ResetScreen();
         ResetGlobals();
-        ProgramStart = ProgramStartState();
+        RunOutcome = RunOutcomeState();
         Keys = KeyState{};
         TonesSound(false);
         RecordTonesForTests(&ToneLog);
@@ -136,7 +137,7 @@ TEST_F(PromptLoopTest, DollarIsTriedBeforeTheListing) {
     EXPECT_EQ(LastErrorCode, ErrFileNotFound);
     EXPECT_EQ(LastErrorStage, StagePrompt);
     EXPECT_EQ(Freqs(), (std::vector<int>{4000, 500, 15000, 4000, 4000}));
-    EXPECT_TRUE(ProgramStart.Failed);
+    EXPECT_TRUE(RunOutcome.StartFailed);
     EXPECT_TRUE(Keys.Queue.empty());
 }
 

@@ -128,11 +128,11 @@ struct Shown {
     std::string During;
 };
 
-Shown RunNostart() {
+Shown RunNostart(const StartFailure& failed) {
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
     Screen.TranscriptFd = fds[1];
-    NOSTART();
+    NOSTART(failed);
     Screen.TranscriptFd = -1;
     close(fds[1]);
     Shown s;
@@ -144,9 +144,7 @@ Shown RunNostart() {
 }
 
 TEST_F(NostartTest, TheWindowSaysWhatAndWhyWaitsForAKeyAndGoes) {
-    ProgramStart.Failed = true;
-    ProgramStart.What = "the launcher dosboxx (RAVLET_LAUNCHER)";
-    ProgramStart.Why = "not found on PATH";
+    StartFailure failed{ErrDeviceUnavailable, "the launcher dosboxx (RAVLET_LAUNCHER)", "not found on PATH"};
     // What the window stands over comes back after the key.
     Locate(22, 1);
     PutText("the report below");
@@ -155,7 +153,7 @@ TEST_F(NostartTest, TheWindowSaysWhatAndWhyWaitsForAKeyAndGoes) {
     for (int r = 1; r <= ScreenRows; ++r) before[r - 1] = ScreenRowText(r);
     PushKeys("xy");
     testing::internal::CaptureStderr();
-    Shown shown = RunNostart();
+    Shown shown = RunNostart(failed);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "ravlet: could not start the launcher dosboxx (RAVLET_LAUNCHER): not found on PATH\n");
     EXPECT_NE(shown.During.find("Could not start the launcher dosboxx (RAVLET_LAUNCHER):"), std::string::npos);
@@ -174,12 +172,12 @@ TEST_F(NostartTest, TheWindowSaysWhatAndWhyWaitsForAKeyAndGoes) {
 }
 
 TEST_F(NostartTest, ALongReasonIsShownByItsEnds) {
-    ProgramStart.What = "KVELDRIN.EXE";
-    ProgramStart.Why = "DOSBox cannot mount /home/me/" + std::string(60, 'x') + "/end \"q\" (it holds a \")";
+    StartFailure failed{ErrIllegalFunctionCall, "KVELDRIN.EXE",
+                        "DOSBox cannot mount /home/me/" + std::string(60, 'x') + "/end \"q\" (it holds a \")"};
     testing::internal::CaptureStderr();
-    Shown shown = RunNostart();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ravlet: could not start KVELDRIN.EXE: " + ProgramStart.Why + "\n");
-    const std::string& why = ProgramStart.Why;
+    Shown shown = RunNostart(failed);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ravlet: could not start KVELDRIN.EXE: " + failed.Why + "\n");
+    const std::string& why = failed.Why;
     EXPECT_NE(shown.During.find(why.substr(0, 33) + "..." + why.substr(why.size() - 34)), std::string::npos)
         << shown.During;
 }
