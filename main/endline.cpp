@@ -7,7 +7,6 @@
 
 #include "base/globals.h"
 #include "console/view.h"
-#include "conversion/convert.h"
 #include "dos/errortext.h"
 #include "dos/dospath.h"
 #include "main/exitstatus.h"
@@ -33,8 +32,7 @@ std::string DataDirText(const std::string& dataPath) {
     return Absolute(host) + " (" + dataPath + ")";
 }
 
-std::string StoredText(const std::string& dataPath) {
-    const ConvertStatsState& s = ConvertStats;
+std::string StoredText(const std::string& dataPath, const ConvertResult& s) {
     std::string text = s.RecordsStored == 0 ? std::string("no record stored")
                                             : Plural(s.RecordsStored, "record") + " stored in " +
                                                   Plural(s.FilesStored, "file");
@@ -45,19 +43,19 @@ std::string StoredText(const std::string& dataPath) {
 
 }  // namespace
 
-std::string EndLine() {
-    if (RunOutcome.Converted) return "ravlet: " + StoredText(DataPath);
+std::string EndLine(const RunOutcome& outcome) {
+    if (outcome.Converted) return "ravlet: " + StoredText(DataPath, outcome.Conversion);
     return "ravlet: nothing converted; data directory " + DataDirText(DataPath);
 }
 
-void SAYEND() {
-    const std::string& why = RunOutcome.CommandFileWhy;
-    View.EndLine = EndLine();
+void SAYEND(RunOutcome& outcome) {
+    const std::string& why = outcome.CommandFileWhy;
+    View.EndLine = EndLine(outcome);
     if (View.Terminal) {
         if (!why.empty()) View.EndLine += "\nravlet: " + why;
         return;
     }
-    if (why.empty() || RunOutcome.WhySaid) return;
-    RunOutcome.WhySaid = true;
+    if (why.empty() || outcome.WhySaid) return;
+    outcome.WhySaid = true;
     std::fprintf(stderr, "ravlet: %s\n", why.c_str());
 }

@@ -3,12 +3,14 @@
 #pragma once
 #include <string>
 
+#include "main/exitstatus.h"
+
 // "ravlet: 3 records stored in 2 files in /home/me/kv/DATA (DATA\)", or the
 // data directory when nothing was converted.
-std::string EndLine();
+std::string EndLine(const RunOutcome& outcome);
 
 // Before the run ends or hands over: the end line goes below the last screen
 // once the terminal is handed back, or after the report without one (see
 // View.EndLine). The "/F" reason follows it in a terminal; without one it
 // goes to standard error, once.
-void SAYEND();
+void SAYEND(RunOutcome& outcome);

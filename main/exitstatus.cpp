@@ -2,16 +2,13 @@
 
 #include <cstdio>
 
-#include "conversion/convert.h"
 
-RunOutcomeState RunOutcome;
-ConvertResult ConvertStats;
-
-int ExitStatus() {
+int ExitStatus(const RunOutcome& outcome) {
     // 130 and death by signal are decided where a stop ends the program (ravlet.cpp).
-    if (RunOutcome.StartFailed) return 3;
-    if (RunOutcome.CommandFileFailed || ConvertStats.CaptureUnreadable || ConvertStats.ReadError != 0) return 2;
-    if (ConvertStats.RecordsLost > 0) return 1;
+    if (outcome.StartFailed) return 3;
+    const ConvertResult& c = outcome.Conversion;
+    if (outcome.CommandFileFailed || c.CaptureUnreadable || c.ReadError != 0) return 2;
+    if (c.RecordsLost > 0) return 1;
     return 0;
 }
 

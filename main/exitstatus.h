@@ -16,23 +16,20 @@
 
 #include "conversion/convertresult.h"
 
-struct RunOutcomeState {
+// What the run did: main() keeps it and passes it to whoever tells of it,
+// the end line, the completion and its loss window, the exit status.
+struct RunOutcome {
     bool CommandFileFailed = false;  // the capture named with "/F" was not converted
     std::string CommandFileWhy;      // why, for a line on standard error
     bool WhySaid = false;            // that line has gone out
     bool Converted = false;          // a conversion run took place
     std::string ConvertedFile;       // its capture
+    ConvertResult Conversion;        // what it did
     bool StartFailed = false;        // a start of the charting program failed
 };
 
-extern RunOutcomeState RunOutcome;
-
-// What the run's conversion returned (all 0 when none ran).
-using ConvertStatsState = ConvertResult;
-extern ConvertResult ConvertStats;
-
 // The status of a run that ends normally, from what it did.
-int ExitStatus();
+int ExitStatus(const RunOutcome& outcome);
 
 // Short usage of the options, the prompt, the settings file, the
 // environment and the exit status, on standard output.

@@ -73,11 +73,11 @@ Selection CycleTop() {
 // The listing of the data directory for a "?", "/" or "*" in the text, and
 // the pause after it. A stop during it leaves the listing on the last
 // screen.
-void ShowListing(bool fromCommand) {
+void ShowListing(bool fromCommand, RunOutcome& outcome) {
     if (fromCommand) {
         // A cron job must learn that nothing was converted, and why.
-        RunOutcome.CommandFileFailed = true;
-        RunOutcome.CommandFileWhy =
+        outcome.CommandFileFailed = true;
+        outcome.CommandFileWhy =
             "/F" + SelectedFile +
             (SelectedFile.find('/') != std::string::npos
                  ? ": a \"/\" in the name asks for a listing; write directories with \"\\\" or give an "
@@ -111,7 +111,7 @@ void ShowListing(bool fromCommand) {
 // The open step: the data path put in front of a bare name, and the file
 // opened once to see that it can be. When it cannot, the "ERROR" window
 // over the prompt, and the text goes, for the prompt again.
-bool CanBeOpened(Selection& s) {
+bool CanBeOpened(Selection& s, RunOutcome& outcome) {
     ErrorStage = StageConvert;
     if (!s.HostPath && SelectedFile.find_first_of(":\\") == std::string::npos) SelectedFile = DataPath + SelectedFile;
     DosFile probe;
@@ -123,8 +123,8 @@ bool CanBeOpened(Selection& s) {
     ERRTRAP(code);
     // A cron job must learn that the capture it named was not converted.
     if (s.FromCommand) {
-        RunOutcome.CommandFileFailed = true;
-        RunOutcome.CommandFileWhy =
+        outcome.CommandFileFailed = true;
+        outcome.CommandFileWhy =
             "/F: " + SelectedFile +
             (code == ErrFileNotFound ? " not found" : " cannot be opened: " + DosErrorText(code, SelectedFile)) +
             "; nothing was converted";
@@ -137,15 +137,15 @@ bool CanBeOpened(Selection& s) {
 
 // The conversion of SelectedFile under the converter's banner. A stop ends
 // it after a whole record: the report says where, and the end line follows.
-PromptEnd ConvertSelected() {
+PromptEnd ConvertSelected(RunOutcome& outcome) {
     DosCloseAll();
     StatusText = std::string(12, ' ') + "CompuServe Information Manager data converter";
     DRAWHEAD();
-    RunOutcome.Converted = true;
-    RunOutcome.ConvertedFile = SelectedFile;
-    ConvertStats = CONVERT(SelectedFile, DataPath, EchoCapture, VolumeFactor);
-    if (ConvertStats.Stopped) {
-        SAYEND();
+    outcome.Converted = true;
+    outcome.ConvertedFile = SelectedFile;
+    outcome.Conversion = CONVERT(SelectedFile, DataPath, EchoCapture, VolumeFactor);
+    if (outcome.Conversion.Stopped) {
+        SAYEND(outcome);
         return PromptStopped;
     }
     SelectedFile.clear();
@@ -156,7 +156,7 @@ PromptEnd ConvertSelected() {
 // or typed at the prompt, and what it asks for, in this order: Escape, "$"
 // (the charting program; when it cannot be started the text goes on like
 // any other), the empty text, a listing, a file to convert.
-PromptEnd PromptStep(Selection& s) {
+PromptEnd PromptStep(Selection& s, RunOutcome& outcome) {
     for (;;) {
         ErrorStage = StagePrompt;
         DRAWHEAD();
@@ -167,15 +167,15 @@ PromptEnd PromptStep(Selection& s) {
             if (SelectedFile == "\x1b") return PromptEnded;
         }
         if (!s.HostPath && SelectedFile.find('$') != std::string::npos) {
-            StartChartingProgram("KVELDRIN");
+            StartChartingProgram("KVELDRIN", outcome);
             if (StopAsked()) return PromptStopped;
         }
         if (SelectedFile.empty()) return PromptEnded;
         if (!s.HostPath && SelectedFile.find_first_of("?/*") != std::string::npos) {
-            ShowListing(s.FromCommand);
+            ShowListing(s.FromCommand, outcome);
             return PromptListed;
         }
-        if (CanBeOpened(s)) return ConvertSelected();
+        if (CanBeOpened(s, outcome)) return ConvertSelected(outcome);
         if (StopAsked()) return PromptStopped;
     }
 }
@@ -187,18 +187,18 @@ PromptEnd PromptStep(Selection& s) {
 // the screen as it stands, and the entry ends the program. Otherwise the
 // run ends here, at the loop test once Finished is set: by "/F" at the
 // cycle top, or by Escape, an empty input or a conversion.
-void PromptLoop() {
+void PromptLoop(RunOutcome& outcome) {
     for (;;) {
         ErrorStage = StageMain;
         SetColor(Palette[15], Palette[3]);
         Tone(4000, BeepTicks);
         if (StopAsked()) return;
         if (Finished) {
-            COMPLETE();
+            COMPLETE(outcome);
             return;
         }
         Selection s = CycleTop();
-        PromptEnd end = PromptStep(s);
+        PromptEnd end = PromptStep(s, outcome);
         if (end == PromptStopped) return;
         if (end != PromptListed) Finished = true;
     }

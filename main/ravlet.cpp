@@ -26,8 +26,9 @@
 // program ends here, with the stop's line on the bottom row unless the
 // report of a stopped conversion has it. The signal that asked ends the
 // program by its default action, so that the shell sees it; Ctrl+C gives 130.
-static int EndStopped() {
-    ViewEndStopped(StoppedText(RunOutcome.ConvertedFile, ConvertStats.RecordsStored), ConvertStats.Stopped);
+static int EndStopped(const RunOutcome& outcome) {
+    const ConvertResult& c = outcome.Conversion;
+    ViewEndStopped(StoppedText(outcome.ConvertedFile, c.RecordsStored), c.Stopped);
     if (int sig = StopSignal(); sig != 0) {
         SignalsRemove();
         DieBy(sig);
@@ -68,10 +69,11 @@ int main(int argc, char** argv) {
 
     DirLockOnWait(WaitForOtherRun);
     STARTUP();
-    PromptLoop();
-    if (StopAsked()) return EndStopped();
-    SAYEND();
+    RunOutcome outcome;
+    PromptLoop(outcome);
+    if (StopAsked()) return EndStopped(outcome);
+    SAYEND(outcome);
 
     ViewEnd();
-    return ExitStatus();
+    return ExitStatus(outcome);
 }

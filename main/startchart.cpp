@@ -3,13 +3,12 @@
 #include "base/errtrap.h"
 #include "handover/program.h"
 #include "main/endline.h"
-#include "main/exitstatus.h"
 #include "main/windows.h"
 
-void StartChartingProgram(const std::string& name) {
-    SAYEND();
+void StartChartingProgram(const std::string& name, RunOutcome& outcome) {
+    SAYEND(outcome);
     StartFailure failed = RunProgram(name);
     ERRTRAP(failed.Code);
-    RunOutcome.StartFailed = true;
+    outcome.StartFailed = true;
     NOSTART(failed);
 }

@@ -13,10 +13,8 @@
 #include "console/tone.h"
 #include "console/transcript.h"
 #include "console/view.h"
-#include "conversion/convert.h"
 #include "dos/errortext.h"
 #include "handover/program.h"
-#include "main/exitstatus.h"
 #include "toolkit/drawwin.h"
 #include "toolkit/getkey.h"
 
@@ -116,28 +114,28 @@ void NOSTART(const StartFailure& failed) {
 
 namespace {
 
-std::string LostCount() {
-    long n = ConvertStats.RecordsLost;
+std::string LostCount(const ConvertResult& c) {
+    long n = c.RecordsLost;
     return std::to_string(n) + (n == 1 ? " record" : " records") + " could not be stored";
 }
 
 // The loss: what, and the first reason.
-void LossText(std::string& what, std::string& why) {
-    bool unread = ConvertStats.CaptureUnreadable || ConvertStats.ReadError != 0;
-    if (ConvertStats.RecordsLost > 0) {
-        what = LostCount() + (unread ? ", and the capture was not read to its end" : "");
-        why = ConvertStats.LostReasons.empty() ? std::string() : ConvertStats.LostReasons[0].Why;
+void LossText(const ConvertResult& c, std::string& what, std::string& why) {
+    bool unread = c.CaptureUnreadable || c.ReadError != 0;
+    if (c.RecordsLost > 0) {
+        what = LostCount(c) + (unread ? ", and the capture was not read to its end" : "");
+        why = c.LostReasons.empty() ? std::string() : c.LostReasons[0].Why;
     } else {
         what = "the capture could not be read to its end";
-        why = ConvertStats.ReadWhy;
+        why = c.ReadWhy;
     }
 }
 
 }  // namespace
 
-bool LossSeen() {
+bool LossSeen(const ConvertResult& conversion) {
     std::string what, why;
-    LossText(what, why);
+    LossText(conversion, what, why);
     if (!View.Terminal) {
         // Nobody can answer; the exit status of the charting program
         // replaces ours, so the loss is said here.
@@ -145,7 +143,7 @@ bool LossSeen() {
         return true;
     }
     what[0] = (char)DosFold(what[0]);
-    std::string key = LOWWIN("NOT STORED", what, (ConvertStats.RecordsLost > 0 ? "First reason: " : "Reason: ") + why,
+    std::string key = LOWWIN("NOT STORED", what, (conversion.RecordsLost > 0 ? "First reason: " : "Reason: ") + why,
                              "Any key starts " + TrapFileName + ", Esc ends the run here.");
     return key != "\x1b";
 }

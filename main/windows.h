@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 
+#include "conversion/convertresult.h"
 #include "handover/program.h"
 
 // name itself when it has at most width characters; otherwise its first and
@@ -40,9 +41,9 @@ std::string LOWWIN(const std::string& title, const std::string& line1, const std
 // standard error.
 void NOSTART(const StartFailure& failed);
 
-// Before the hand-over, the run's loss (records not stored, a capture not
+// Before the hand-over, the conversion's loss (records not stored, a capture not
 // read to its end) is shown and waited on: any key goes on to the charting
 // program, Escape ends the run here (false). The window is taken down again
 // either way, so the report is what stays on the terminal. Without a
 // terminal nobody can answer: the loss goes to standard error, and true.
-bool LossSeen();
+bool LossSeen(const ConvertResult& conversion);

@@ -33,11 +33,11 @@ struct PromptLoopTest : ::testing::Test {
     std::filesystem::path OldDir, Dir;
     std::string OldPath;
     std::vector<ToneEvent> ToneLog;
+    RunOutcome Outcome;
 
     void SetUp() override {
         ResetScreen();
         ResetGlobals();
-        RunOutcome = RunOutcomeState();
         Keys = KeyState{};
         TonesSound(false);
         RecordTonesForTests(&ToneLog);
@@ -76,10 +76,10 @@ struct PromptLoopTest : ::testing::Test {
     }
     // The prompt loop run with its transcript kept: what a run without a
     // terminal writes out, the listing just before its pause among it.
-    static std::string LoopTranscript() {
+    std::string LoopTranscript() {
         FILE* out = tmpfile();
         Screen.TranscriptFd = fileno(out);
-        PromptLoop();
+        PromptLoop(Outcome);
         Screen.TranscriptFd = -1;
         std::string text(1 << 16, '\0');
         rewind(out);
@@ -101,7 +101,7 @@ struct PromptLoopTest : ::testing::Test {
 
 TEST_F(PromptLoopTest, EscapeAtTheFirstPromptEndsTheRun) {
     PushKey("\x1b");
-    PromptLoop();
+    PromptLoop(Outcome);
     EXPECT_TRUE(Finished);
     EXPECT_EQ(Freqs(), (std::vector<int>{4000, 4000}));
     EXPECT_TRUE(ScreenHas("KvelDriN data conversion completed"));
@@ -114,7 +114,7 @@ TEST_F(PromptLoopTest, EscapeAtTheFirstPromptEndsTheRun) {
 TEST_F(PromptLoopTest, AStopReturnsAtTheLoopTestWithoutTheCompletion) {
     PushKey("\r");
     StopByKey();
-    PromptLoop();
+    PromptLoop(Outcome);
     ForgetStopForTests();
     EXPECT_EQ(Freqs(), (std::vector<int>{4000}));
     EXPECT_EQ(Keys.Queue.size(), 1u);
@@ -124,7 +124,7 @@ TEST_F(PromptLoopTest, AStopReturnsAtTheLoopTestWithoutTheCompletion) {
 
 TEST_F(PromptLoopTest, EmptyInputEndsTheRun) {
     PushKey("\r");
-    PromptLoop();
+    PromptLoop(Outcome);
     EXPECT_EQ(Freqs(), (std::vector<int>{4000, 4000}));
 }
 
@@ -133,11 +133,11 @@ TEST_F(PromptLoopTest, EmptyInputEndsTheRun) {
 // goes on to the listing.
 TEST_F(PromptLoopTest, DollarIsTriedBeforeTheListing) {
     PushKeys("Q$?\rxy");
-    PromptLoop();
+    PromptLoop(Outcome);
     EXPECT_EQ(LastErrorCode, ErrFileNotFound);
     EXPECT_EQ(LastErrorStage, StagePrompt);
     EXPECT_EQ(Freqs(), (std::vector<int>{4000, 500, 15000, 4000, 4000}));
-    EXPECT_TRUE(RunOutcome.StartFailed);
+    EXPECT_TRUE(Outcome.StartFailed);
     EXPECT_TRUE(Keys.Queue.empty());
 }
 
@@ -184,7 +184,7 @@ TEST_F(PromptLoopTest, ListingShowsTheMatchesAndPauses) {
 TEST_F(PromptLoopTest, MissingCommandFileShowsTheWindowAndTheNextListingEnds) {
     SelectedFile = "NOPE.TXT";
     PushKeys("?\rx");
-    PromptLoop();
+    PromptLoop(Outcome);
     // One cycle only: the window's 500 Hz tone, the listing's 15000 Hz, and
     // the loop test that ends the run, since "/F" had set Finished.
     EXPECT_EQ(Freqs(), (std::vector<int>{4000, 500, 15000, 4000}));
@@ -199,7 +199,7 @@ TEST_F(PromptLoopTest, NotFoundWindowThenPromptAgain) {
     PushKeys("QUOTES.TXT\r");
     // Escape at the second prompt: the window is still on the screen then.
     PushKey("\x1b");
-    PromptLoop();
+    PromptLoop(Outcome);
     EXPECT_EQ(Freqs(), (std::vector<int>{4000, 500, 4000}));
     std::string line = ScreenRowText(16);
     EXPECT_NE(line.find("File DATA\\QUOTES.TXT not found!     "), std::string::npos) << line;
@@ -225,7 +225,7 @@ TEST_F(PromptLoopTest, NotFoundWindowKeepsItsFrameForLongNames) {
         std::string name = "DATA\\" + std::string(n - 10, 'Q') + "X.TXT";
         PushKeys(name + "\r");
         PushKey("\x1b");
-        PromptLoop();
+        PromptLoop(Outcome);
         std::string line = ScreenRowText(16);
         EXPECT_EQ(line.substr(8, 1), "\xB3");
         EXPECT_EQ(line.substr(70, 1), "\xB3");
@@ -239,21 +239,21 @@ TEST_F(PromptLoopTest, NotFoundWindowKeepsItsFrameForLongNames) {
 TEST_F(PromptLoopTest, FunctionKeyIsTakenAsAFileName) {
     PushExtendedKey(59);
     PushKey("\x1b");
-    PromptLoop();
+    PromptLoop(Outcome);
     EXPECT_NE(ScreenRowText(16).find("File DATA\\F1 not found!"), std::string::npos);
 }
 
 TEST_F(PromptLoopTest, NameWithDriveOrDirectoryGetsNoDataPath) {
     std::filesystem::create_directory(Dir / "OTHER");
     PushKeys("OTHER\\Q.TXT\r\x1b");
-    PromptLoop();
+    PromptLoop(Outcome);
     EXPECT_NE(ScreenRowText(16).find("File OTHER\\Q.TXT not found!"), std::string::npos) << ScreenRowText(16);
 }
 
 TEST_F(PromptLoopTest, ADirectoryGivesTheWindowWithItsReason) {
     std::filesystem::create_directory(Dir / "DATA" / "SUB");
     PushKeys("SUB\r\x1b");
-    PromptLoop();
+    PromptLoop(Outcome);
     std::string line = ScreenRowText(16);
     EXPECT_NE(line.find("File DATA\\SUB cannot be opened: not a file!"), std::string::npos) << line;
     EXPECT_EQ(Freqs(), (std::vector<int>{4000, 500, 4000}));
@@ -263,7 +263,7 @@ TEST_F(PromptLoopTest, ExistingFileIsConvertedOnceThenTheRunEnds) {
     std::ofstream(Dir / "DATA" / "Q.TXT", std::ios::binary)
         << "XYZ         12345   45.250    44.125    44.875                05/14\r\n";
     PushKeys("Q.TXT\r");
-    PromptLoop();
+    PromptLoop(Outcome);
     std::ifstream in(Dir / "DATA" / "XYZ.STK", std::ios::binary);
     std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(record.substr(12), ",45.250,44.125,44.875,12345\r\n");
