@@ -7,7 +7,6 @@ std::string DisplayMode;
 float EchoCapture = 0;
 float VolumeFactor = 0;
 bool RunChartOnExit = false;
-bool NoSettingsFile = false;
 
 std::string SelectedFile;
 bool Finished = false;
@@ -29,7 +28,6 @@ void ResetGlobals() {
     EchoCapture = 0;
     VolumeFactor = 0;
     RunChartOnExit = false;
-    NoSettingsFile = false;
     SelectedFile.clear();
     Finished = false;
     StatusText.clear();

@@ -11,7 +11,6 @@ extern std::string DisplayMode;
 extern float EchoCapture;       // logical held as a number: non-zero is TRUE
 extern float VolumeFactor;      // always > 0
 extern bool RunChartOnExit;
-extern bool NoSettingsFile;     // KVELDRIN.DEF could not be opened: the defaults apply
 
 // Main prompt loop.
 extern std::string SelectedFile;

@@ -4,7 +4,6 @@
 #include "base/numval.h"
 #include "dos/dospath.h"
 
-bool CommandFileIsHostPath = false;
 
 namespace {
 
@@ -34,12 +33,12 @@ std::string HostFileAt(const std::string& w, size_t p) {
 
 }  // namespace
 
-void CMDLINE(std::string& CommandFile, float& EchoCapture, bool& RunChartOnExit, float& VolumeFactor) {
+bool CMDLINE(std::string& CommandFile, float& EchoCapture, bool& RunChartOnExit, float& VolumeFactor) {
     EchoCapture = -1;
     CommandFile.clear();
     RunChartOnExit = false;
     VolumeFactor = 1;
-    CommandFileIsHostPath = false;
+    bool hostPath = false;
 
     std::string w = CommandText();
 
@@ -50,7 +49,7 @@ void CMDLINE(std::string& CommandFile, float& EchoCapture, bool& RunChartOnExit,
         std::string host = HostFileAt(w, f);
         if (!host.empty()) {
             CommandFile = host;
-            CommandFileIsHostPath = true;
+            hostPath = true;
             w.replace(f, 2 + host.size(), std::string(2 + host.size(), ' '));
         }
     }
@@ -75,13 +74,14 @@ void CMDLINE(std::string& CommandFile, float& EchoCapture, bool& RunChartOnExit,
     }
 
     p = w.find("/F");
-    if (CommandFileIsHostPath || p == std::string::npos) return;
+    if (hostPath || p == std::string::npos) return hostPath;
     w += ' ';
     for (size_t i = p + 2; i < w.size(); ++i) {
         unsigned char c = (unsigned char)w[i];
         if (c == ' ') break;
         if (c > 32) CommandFile += (char)c;
     }
+    return false;
 }
 
 void SetCommandLine(int argc, char** argv) {

@@ -23,20 +23,22 @@ std::string Plural(long n, const char* what) { return std::to_string(n) + " " + 
 // The data directory as the host sees it, with the DOS path the settings
 // give; an empty one is the current folder, and says why when no settings
 // file was read.
-std::string DataDirText(const std::string& dataPath) {
+std::string DataDirText(const std::string& dataPath, bool noSettingsFile) {
     if (dataPath.empty())
-        return Absolute(".") + (NoSettingsFile ? " (the current folder: no KVELDRIN.DEF here)" : " (the current folder)");
+        return Absolute(".") +
+               (noSettingsFile ? " (the current folder: no KVELDRIN.DEF here)" : " (the current folder)");
     std::string host;
     int code = DosToHost(dataPath, true, host);
     if (code != 0) return dataPath + " (" + DosErrorText(code, dataPath) + ")";
     return Absolute(host) + " (" + dataPath + ")";
 }
 
-std::string StoredText(const std::string& dataPath, const ConvertResult& s) {
+std::string StoredText(const std::string& dataPath, const RunOutcome& outcome) {
+    const ConvertResult& s = outcome.Conversion;
     std::string text = s.RecordsStored == 0 ? std::string("no record stored")
                                             : Plural(s.RecordsStored, "record") + " stored in " +
                                                   Plural(s.FilesStored, "file");
-    text += " in " + DataDirText(dataPath);
+    text += " in " + DataDirText(dataPath, outcome.NoSettingsFile);
     if (s.RecordsLost > 0) text += ", " + std::to_string(s.RecordsLost) + " not stored";
     return text;
 }
@@ -44,8 +46,8 @@ std::string StoredText(const std::string& dataPath, const ConvertResult& s) {
 }  // namespace
 
 std::string EndLine(const RunOutcome& outcome) {
-    if (outcome.Converted) return "ravlet: " + StoredText(DataPath, outcome.Conversion);
-    return "ravlet: nothing converted; data directory " + DataDirText(DataPath);
+    if (outcome.Converted) return "ravlet: " + StoredText(DataPath, outcome);
+    return "ravlet: nothing converted; data directory " + DataDirText(DataPath, outcome.NoSettingsFile);
 }
 
 void SAYEND(RunOutcome& outcome) {

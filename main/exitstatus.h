@@ -16,9 +16,11 @@
 
 #include "conversion/convertresult.h"
 
-// What the run did: main() keeps it and passes it to whoever tells of it,
+// What the run found and did: main() keeps it and passes it to whoever tells of it,
 // the end line, the completion and its loss window, the exit status.
 struct RunOutcome {
+    bool NoSettingsFile = false;         // KVELDRIN.DEF could not be opened: the defaults apply
+    bool CommandFileIsHostPath = false;  // the "/F" name is a Linux path: no listing, no data directory in front
     bool CommandFileFailed = false;  // the capture named with "/F" was not converted
     std::string CommandFileWhy;      // why, for a line on standard error
     bool WhySaid = false;            // that line has gone out

@@ -58,12 +58,12 @@ void StartScreen() {
 
 // The cycle top: the header's texts, Finished for a file named with "/F",
 // the start screen.
-Selection CycleTop() {
+Selection CycleTop(const RunOutcome& outcome) {
     HeaderTitle = "Current path = " + DataPath;
     StatusText = "Convert [path\\]FILE.EXT (or <ENTER>, $, ?) > ";
     Selection s;
     s.FromCommand = !SelectedFile.empty();
-    s.HostPath = s.FromCommand && CommandFileIsHostPath;
+    s.HostPath = s.FromCommand && outcome.CommandFileIsHostPath;
     Finished = s.FromCommand;
     if (s.FromCommand) StatusText = "File " + ShownName(SelectedFile, LongestShownName) + " selected.";
     StartScreen();
@@ -197,7 +197,7 @@ void PromptLoop(RunOutcome& outcome) {
             COMPLETE(outcome);
             return;
         }
-        Selection s = CycleTop();
+        Selection s = CycleTop(outcome);
         PromptEnd end = PromptStep(s, outcome);
         if (end == PromptStopped) return;
         if (end != PromptListed) Finished = true;

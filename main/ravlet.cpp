@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
     }
 
     DirLockOnWait(WaitForOtherRun);
-    STARTUP();
     RunOutcome outcome;
+    STARTUP(outcome);
     PromptLoop(outcome);
     if (StopAsked()) return EndStopped(outcome);
     SAYEND(outcome);

@@ -81,16 +81,16 @@ bool READDEF(const std::string& fileName) {
     return true;
 }
 
-void STARTUP() {
+void STARTUP(RunOutcome& outcome) {
     ErrorStage = StageStartup;
     SelectedFile.clear();
     Finished = false;
-    CMDLINE(SelectedFile, EchoCapture, RunChartOnExit, VolumeFactor);
+    outcome.CommandFileIsHostPath = CMDLINE(SelectedFile, EchoCapture, RunChartOnExit, VolumeFactor);
 
     ErrorStage = StageMain;
     TrapFileName = "KVELDRIN.DEF";
-    NoSettingsFile = !READDEF(TrapFileName);
-    if (NoSettingsFile) {
+    outcome.NoSettingsFile = !READDEF(TrapFileName);
+    if (outcome.NoSettingsFile) {
         DataPath.clear();
         BeepTicks = 1;
         DisplayMode = "COLOR";

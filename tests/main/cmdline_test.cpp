@@ -85,9 +85,9 @@ TEST(CmdlineHostPath, AnExistingFileIsTakenWholeAndItsFoldersAreNoOptions) {
         std::string file;
         float echo = 0, factor = 0;
         bool chart = true;
-        CMDLINE(file, echo, chart, factor);
+        bool hostPath = CMDLINE(file, echo, chart, factor);
         EXPECT_EQ(file, c.File) << c.Args[0];
-        EXPECT_EQ(CommandFileIsHostPath, c.HostPath) << c.Args[0];
+        EXPECT_EQ(hostPath, c.HostPath) << c.Args[0];
         EXPECT_EQ(echo != 0, c.Echo) << c.Args[0];
         EXPECT_FLOAT_EQ(factor, c.Factor) << c.Args[0];
         EXPECT_FALSE(chart);
