@@ -305,10 +305,22 @@ int DigitCount(uint64_t w) {
     return d;
 }
 
-// The number of characters of NumberText(x).
+// The number of characters of NumberText(x): a whole number of up to seven
+// digits is its own text after the sign place.
 size_t NumberTextSize(float x) {
-    if (FastPath && std::fabs(x) < 1e7f && x == std::trunc(x)) return 1 + (size_t)DigitCount((uint32_t)std::fabs(x));
+    float magnitude = std::fabs(x);
+    if (FastPath && magnitude < 1e7f) {
+        uint32_t whole = (uint32_t)magnitude;
+        if ((float)whole == magnitude) return 1 + (size_t)DigitCount(whole);
+    }
     return NumberText(x).size();
+}
+
+// NumberTextSize of the whole part of x, taken toward zero.
+size_t WholeTextSize(float x) {
+    float magnitude = std::fabs(x);
+    if (FastPath && magnitude < 1e7f) return 1 + (size_t)DigitCount((uint32_t)magnitude);
+    return NumberText(std::trunc(x)).size();
 }
 
 }  // namespace
@@ -430,21 +442,25 @@ uint64_t EightDigits(uint32_t v) {
 char* PutNumber(char* at, float value, uint64_t units, int p, bool price) {
     static const char Blanks[] = "                ";
     char digits[40];  // at most 13 digits below 2^40, and room to copy 16
-    uint64_t whole = price ? units / 1000 : units;
+    char decimals[4];
     const char* first = digits;
-    int count = 0;
-    if (std::endian::native == std::endian::little && whole < 100000000) {
-        uint64_t eight = EightDigits((uint32_t)whole);
-        if (eight != 0) {
-            int zeros = __builtin_ctzll(eight) / 8;  // the leading zeros
-            count = 8 - zeros;
-            eight = (eight | 0x3030303030303030) >> (8 * zeros);
-            std::memcpy(digits, &eight, 8);
-        }
+    int count = 0;  // digits of the whole part, none for 0
+    if (std::endian::native == std::endian::little && units < 100000000) {
+        // All eight digits at once; a price's last three are its decimals.
+        uint64_t eight = EightDigits((uint32_t)units);
+        int wholeDigits = price ? 5 : 8;
+        int zeros = eight == 0 ? 8 : __builtin_ctzll(eight) / 8;
+        if (zeros > wholeDigits) zeros = wholeDigits;
+        count = wholeDigits - zeros;
+        eight |= 0x3030303030303030;
+        std::memcpy(digits, &eight, 8);
+        first = digits + zeros;
+        std::memcpy(decimals, digits + 5, 3);
     } else {
         char* digitsEnd = digits + 20;
-        first = WriteDigits(digitsEnd, whole, 0);
+        first = WriteDigits(digitsEnd, price ? units / 1000 : units, 0);
         count = (int)(digitsEnd - first);
+        if (price) WriteDigits(decimals + 3, units % 1000, 3);
     }
     int sign = value < 0 && units != 0 ? 1 : 0;
     // A zero whole part shows as "0" when the field has room for it.
@@ -463,10 +479,8 @@ char* PutNumber(char* at, float value, uint64_t units, int p, bool price) {
     std::memcpy(at, first, 16);
     at += count;
     if (price) {
-        unsigned fraction = (unsigned)(units % 1000);
         at[0] = '.';
-        at[1] = (char)('0' + fraction / 100);
-        std::memcpy(at + 2, DigitPairs + 2 * (fraction % 100), 2);
+        std::memcpy(at + 1, decimals, 3);
         at += 4;
     }
     return at;
@@ -503,7 +517,7 @@ size_t PutRecord(char* buf, int n, int m, const std::string& QuoteDate, const fl
 
 void RECFMT(const float& Price1, const float& Volume, std::string& RecordTemplate) {
     // The whole part of a negative price is taken toward zero.
-    size_t n = NumberTextSize(std::trunc(Price1)) - 1;
+    size_t n = WholeTextSize(Price1) - 1;
     size_t m = NumberTextSize(Volume) - 1;
     if (n < CommonWidths && m < CommonWidths) {
         RecordTemplate.assign(CommonTemplate(n, m));
