@@ -643,6 +643,7 @@ std::string FormatRecord(const std::string& RecordTemplate, const std::string& Q
                          const float& Price1, const float& Price2, const float& Price3,
                          const float& Volume) {
     std::string record;
+    record.reserve(RecordTemplate.size() + 8);  // room for the line end the caller adds
     FormatRecordInto(record, RecordTemplate, QuoteDate, Price1, Price2, Price3, Volume);
     return record;
 }

@@ -101,7 +101,8 @@ TEST(FormatRecord, AnyValuesAsTheGeneralFormatting) {
         return random() % 5 == 0 ? -x : x;
     };
     std::string recordTemplate, wantTemplate, record(300, 'x');
-    for (int i = 0; i < 300000; ++i) {
+    const int records = Sanitized ? 60000 : 300000;
+    for (int i = 0; i < records; ++i) {
         float v[4] = {any(), any(), any(), any()};
         RECFMT(v[0], v[3], recordTemplate);
         oracle::RECFMT(v[0], v[3], wantTemplate);
