@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace oracle {
+
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Passes the leading blanks and an optional sign; true for "-".
@@ -318,8 +319,8 @@ inline void ParseTemplate(const std::string& t, std::vector<TemplatePart>& parts
 
 // The record text: the template with its marks replaced by the values.
 inline std::string FormatRecord(const std::string& RecordTemplate, const std::string& QuoteDate,
-                         const float& Price1, const float& Price2, const float& Price3,
-                         const float& Volume) {
+                                const float& Price1, const float& Price2, const float& Price3,
+                                const float& Volume) {
     const float numbers[] = {Price1, Price2, Price3, Volume};
     size_t nextNumber = 0;
     std::string out;
