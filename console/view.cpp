@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "console/fitrows.h"
 #include "console/screen.h"
 #include "console/signals.h"
 #include "console/sound.h"
@@ -36,7 +37,7 @@ void ViewAtExit() { ViewStop(); }
 
 void WriteEndLine() {
     if (View.EndLine.empty()) return;
-    std::string line = View.EndLine + "\n";
+    std::string line = FitRows(View.EndLine, ScreenCols);
     if (!View.Terminal) {
         TranscriptWrite(line);
         TranscriptFlush();
@@ -134,6 +135,15 @@ void ViewResume() {
     TerminalResume();
     TakeBreak();
     LastDrawMs = NowMs();
+}
+
+void ViewWriteRows(const std::string& text) {
+    std::string rows = FitRows(text, ScreenCols);
+    for (size_t at = 0; at < rows.size();) {
+        ssize_t n = write(STDOUT_FILENO, rows.data() + at, rows.size() - at);
+        if (n <= 0) return;  // standard output has gone
+        at += (size_t)n;
+    }
 }
 
 void ViewEndStopped(bool shown) {

@@ -43,6 +43,9 @@ void ViewBell();
 // again when that start failed.
 void ViewSuspend();
 void ViewResume();
+// Lines written straight to standard output, in rows that fit the screen's
+// width: after another program has run, while the terminal is handed back.
+void ViewWriteRows(const std::string& text);
 // The end of a run that a stop ended, all but the status: unless shown,
 // StopText goes on the bottom row first; then, as ViewEnd, the terminal is
 // handed back with the last screen on it (without a terminal the report

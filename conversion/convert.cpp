@@ -93,13 +93,14 @@ void ReportTail(const std::string& TargetFile) {
     SetColor(Palette[0]);
 }
 
-void CountLost(const std::string& why) {
+void CountLost(const std::string& file, const std::string& why) {
     for (LostReason& r : ConvertStats.LostReasons)
         if (r.Why == why) {
             ++r.Count;
+            r.OneFile = r.OneFile && r.File == file;
             return;
         }
-    ConvertStats.LostReasons.push_back(LostReason{why, 1});
+    ConvertStats.LostReasons.push_back(LostReason{why, 1, file, true});
 }
 
 // The mark of a record already stored, with echo off.
@@ -215,7 +216,9 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         // One write of the whole record; the file is open only for it.
         bool stored = false, already = false, firstInFile = false;
         std::string reason;
+        bool cutShort = false;  // the loss is the capture's, not the target's
         if (!lineEnded && QuoteText.size() < DateColumnEnd) {
+            cutShort = true;
             // The file ends inside this line (a download cut short, a capture
             // still being written): without its date it is no record.
             reason = "line cut short";
@@ -273,7 +276,7 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         } else {
             // A lost record never looks like a stored one, on screen or by ear.
             ++ConvertStats.RecordsLost;
-            CountLost(reason);
+            CountLost(cutShort ? SelectedFile : TargetFile, reason);
             SetColor(Palette[LostColour]);
             if (echo) {
                 PutLine("NOT STORED " + TargetFile + ": " + reason);
