@@ -20,6 +20,7 @@ constexpr int PollWaitMs = 30;       // a key poll sleeps this long in the input
 
 long LastDrawMs = 0;
 bool AtExitSet = false;
+bool SizeGivenUp = false;  // Escape while the terminal was too small
 
 // The coarse clock costs next to nothing; its few milliseconds of grain do not matter here.
 long NowMs() {
@@ -65,8 +66,28 @@ bool ViewStart() {
     return true;
 }
 
+bool ViewWaitForSize() {
+    if (!View.Terminal) return true;
+    ViewFlush();
+    while (TerminalTooSmall()) {
+        // Given up once, given up for the run: Escape is not asked twice.
+        if (SizeGivenUp) return false;
+        std::string key = TerminalReadKey(PollWaitMs);
+        TakeBreak();
+        if (StopAsked()) return false;
+        if (key == "\x1b") {
+            SizeGivenUp = true;
+            return false;
+        }
+        ViewFlush();
+    }
+    return true;
+}
+
 void ViewStop() {
     if (!View.Terminal) return;
+    // The last screen is left whole or not at all: a stop does not wait.
+    if (!StopAsked()) ViewWaitForSize();
     SoundClose();
     TerminalDraw(View.Mono);  // the look the last screen is left in
     TerminalStop();
@@ -118,6 +139,7 @@ void ViewSuspend() {
         TranscriptSuspend();
         return;
     }
+    if (!StopAsked()) ViewWaitForSize();
     SoundClose();
     TerminalDraw(View.Mono);  // the look the screen is left in meanwhile
     TerminalSuspend();

@@ -175,6 +175,16 @@ void MAINLOOP() {
             DosCloseAll();
             StatusText = std::string(12, ' ') + "CompuServe Information Manager data converter";
             DRAWHEAD();
+            // The report must be seen: a terminal too small for it is waited on.
+            if (!ViewWaitForSize()) {
+                if (StopAsked()) return;
+                if (fromCommand) {
+                    RunOutcome.CommandFileFailed = true;
+                    RunOutcome.CommandFileWhy = "/F: the terminal stayed smaller than 80x25; nothing was converted";
+                }
+                SelectedFile.clear();
+                break;
+            }
             RunOutcome.Converted = true;
             CONVERT(SelectedFile, DataPath, EchoCapture, VolumeFactor);
             // Stopped by Ctrl+C or a signal: no completion, no hand-over;

@@ -957,3 +957,58 @@ TEST_F(ProgramTerminal, TerminalThatIsNotUtf8ShowsTheLineDrawingSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// A terminal too small for the screen: "/F" waits for it to grow before
+// converting, so that the report is seen; the end waits the same way and
+// then leaves the last screen whole, or, given up with Escape, the end
+// lines alone: never the screen wrapped into the smaller terminal.
+TEST_F(ProgramTerminal, TooSmallTerminalIsWaitedOnBeforeTheConversionAndAtTheEnd) {
+    const ModeLooks& m = Colour;
+    WriteFile(Dir + "/DATA/Q.TXT", Capture);
+    Start({"/FQ.TXT", "/NE"}, {}, 25, 70);
+    ASSERT_TRUE(PtyWaitText(Term, 1, "This window is 70x25."));
+    PtyPump(Term, 500);
+    EXPECT_FALSE(std::filesystem::exists(Dir + "/DATA/XYZ.STK")) << "converted unseen";
+    PtyResize(Term, 25, 80);
+    ExpectExit(0);
+    EXPECT_TRUE(std::filesystem::exists(Dir + "/DATA/XYZ.STK"));
+    ExpectScreen(Term, [&](ScreenCheck& s) {
+        Banner(s, m, -1);
+        s.Cells(6, 1, "...END OF DATA", m.Report);
+        s.Text(24, 1, "ravlet: 3 records stored in 2 files in " + DataHost());
+    }, 0);
+
+    // Made smaller at the prompt: the end waits, then draws the screen whole.
+    PtyClose(Term);
+    Term = PtyTerminal{};
+    Start({}, {});
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) { s.Cursor(5, 51); }));
+    PtyResize(Term, 25, 70);
+    ASSERT_TRUE(PtyWaitText(Term, 1, "This window is 70x25."));
+    PtySend(Term, "\x1b");
+    EXPECT_FALSE(PtyWaitExit(Term, 500)) << "ended without the last screen";
+    PtyResize(Term, 25, 80);
+    ExpectExit(0);
+    ExpectScreen(Term, [&](ScreenCheck& s) {
+        Banner(s, m, -1);
+        s.Text(24, 1, "ravlet: nothing converted; data directory " + DataHost());
+        s.Cursor(25, 1);
+    }, 0);
+
+    // Given up with Escape: no conversion, and the end lines alone.
+    PtyClose(Term);
+    Term = PtyTerminal{};
+    std::filesystem::remove(Dir + "/DATA/XYZ.STK");
+    Start({"/FQ.TXT", "/NE"}, {}, 25, 70);
+    ASSERT_TRUE(PtyWaitText(Term, 1, "This window is 70x25."));
+    PtySend(Term, "\x1b");  // once: the end does not ask again
+    ExpectExit(2);
+    EXPECT_FALSE(std::filesystem::exists(Dir + "/DATA/XYZ.STK"));
+    EXPECT_EQ(RowWith(Term, "KvelDriN"), 0) << ScreenText(Term);
+    EXPECT_NE(RowWith(Term, "ravlet: nothing converted"), 0) << ScreenText(Term);
+    EXPECT_NE(RowWith(Term, "the terminal stayed smaller than 80x25"), 0) << ScreenText(Term);
+}
+
+}  // namespace
