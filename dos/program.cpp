@@ -126,8 +126,7 @@ const int WaitSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 // terminal reaches the program (it is in the terminal's foreground group)
 // and not this one, which only waits. Returns the errno of an exec that
 // failed, with signals as they were.
-int StartAndAwait(const std::string& execPath, std::vector<char*>& argv, int logFd, const std::string& name,
-                  const std::string& log) {
+int StartAndAwait(const std::string& execPath, std::vector<char*>& argv, int logFd, const std::string& name) {
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return errno;
     // The dispositions the program gets, as it would have had them in our place.
@@ -188,9 +187,10 @@ int StartAndAwait(const std::string& execPath, std::vector<char*>& argv, int log
         return e;
     }
 
-    // Whatever the program wrote on the terminal came below the end line.
+    // Whatever the program wrote on the terminal came below the end line;
+    // with its messages in the log, the end line (naming it) is still just above.
     std::string text = logFd < 0 ? View.EndLine + "\n" : std::string();
-    text += "ravlet: " + name + " " + EndedText(status) + (logFd >= 0 ? "; its messages are in " + HomeShort(log) : "");
+    text += "ravlet: " + name + " " + EndedText(status);
     ViewWriteRows(text);
     if (WIFSIGNALED(status)) DieBy(WTERMSIG(status));
     _exit(WEXITSTATUS(status));
@@ -262,7 +262,7 @@ int RunProgram(const std::string& file) {
     ViewSuspend();
     std::cout.flush();
     fflush(nullptr);
-    int e = StartAndAwait(execPath, argv, logFd, LastComponent(viaLauncher ? words[0] : shown), log);
+    int e = StartAndAwait(execPath, argv, logFd, LastComponent(viaLauncher ? words[0] : shown));
     if (logFd >= 0) close(logFd);
     ViewResume();
     std::string what = viaLauncher ? "the launcher " + words[0] + " (RAVLET_LAUNCHER)" : shown;

@@ -665,8 +665,8 @@ TEST_F(ProgramTerminal, HandOverLeavesTheLastScreenAndTheEndLine) {
 }
 
 // DOSBox runs the program in a window of its own: its messages go to a
-// log file that the end line names, so the report stays in view, and when
-// it has ended a line says so below the end line.
+// log file that the end lines name, so the report stays in view, and when
+// it has ended a line says so right below them.
 TEST_F(ProgramTerminal, DosBoxMessagesGoToALogAndTheEndLineStaysInView) {
     const ModeLooks& m = Colour;
     WriteFile(Dir + "/DATA/Q.TXT", Capture);
@@ -681,7 +681,7 @@ TEST_F(ProgramTerminal, DosBoxMessagesGoToALogAndTheEndLineStaysInView) {
     const std::string log = DataHost().substr(0, DataHost().find("/DATA")) + "/state/ravlet/launcher.log";
     const std::string end = "ravlet: 3 records stored in 2 files in " + DataHost() + "\n" +
                             "ravlet: DOSBox's messages go to " + log + "\n" +
-                            "ravlet: dosbox ended with status 0; its messages are in " + log;
+                            "ravlet: dosbox ended with status 0";
     // The end lines stand right above the prompt, the screen scrolled up to make room.
     std::string rows = FitRows(end, 80);
     int n = (int)std::count(rows.begin(), rows.end(), '\n');
