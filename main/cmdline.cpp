@@ -25,7 +25,11 @@ bool IsHostFile(const std::string& name) {
 
 // Does the name read as a Linux path: from the root, the current folder,
 // its parent or the home folder?
+// Nothing in it may read otherwise as DOS ("\\", ":", control characters).
 bool LooksLikeHostPath(const std::string& name) {
+    if (name.find_first_of("\\:") != std::string::npos) return false;
+    for (unsigned char c : name)
+        if (c < 32) return false;
     return name.compare(0, 1, "/") == 0 || name.compare(0, 2, "./") == 0 || name.compare(0, 3, "../") == 0 ||
            name.compare(0, 2, "~/") == 0;
 }
@@ -67,7 +71,7 @@ void CMDLINE(std::string& CommandFile, float& EchoCapture, bool& RunChartOnExit,
         std::string host = HostFileAt(w, f);
         if (!host.empty()) {
             CommandFileTyped = host;
-            CommandFile = HomeExpanded(host);
+            CommandFile = host;
             CommandFileIsHostPath = true;
             w.replace(f, 2 + host.size(), std::string(2 + host.size(), ' '));
         }

@@ -15,7 +15,7 @@ void SetCommandLine(int argc, char** argv);
 // data directory put in front. That is an existing file's path, or any name
 // that starts with "/", "./", "../" or "~/"; "~" is the home folder.
 extern bool CommandFileIsHostPath;
-// That name as it was typed, for messages (CommandFile has "~" expanded).
+// That name as it was typed, for messages once "~" is expanded for the open.
 extern std::string CommandFileTyped;
 
 // What followed the program's name: leading blanks removed, upper case.

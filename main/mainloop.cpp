@@ -13,6 +13,7 @@
 #include "conversion/convert.h"
 #include "dos/closeall.h"
 #include "dos/dospath.h"
+#include "dos/homedir.h"
 #include "dos/errortext.h"
 #include "dos/program.h"
 #include "dos/readline.h"
@@ -152,6 +153,7 @@ void MAINLOOP() {
             ErrorStage = StageConvert;
             if (!hostPath && SelectedFile.find_first_of(":\\") == std::string::npos)
                 SelectedFile = DataPath + SelectedFile;
+            if (hostPath) SelectedFile = HomeExpanded(SelectedFile);
             DosFile probe;
             const std::string probePath = SelectedFile;
             if (int code = DosOpenRead(SelectedFile, probe); code != 0) {

@@ -95,7 +95,10 @@ TEST(CmdlineHostPath, AnExistingFileIsTakenWholeAndItsFoldersAreNoOptions) {
         float echo = 0, factor = 0;
         bool chart = true;
         CMDLINE(file, echo, chart, factor);
-        EXPECT_EQ(c.HostPath ? CommandFileTyped : file, c.File) << c.Args[0];
+        EXPECT_EQ(file, c.File) << c.Args[0];
+        if (c.HostPath) {
+            EXPECT_EQ(CommandFileTyped, c.File) << c.Args[0];
+        }
         EXPECT_EQ(CommandFileIsHostPath, c.HostPath) << c.Args[0];
         EXPECT_EQ(echo != 0, c.Echo) << c.Args[0];
         EXPECT_FLOAT_EQ(factor, c.Factor) << c.Args[0];
