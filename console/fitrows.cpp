@@ -23,6 +23,9 @@ void FitLine(const std::string& line, size_t width, std::string& out) {
         if (words || row.empty()) row += gap;  // blanks at a line's start stay; at a break they go
         while (row.size() + word.size() > width) {
             size_t room = width > row.size() ? width - row.size() : 0;
+            // A long path breaks after a "/" where it can.
+            size_t slash = room > 1 ? word.rfind('/', room - 1) : std::string::npos;
+            if (slash != std::string::npos && slash > 0) room = slash + 1;
             row += word.substr(0, room);
             word.erase(0, room);
             flush();

@@ -23,6 +23,11 @@ TEST(FitRows, BreaksAtBlanksIntoRowsOfAtMost80) {
          "ravlet: 3 records stored in 2 files in ~/dos/c/KVELDRIN/DATA (C:\\KVELDRIN\\DATA\\)\n"},
         {"a word longer than 80", "ravlet: in /" + longWord + " (DATA\\)",
          "ravlet: in\n        /" + longWord.substr(0, 71) + "\n        " + longWord.substr(71) + " (DATA\\)\n"},
+        {"a long path breaks after a slash",
+         "ravlet: nothing converted; data directory /srv/" + std::string(40, 'a') + "/" + std::string(40, 'b') +
+             "/DATA (DATA\\)",
+         "ravlet: nothing converted; data directory\n        /srv/" + std::string(40, 'a') + "/\n        " +
+             std::string(40, 'b') + "/DATA (DATA\\)\n"},
         {"several lines, each fitted", "ravlet: one\nravlet:   2 not stored: " + std::string(60, 'r'),
          "ravlet: one\nravlet:   2 not stored:\n        " + std::string(60, 'r') + "\n"},
         {"blanks at a break go", "ravlet:" + std::string(73, ' ') + "   word", "ravlet:\n        word\n"},

@@ -53,11 +53,19 @@ std::vector<std::string> EndLines(const std::string& out) {
     return std::vector<std::string>(lines.begin() + (long)first, lines.end());
 }
 
+// The folder that holds dir is home to the run, so that the end lines name
+// the data directory as "~/..." whatever TMPDIR is.
+std::string HomeOf(const std::string& dir) {
+    std::string real = Real(dir);
+    return real.substr(0, real.rfind('/'));
+}
+std::string ShortOf(const std::string& path) { return "~" + Real(path).substr(HomeOf(path).size()); }
+
 RunResult RunIn(const std::string& dir, const std::vector<std::string>& args, const std::string& keys = "") {
     e2e::RunOptions o;
     o.Args = args;
     o.Keys = keys;
-    o.Env = {"RAVLET_SOUND=off"};
+    o.Env = {"RAVLET_SOUND=off", "HOME=" + HomeOf(dir)};
     return e2e::RunProgram(dir, o);
 }
 
@@ -88,9 +96,9 @@ TEST(EndOfRun, TheLastLineSaysWhatWasStoredAndInWhichHostFolder) {
         EXPECT_EQ(r.Status, c.Status) << c.Name << r.Out;
         std::string line = "ravlet: " + c.Line;
         size_t at = line.find("{DATA}");
-        if (at != std::string::npos) line.replace(at, 6, Real(dir / "DATA"));
+        if (at != std::string::npos) line.replace(at, 6, ShortOf(dir.Path) + "/DATA");
         at = line.find("{DIR}");
-        if (at != std::string::npos) line.replace(at, 5, Real(dir.Path));
+        if (at != std::string::npos) line.replace(at, 5, ShortOf(dir.Path));
         std::string got;
         for (const std::string& l : EndLines(r.Out)) got += (got.empty() ? "" : "|") + l;
         EXPECT_EQ(got, line) << c.Name;
