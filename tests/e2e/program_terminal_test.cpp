@@ -1012,3 +1012,31 @@ TEST_F(ProgramTerminal, TooSmallTerminalIsWaitedOnBeforeTheConversionAndAtTheEnd
 }
 
 }  // namespace
+
+namespace {
+
+// A data folder of 60 characters makes the end line longer than the
+// terminal: it is broken at blanks into rows of at most 80, not cut mid-word
+// by the terminal.
+TEST_F(ProgramTerminal, ALongEndLineIsBrokenAtBlanks) {
+    const std::string folder = "Kveldrin Price Histories " + std::string(35, 'x');
+    ASSERT_EQ(folder.size(), 60u);
+    std::filesystem::create_directories(Dir + "/DATA/" + folder);
+    WriteFile(Dir + "/KVELDRIN.DEF", "\"DATA\\" + folder + "\",0,A,B,C,D,COLOR\r\n");
+    WriteFile(Dir + "/DATA/" + folder + "/Q.TXT", Capture);
+    Start({"/FQ.TXT", "/NE"});
+    ExpectExit(0);
+    std::string host = DataHost();
+    host.replace(host.find("/DATA (DATA\\)"), std::string::npos, "/DATA/" + folder + " (DATA\\" + folder + "\\)");
+    const std::string end = "ravlet: 3 records stored in 2 files in " + host;
+    std::string rows = FitRows(end, 80);
+    int n = (int)std::count(rows.begin(), rows.end(), '\n');
+    ASSERT_GE(n, 3);
+    ExpectScreen(Term, [&](ScreenCheck& s) {
+        EndRows(s, 25 - n, end);
+        s.Cursor(25, 1);
+    }, 0);
+    EXPECT_EQ(PtyRowText(Term, 25 - n + 1).rfind("        ", 0), 0u) << ScreenText(Term);
+}
+
+}  // namespace
