@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "console/fitrows.h"
 #include "console/screen.h"
 #include "console/signals.h"
 #include "console/sound.h"
@@ -19,6 +20,7 @@ constexpr int PollWaitMs = 30;       // a key poll sleeps this long in the input
 
 long LastDrawMs = 0;
 bool AtExitSet = false;
+bool SizeGivenUp = false;  // Escape while the terminal was too small
 
 // The coarse clock costs next to nothing; its few milliseconds of grain do not matter here.
 long NowMs() {
@@ -36,7 +38,7 @@ void ViewAtExit() { ViewStop(); }
 
 void WriteEndLine() {
     if (View.EndLine.empty()) return;
-    std::string line = View.EndLine + "\n";
+    std::string line = FitRows(View.EndLine, ScreenCols);
     if (!View.Terminal) {
         TranscriptWrite(line);
         TranscriptFlush();
@@ -64,8 +66,28 @@ bool ViewStart() {
     return true;
 }
 
+bool ViewWaitForSize() {
+    if (!View.Terminal) return true;
+    ViewFlush();
+    while (TerminalTooSmall()) {
+        // Given up once, given up for the run: Escape is not asked twice.
+        if (SizeGivenUp) return false;
+        std::string key = TerminalReadKey(PollWaitMs);
+        TakeBreak();
+        if (StopAsked()) return false;
+        if (key == "\x1b") {
+            SizeGivenUp = true;
+            return false;
+        }
+        ViewFlush();
+    }
+    return true;
+}
+
 void ViewStop() {
     if (!View.Terminal) return;
+    // The last screen is left whole or not at all: a stop does not wait.
+    if (!StopAsked()) ViewWaitForSize();
     SoundClose();
     TerminalDraw(View.Mono);  // the look the last screen is left in
     TerminalStop();
@@ -117,6 +139,7 @@ void ViewSuspend() {
         TranscriptSuspend();
         return;
     }
+    if (!StopAsked()) ViewWaitForSize();
     SoundClose();
     TerminalDraw(View.Mono);  // the look the screen is left in meanwhile
     TerminalSuspend();
@@ -134,6 +157,15 @@ void ViewResume() {
     TerminalResume();
     TakeBreak();
     LastDrawMs = NowMs();
+}
+
+void ViewWriteRows(const std::string& text) {
+    std::string rows = FitRows(text, ScreenCols);
+    for (size_t at = 0; at < rows.size();) {
+        ssize_t n = write(STDOUT_FILENO, rows.data() + at, rows.size() - at);
+        if (n <= 0) return;  // standard output has gone
+        at += (size_t)n;
+    }
 }
 
 void ViewEndStopped(bool shown) {

@@ -100,13 +100,14 @@ void ReportTail(const std::string& TargetFile) {
     SetColor(Palette[0]);
 }
 
-void CountLost(const std::string& why) {
+void CountLost(const std::string& file, const std::string& why) {
     for (LostReason& r : ConvertStats.LostReasons)
         if (r.Why == why) {
             ++r.Count;
+            r.OneFile = r.OneFile && r.File == file;
             return;
         }
-    ConvertStats.LostReasons.push_back(LostReason{why, 1});
+    ConvertStats.LostReasons.push_back(LostReason{why, 1, file, true});
 }
 
 // The mark of a record already stored, with echo off.
@@ -369,7 +370,7 @@ void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const
         } else {
             // A lost record never looks like a stored one, on screen or by ear.
             ++ConvertStats.RecordsLost;
-            CountLost(reason);
+            CountLost(line.Kind == LineCutShort ? SelectedFile : TargetFile, reason);
             SetColor(Palette[LostColour]);
             if (echo) {
                 PutLine("NOT STORED " + TargetFile + ": " + reason);

@@ -26,6 +26,8 @@ extern RunOutcomeState RunOutcome;
 // The status of a run that ends normally, from what it did.
 int ExitStatus();
 
+// Is this the one argument that asks for the usage: -h, --help, -? or /?
+bool IsHelpAsked(const char* argument);
 // Short usage of the options, the prompt, the settings file, the
 // environment and the exit status, on standard output.
 void PrintUsage();

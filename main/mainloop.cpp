@@ -1,5 +1,7 @@
 #include "main/mainloop.h"
 
+#include <sys/stat.h>
+
 #include "base/errtrap.h"
 #include "base/globals.h"
 #include "console/output.h"
@@ -10,6 +12,8 @@
 #include "console/view.h"
 #include "conversion/convert.h"
 #include "dos/closeall.h"
+#include "dos/dospath.h"
+#include "dos/homedir.h"
 #include "dos/errortext.h"
 #include "dos/program.h"
 #include "dos/readline.h"
@@ -27,6 +31,17 @@
 // A name too long for any screen line (a path has a few dozen characters)
 // is shown by its ends, so that the text around it stays in view.
 constexpr size_t LongestShownName = 80;
+
+// Why the capture named with "/F" could not be opened, after its name.
+static std::string OpenFailedWhy(int code, const std::string& name) {
+    if (code == ErrFileNotFound || code == ErrPathNotFound) return " not found";
+    std::string host;
+    struct stat st;
+    if (code == ErrPathFileAccess && DosToHost(name, true, host) == 0 && stat(host.c_str(), &st) == 0 &&
+        S_ISDIR(st.st_mode))
+        return " is a folder, not a file";
+    return " cannot be opened: " + DosErrorText(code, name);
+}
 
 static void StartScreen() {
     Locate(9, 1);
@@ -138,16 +153,18 @@ void MAINLOOP() {
             ErrorStage = StageConvert;
             if (!hostPath && SelectedFile.find_first_of(":\\") == std::string::npos)
                 SelectedFile = DataPath + SelectedFile;
+            if (hostPath) SelectedFile = HomeExpanded(SelectedFile);
             DosFile probe;
+            const std::string probePath = SelectedFile;
             if (int code = DosOpenRead(SelectedFile, probe); code != 0) {
                 ERRTRAP(code);
                 // A cron job must learn that the capture it named was not converted.
                 if (fromCommand) {
+                    // A Linux path is named as typed.
+                    if (hostPath) SelectedFile = CommandFileTyped;
                     RunOutcome.CommandFileFailed = true;
-                    RunOutcome.CommandFileWhy =
-                        "/F: " + SelectedFile +
-                        (code == ErrFileNotFound ? " not found" : " cannot be opened: " + DosErrorText(code, SelectedFile)) +
-                        "; nothing was converted";
+                    RunOutcome.CommandFileWhy = "/F: " + SelectedFile + OpenFailedWhy(code, probePath) +
+                                                "; nothing was converted";
                 }
                 fromCommand = hostPath = false;
                 OpenFailedWindow(code);
@@ -160,6 +177,16 @@ void MAINLOOP() {
             DosCloseAll();
             StatusText = std::string(12, ' ') + "CompuServe Information Manager data converter";
             DRAWHEAD();
+            // The report must be seen: a terminal too small for it is waited on.
+            if (!ViewWaitForSize()) {
+                if (StopAsked()) return;
+                if (fromCommand) {
+                    RunOutcome.CommandFileFailed = true;
+                    RunOutcome.CommandFileWhy = "/F: the terminal stayed smaller than 80x25; nothing was converted";
+                }
+                SelectedFile.clear();
+                break;
+            }
             RunOutcome.Converted = true;
             CONVERT(SelectedFile, DataPath, EchoCapture, VolumeFactor);
             // Stopped by Ctrl+C or a signal: no completion, no hand-over;

@@ -16,6 +16,7 @@
 #include "conversion/convert.h"
 #include "dos/errortext.h"
 #include "dos/program.h"
+#include "main/endline.h"
 #include "toolkit/drawwin.h"
 #include "toolkit/getkey.h"
 
@@ -120,23 +121,26 @@ std::string LostCount() {
     return std::to_string(n) + (n == 1 ? " record" : " records") + " could not be stored";
 }
 
-// The loss: what, and the first reason.
-void LossText(std::string& what, std::string& why) {
+}  // namespace
+
+void LossLines(std::string& what, std::string& why) {
     bool unread = ConvertStats.CaptureUnreadable || ConvertStats.ReadError != 0;
     if (ConvertStats.RecordsLost > 0) {
         what = LostCount() + (unread ? ", and the capture was not read to its end" : "");
-        why = ConvertStats.LostReasons.empty() ? std::string() : ConvertStats.LostReasons[0].Why;
+        if (ConvertStats.LostReasons.empty()) return;
+        const LostReason& first = ConvertStats.LostReasons[0];
+        why = LostText(first);
+        long more = ConvertStats.RecordsLost - first.Count;
+        if (more > 0) why += "; " + std::to_string(more) + (more == 1 ? " more for another reason" : " more for other reasons");
     } else {
         what = "the capture could not be read to its end";
         why = ConvertStats.ReadWhy;
     }
 }
 
-}  // namespace
-
 bool LossSeen() {
     std::string what, why;
-    LossText(what, why);
+    LossLines(what, why);
     if (!View.Terminal) {
         // Nobody can answer; the exit status of the charting program
         // replaces ours, so the loss is said here.
@@ -144,7 +148,7 @@ bool LossSeen() {
         return true;
     }
     what[0] = (char)DosFold(what[0]);
-    std::string key = LOWWIN("NOT STORED", what, (ConvertStats.RecordsLost > 0 ? "First reason: " : "Reason: ") + why,
+    std::string key = LOWWIN("NOT STORED", what, (ConvertStats.RecordsLost > 0 ? "" : "Reason: ") + why,
                              "Any key starts " + TrapFileName + ", Esc ends the run here.");
     return key != "\x1b";
 }

@@ -38,6 +38,11 @@ std::string LOWWIN(const std::string& title, const std::string& line1, const std
 // standard error.
 void NOSTART();
 
+// The run's loss in two lines: what ("2 records could not be stored"), and
+// the first file it struck with the reason in plain words, with how many
+// more records were lost for other reasons.
+void LossLines(std::string& what, std::string& why);
+
 // Before the hand-over, the run's loss (records not stored, a capture not
 // read to its end) is shown and waited on: any key goes on to the charting
 // program, Escape ends the run here (false). The window is taken down again
