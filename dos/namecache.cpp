@@ -167,9 +167,10 @@ void Rescan() {
     for (size_t i = 0; i < Cache.SlotCount; ++i)
         if (Cache.Slots[i] >= 2 && EntryFlags(Cache.Slots[i]) != 0)
             marked.append(1, (char)EntryFlags(Cache.Slots[i])).append(EntryName(Cache.Slots[i])).push_back('\0');
-    size_t keep = Cache.SlotCount;
-    Clear();
-    if (keep > 0) Rebuild(keep, false);
+    // Emptied in place: the buffers take the names read again.
+    if (Cache.SlotCount > 0) memset(Cache.Slots, 0, Cache.SlotCount * sizeof(uint32_t));
+    Cache.TextUsed = Cache.TextDead = 0;
+    Cache.Live = Cache.Removed = 0;
     int fd = Cache.DirFd >= 0 ? openat(Cache.DirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                               : open(Cache.HostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* d = fd < 0 ? nullptr : fdopendir(fd);
