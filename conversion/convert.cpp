@@ -1,44 +1,29 @@
 #include "conversion/convert.h"
 
-#include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 #include "base/datetext.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
-#include "base/numval.h"
 #include "console/output.h"
 #include "console/screen.h"
 #include "console/signals.h"
-#include "console/tone.h"
 #include "conversion/captureday.h"
+#include "conversion/convertreport.h"
 #include "conversion/quotedate.h"
+#include "conversion/quoteline.h"
 #include "conversion/recfmt.h"
-#include "dos/append.h"
-#include "dos/closeall.h"
 #include "dos/devicename.h"
-#include "dos/dospath.h"
 #include "dos/errortext.h"
 #include "dos/readline.h"
-#include "dos/runplan.h"
-
-ConvertStatsState ConvertStats;
+#include "store/append.h"
+#include "store/closeall.h"
+#include "store/runplan.h"
 
 namespace {
 
-// Characters start..start+len-1, counted from 1; empty beyond the end.
-std::string Mid(const std::string& s, size_t start, size_t len) {
-    if (start > s.size()) return "";
-    return s.substr(start - 1, len);
-}
-
-// The numeric value of characters start..start+len-1, as of Mid.
-double FieldValue(const std::string& s, size_t start, size_t len) {
-    if (start > s.size()) return 0;
-    return NumericValue(s.data() + start - 1, std::min(len, s.size() - (start - 1)));
-}
-
-bool IsQuoteLine(const std::string& line) { return line.find('.') == 22; }
+static_assert(RecordMaxLength + 2 <= DosRecordMax, "a whole record is never taken for a torn one");
 
 // A symbol names a file in the data directory and nothing else: no path
 // separator, drive, wildcard or other character DOS forbids in a name.
@@ -50,86 +35,6 @@ bool SymbolIsFileName(const std::string& symbol) {
             if (c == (unsigned char)bad) return false;
     }
     return true;
-}
-
-// Failures stand out against the report in this logical colour.
-constexpr int LostColour = 4;
-
-// The last column a record needs: the date or time of day, columns 63-67.
-constexpr size_t DateColumnEnd = 67;
-
-static_assert(RecordMaxLength + 2 <= DosRecordMax, "a whole record is never taken for a torn one");
-
-// The page boundary a kill cuts a write at, as the report names it.
-const std::string PageText = std::to_string(FileEndPage) + "-byte";
-
-// What the append did at the end of the file: a record torn by a run that
-// was killed, cut off, finished or left; a whole last record given its line
-// end; the DOS end mark removed. Reported on a line of its own and counted.
-void ReportTail(const std::string& TargetFile) {
-    const DosTailNote& note = DosAppendTail;
-    if (note.Kind == DosTailNone && note.Mark == DosTailNone) return;
-    if (CursorCol() != 1) PutLine("");
-    SetColor(Palette[LostColour]);
-    auto why = [](DosTailKind kind) {
-        return kind == DosTailLeftBusy       ? "another run is converting"
-               : kind == DosTailLeftUnlocked ? "the data directory cannot be locked"
-                                             : "the file cannot be shortened";
-    };
-    if (note.Mark == DosTailRepaired) {
-        PutLine("COMPLETED " + TargetFile + ": removed the end-of-file mark");
-    } else if (note.Mark != DosTailNone) {
-        PutLine("END-OF-FILE MARK LEFT IN " + TargetFile + ": " + why(note.Mark));
-    }
-    if (note.Kind == DosTailRepaired) {
-        ++ConvertStats.TornRepaired;
-        PutLine("REPAIRED " + TargetFile + ": removed an incomplete last record of " + std::to_string(note.Bytes) +
-                (note.Bytes == 1 ? " byte" : " bytes") + " cut at a " + PageText + " boundary, as a killed run leaves it");
-    } else if (note.Kind == DosTailFinished) {
-        ++ConvertStats.TornRepaired;
-        PutLine("REPAIRED " + TargetFile + ": completed a last record cut in its volume at a " + PageText +
-                " boundary, as a killed run leaves it");
-    } else if (note.Kind == DosTailCompleted) {
-        PutLine("COMPLETED " + TargetFile + ": added the line end of its last record");
-    } else if (note.Kind == DosTailLineEnded) {
-        PutLine("COMPLETED " + TargetFile + ": added the line end of its last line");
-    } else if (note.Kind != DosTailNone) {
-        ++ConvertStats.TornLeft;
-        PutLine("INCOMPLETE RECORD LEFT IN " + TargetFile + ": " + why(note.Kind));
-    }
-    SetColor(Palette[0]);
-}
-
-void CountLost(const std::string& file, const std::string& why) {
-    for (LostReason& r : ConvertStats.LostReasons)
-        if (r.Why == why) {
-            ++r.Count;
-            r.OneFile = r.OneFile && r.File == file;
-            return;
-        }
-    ConvertStats.LostReasons.push_back(LostReason{why, 1, file, true});
-}
-
-// The mark of a record already stored, with echo off.
-constexpr const char* AlreadyMark = "=";
-
-// Files of this run already warned about.
-std::unordered_set<std::string> DeviceWarned;
-
-// Something stored that the user should look at, on a line of its own.
-void Warn(const std::string& TargetFile, const std::string& what) {
-    int fg = Screen.Fg;
-    if (CursorCol() != 1) PutLine("");
-    SetColor(Palette[LostColour]);
-    PutLine("WARNING " + TargetFile + ": " + what);
-    SetColor(fg);
-}
-
-// A file that DOS takes for a device is stored all the same; the user
-// hears once per file that DOS programs cannot open it.
-void WarnDeviceName(const std::string& TargetFile, const std::string& Symbol) {
-    if (!DosDeviceName(Symbol + ".STK") || !DeviceWarned.insert(TargetFile).second) return;
-    Warn(TargetFile, "DOS takes this name for a device; a DOS program cannot open it");
 }
 
 // A line of the capture as the conversion pass takes it: read once before
@@ -145,303 +50,268 @@ struct CaptureEntry {
     CaptureLineKind Kind = LineShown;
     uint8_t SymbolLength = 0;
     bool DateWarned = false;  // its date is no real date: the next of DateWarnings
-    uint32_t At = 0;      // in CaptureKept: the symbol, then the line with the echo on
-    uint32_t Length = 0;  // of the line there
+    uint32_t At = 0;          // in Kept: the symbol, then the line with the echo on
+    uint32_t Length = 0;      // of the line there
     uint32_t Planned = 0;
 };
-// What of the capture the conversion pass needs: with the echo off, only
-// the symbols.
-std::vector<CaptureEntry> CaptureEntries;
-std::string CaptureKept;
-// The WARNING texts of the records whose date is no real date, in order.
-std::vector<std::string> DateWarnings;
 
-void KeepLine(CaptureLineKind kind, const std::string& symbol, const std::string& text) {
+// What the reading pass leaves for the conversion pass: the lines (with
+// the echo off, only the symbols), the WARNING texts of the records whose
+// date is no real date in order, and how the capture ended.
+struct CapturePlan {
+    std::vector<CaptureEntry> Entries;
+    std::string Kept;
+    std::vector<std::string> DateWarnings;
+    bool Stopped = false;      // a stop came while the capture was read
+    std::string LastLine;      // the line the reading ended at
+    bool LastLineEnded = true;  // it had its line end
+};
+
+// A line into the plan: its kind, the symbol, and the text kept to be shown
+// (len bytes at text; none with the echo off).
+void KeepLine(CapturePlan& plan, CaptureLineKind kind, const std::string& symbol, const char* text, size_t len) {
     CaptureEntry e;
     e.Kind = kind;
     e.SymbolLength = (uint8_t)symbol.size();
-    e.At = (uint32_t)CaptureKept.size();
-    e.Length = (uint32_t)text.size();
-    CaptureKept.append(symbol).append(text);
-    CaptureEntries.push_back(e);
+    e.At = (uint32_t)plan.Kept.size();
+    e.Length = (uint32_t)len;
+    plan.Kept.append(symbol).append(text, len);
+    plan.Entries.push_back(e);
 }
 
-// "1 record", "2 records".
-std::string Count(long n, const char* what) {
-    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+// The next line of the capture into line. False when there is none: at the
+// file's end or with a stop asked for (line kept as it was), or after a
+// read that failed (line "").
+bool NextLine(DosFile& capture, std::string& line, bool& lineEnded) {
+    if (StopAsked() || DosAtEnd(capture)) return false;
+    if (!DosReadLine(capture, line)) {
+        line.clear();
+        return false;
+    }
+    lineEnded = capture.LineEnded;
+    return true;
 }
 
-}  // namespace
+// Buffers kept from line to line: a line costs no allocation for them.
+struct PlanScratch {
+    std::string Target, Template;
+};
 
-// The arguments carry the names of the program-wide variables the caller
-// passes, as the routine's interface names them; in here they are the ones
-// meant.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wshadow"
-void CONVERT(const std::string& SelectedFile, const std::string& DataPath, const float& EchoCapture,
-             const float& VolumeFactor) {
-#pragma GCC diagnostic pop
-    ConvertStats = ConvertStatsState{};
-    DeviceWarned.clear();
-    const bool echo = EchoCapture != 0;
-    std::string CaptureLine, QuoteText, Symbol, TargetFile, QuoteDate, RecordTemplate;
-    float Volume = 0, Price1 = 0, Price2 = 0, Price3 = 0;
-
-    // A stop asked for from here on waits for the record in hand: the loop
-    // below looks at it between records, and the run returns Stopped.
-    Stop.File = SelectedFile;
-    Stop.Records = 0;
-
-    SetTextWindow(8, 24);
-    SetColor(Palette[15], Palette[3]);
-    ClearScreen();
-
-    DosFile capture;
-    if (int code = DosOpenRead(SelectedFile, capture); code != 0) {
-        // Gone since the caller found it: say so and end, nothing was read.
-        ERRTRAP(code);
-        ConvertStats.CaptureUnreadable = true;
-        ConvertStats.ReadWhy = DosErrorText(code, SelectedFile);
-        SetColor(Palette[LostColour]);
-        PutLine("CANNOT READ " + SelectedFile + ": " + ConvertStats.ReadWhy);
-        SetColor(Palette[15]);
-        DosCloseAll();
-        SetTextWindow();
+// A quote line into the plan: its record, or why it can have none.
+void PlanQuote(CapturePlan& plan, const std::string& line, bool lineEnded, const std::string& dataPath, bool echo,
+               float volumeFactor, PlanScratch& scratch) {
+    QuoteFields q = CutQuoteLine(line, volumeFactor);
+    // A time of day is the capture's day; a month and day take the year
+    // that puts them no later than the day after it.
+    DatedQuote dated = DateOfQuote(q.DateColumns);
+    const char* text = line.data() + q.TextAt;
+    size_t length = line.size() - q.TextAt;
+    size_t shown = echo ? length : 0;
+    if (!lineEnded && length < DateColumnEnd) {
+        // The file ends inside this line (a download cut short, a capture
+        // still being written): without its date it is no record.
+        KeepLine(plan, LineCutShort, q.Symbol, text, shown);
         return;
     }
-    std::string today = DateText();
-    StartQuoteDates(CaptureDayOf(capture, today), today);
+    if (!SymbolIsFileName(q.Symbol)) {
+        KeepLine(plan, LineBadSymbol, q.Symbol, text, shown);
+        return;
+    }
+    RECFMT(q.Price1, q.Volume, scratch.Template);
+    std::string record = FormatRecord(scratch.Template, dated.Date, q.Price1, q.Price2, q.Price3, q.Volume);
+    KeepLine(plan, LineRecord, q.Symbol, text, shown);
+    record.append("\r\n");
+    std::string& target = scratch.Target;
+    target.assign(dataPath).append(q.Symbol).append(".STK");
+    plan.Entries.back().Planned = RunPlanAdd(target, record);
+    if (dated.NoRealDate) {
+        plan.Entries.back().DateWarned = true;
+        plan.DateWarnings.push_back(DateWarningText(q.DateColumns, dated));
+    }
+}
 
-    CaptureEntries.clear();
-    CaptureKept.clear();
-    DateWarnings.clear();
-    size_t nextWarning = 0;
+// The reading pass: every line of the capture, each quote line's record in
+// the run's plan. The lines that are not quote lines are kept to be shown;
+// the line after a record is read without being shown.
+CapturePlan PlanCapture(DosFile& capture, const std::string& dataPath, bool echo, float volumeFactor) {
+    static const std::string NoSymbol;
+    CapturePlan plan;
     RunPlanClear();
-    const std::string NoText;
-    bool inputLeft = true;  // false once a read found nothing more
-    bool lineEnded = true;  // CaptureLine had its line end
+    std::string& line = plan.LastLine;
+    PlanScratch scratch;
+    bool more = true;  // false once nothing more is read
     for (;;) {
-        // Pass over the lines that are not quote lines, kept to be shown.
-        while (!IsQuoteLine(CaptureLine) && inputLeft && !StopAsked() && !DosAtEnd(capture)) {
-            if (!DosReadLine(capture, CaptureLine)) {
-                CaptureLine.clear();
-                inputLeft = false;
-                break;
-            }
-            lineEnded = capture.LineEnded;
-            if (echo) KeepLine(LineShown, NoText, CaptureLine);
+        while (!IsQuoteLine(line) && more) {
+            more = NextLine(capture, line, plan.LastLineEnded);
+            if (more && echo) KeepLine(plan, LineShown, NoSymbol, line.data(), line.size());
         }
         // A stop while the capture is read ends the run before its first record.
         if (StopAsked()) {
-            ConvertStats.Stopped = true;
-            break;
+            plan.Stopped = true;
+            plan.Entries.clear();
+            return plan;
         }
         // The last line of the file is converted too when it is a quote line.
-        if (!IsQuoteLine(CaptureLine)) break;
-
-        size_t firstNonBlank = CaptureLine.find_first_not_of(' ');
-        QuoteText.assign(CaptureLine, firstNonBlank);
-
-        Symbol.assign(QuoteText, 0, 7);
-        Symbol.erase(Symbol.find_last_not_of(' ') + 1);
-        size_t blank = Symbol.find(' ');
-        if (blank != std::string::npos) Symbol[blank] = '_';
-        TargetFile.assign(DataPath).append(Symbol).append(".STK");
-
-        Volume = ToSingle((double)VolumeFactor * FieldValue(QuoteText, 10, 8));
-        Price1 = ToSingle(FieldValue(QuoteText, 19, 8));
-        Price2 = ToSingle(FieldValue(QuoteText, 29, 8));
-        Price3 = ToSingle(FieldValue(QuoteText, 39, 8));
-
-        // A time of day is the capture's day; a month and day take the year
-        // that puts them no later than the day after it.
-        DatedQuote dated = DateOfQuote(Mid(QuoteText, 63, 5));
-        QuoteDate = dated.Date;
-
-        RECFMT(Price1, Volume, RecordTemplate);
-        std::string record = FormatRecord(RecordTemplate, QuoteDate, Price1, Price2, Price3, Volume);
-
-        if (!lineEnded && QuoteText.size() < DateColumnEnd) {
-            // The file ends inside this line (a download cut short, a capture
-            // still being written): without its date it is no record.
-            KeepLine(LineCutShort, Symbol, echo ? QuoteText : NoText);
-        } else if (!SymbolIsFileName(Symbol)) {
-            KeepLine(LineBadSymbol, Symbol, echo ? QuoteText : NoText);
-        } else {
-            KeepLine(LineRecord, Symbol, echo ? QuoteText : NoText);
-            record.append("\r\n");
-            CaptureEntries.back().Planned = RunPlanAdd(TargetFile, record);
-            if (dated.NoRealDate) {
-                CaptureEntries.back().DateWarned = true;
-                DateWarnings.push_back(DateWarningText(Mid(QuoteText, 63, 5), dated));
-            }
-        }
-
-        // The line after a record is read without being shown.
-        CaptureLine.clear();
-        if (inputLeft && !StopAsked() && !DosAtEnd(capture) && !DosReadLine(capture, CaptureLine)) {
-            CaptureLine.clear();
-            inputLeft = false;
-        }
-        lineEnded = capture.LineEnded;
+        if (!IsQuoteLine(line)) return plan;
+        PlanQuote(plan, line, plan.LastLineEnded, dataPath, echo, volumeFactor, scratch);
+        more = more && NextLine(capture, line, plan.LastLineEnded);
+        if (!more) line.clear();
     }
-    // A stop while the capture was read: nothing is converted.
-    if (ConvertStats.Stopped) CaptureEntries.clear();
+}
 
-    std::string record;
-    for (const CaptureEntry& line : CaptureEntries) {
-        // A stop comes between records: the one before is whole.
-        if (StopAsked()) {
-            ConvertStats.Stopped = true;
-            break;
+// The conversion pass's state: where the next date warning is, and the
+// files of this run already warned about as device names.
+struct StoreState {
+    size_t NextWarning = 0;
+    std::unordered_set<std::string> DeviceWarned;
+};
+
+void CountLost(ConvertResult& result, const std::string& file, const std::string& why) {
+    ++result.RecordsLost;
+    for (LostReason& r : result.LostReasons)
+        if (r.Why == why) {
+            ++r.Count;
+            r.OneFile = r.OneFile && r.File == file;
+            return;
         }
-        QuoteText.assign(CaptureKept, line.At + line.SymbolLength, line.Length);
+    result.LostReasons.push_back(LostReason{why, 1, file, true});
+}
+
+// A record torn by a killed run, mended before the append or left.
+void CountTail(ConvertResult& result, const DosTailNote& note) {
+    if (note.Kind == DosTailRepaired || note.Kind == DosTailFinished) {
+        ++result.TornRepaired;
+    } else if (note.Kind != DosTailNone && note.Kind != DosTailCompleted && note.Kind != DosTailLineEnded) {
+        ++result.TornLeft;
+    }
+}
+
+// A planned record appended to target, and what the user hears of its file:
+// the file's end, a device name (once per file), a date no rule makes
+// real. False when a stop came while it waited for another run: the line is
+// not converted.
+bool StoreRecord(const CaptureEntry& line, const CapturePlan& plan, const std::string& symbol,
+                 const std::string& target, StoreState& state, ConvertResult& result, RecordFate& fate,
+                 std::string& reason) {
+    DosAppended done = DosAppendRecord(target, line.Planned);
+    if (done.Stopped) return false;
+    bool stored = done.Code == 0;
+    fate = !stored ? RecordLost : done.Skipped ? RecordAlready : RecordStored;
+    if (!stored) {
+        ERRTRAP(done.Code);
+        reason = DosErrorText(done.Code, target);
+    }
+    CountTail(result, done.Tail);
+    ReportTail(target, done.Tail);
+    // A file that DOS takes for a device is stored all the same; the user
+    // hears once per file that DOS programs cannot open it.
+    if (stored && DosDeviceName(symbol + ".STK") && state.DeviceWarned.insert(target).second)
+        ReportWarning(target, "DOS takes this name for a device; a DOS program cannot open it");
+    if (line.DateWarned) {
+        const std::string& warning = plan.DateWarnings[state.NextWarning++];
+        if (fate == RecordStored) {
+            ++result.DatesNotReal;
+            ReportWarning(target, warning);
+        }
+    }
+    if (fate == RecordStored && done.FirstInRun) ++result.FilesStored;
+    return true;
+}
+
+// The conversion pass: each line of the plan shown, or its record stored
+// (one write of the whole record, the file open only for it) and reported.
+// A stop comes between records: the one before is whole.
+void StoreRecords(const CapturePlan& plan, const std::string& selectedFile, const std::string& dataPath, bool echo,
+                  ConvertResult& result) {
+    StoreState state;
+    std::string quoteText, symbol, target, record, reason;
+    for (const CaptureEntry& line : plan.Entries) {
+        if (StopAsked()) {
+            result.Stopped = true;
+            return;
+        }
+        quoteText.assign(plan.Kept, line.At + line.SymbolLength, line.Length);
         if (line.Kind == LineShown) {
-            PutLine(QuoteText);
+            PutLine(quoteText);
             continue;
         }
         SetColor(Palette[0]);
-        Symbol.assign(CaptureKept, line.At, line.SymbolLength);
-        TargetFile.assign(DataPath).append(Symbol).append(".STK");
-
-        // One write of the whole record; the file is open only for it.
-        bool stored = false, already = false, firstInFile = false;
-        std::string reason;
+        symbol.assign(plan.Kept, line.At, line.SymbolLength);
+        target.assign(dataPath).append(symbol).append(".STK");
+        RecordFate fate = RecordLost;
+        record.clear();
         if (line.Kind == LineCutShort) {
             reason = "line cut short";
         } else if (line.Kind == LineBadSymbol) {
             ERRTRAP(ErrBadFileName);
             reason = "symbol is not a file name";
         } else {
-            DosAppended done;
-            int code = DosAppendRecord(TargetFile, line.Planned, done);
+            if (!StoreRecord(line, plan, symbol, target, state, result, fate, reason)) {
+                result.Stopped = true;
+                return;
+            }
             record.assign(RunPlanRecord(line.Planned));
             record.resize(record.size() - 2);
-            if (code == DosStopped) {
-                // Stopped while waiting for another run: this line is not converted.
-                ConvertStats.Stopped = true;
-                break;
-            }
-            stored = code == 0;
-            already = stored && done.Skipped;
-            firstInFile = stored && done.FirstInRun;
-            if (!stored) {
-                ERRTRAP(code);
-                reason = DosErrorText(code, TargetFile);
-            }
-            ReportTail(TargetFile);
-            if (stored) WarnDeviceName(TargetFile, Symbol);
-            if (line.DateWarned) {
-                const std::string& warning = DateWarnings[nextWarning++];
-                if (stored && !already) {
-                    ++ConvertStats.DatesNotReal;
-                    Warn(TargetFile, warning);
-                }
-            }
         }
-
-        if (already) {
-            // Converted before: nothing written, nothing lost.
-            ++ConvertStats.RecordsAlready;
-            if (echo) {
-                PutLine("ALREADY STORED " + TargetFile);
-                SetColor(Palette[15]);
-                PutText(std::string(8, ' '));
-                PutLine(record);
-                SetColor(Palette[0]);
-            } else {
-                PutText(AlreadyMark);
-            }
-        } else if (stored) {
-            ++ConvertStats.RecordsStored;
-            if (firstInFile) ++ConvertStats.FilesStored;
-            if (echo) {
-                PutText("Updating file " + TargetFile + ":  ");
-                PutLine(QuoteText);
-                SetColor(Palette[15]);
-                PutText(std::string(8, ' '));
-                PutLine(record);
-                PutLine(" \xC4\xC4\xC4\xC4\xC4> " + TargetFile);
-                SetColor(Palette[0]);
-            } else {
-                PutText(".");
-            }
-            Tone(16000, BeepTicks);
-        } else {
-            // A lost record never looks like a stored one, on screen or by ear.
-            ++ConvertStats.RecordsLost;
-            CountLost(line.Kind == LineCutShort ? SelectedFile : TargetFile, reason);
-            SetColor(Palette[LostColour]);
-            if (echo) {
-                PutLine("NOT STORED " + TargetFile + ": " + reason);
-                PutText(std::string(8, ' '));
-                PutLine(QuoteText);
-            } else {
-                PutText("!");
-            }
-            SetColor(Palette[0]);
-            Tone(500, BeepTicks);
-        }
-
-        Stop.Records = ConvertStats.RecordsStored;
+        if (fate == RecordAlready) ++result.RecordsAlready;
+        if (fate == RecordStored) ++result.RecordsStored;
+        if (fate == RecordLost) CountLost(result, line.Kind == LineCutShort ? selectedFile : target, reason);
+        ReportRecord(fate, echo, target, quoteText, record, reason);
+        Stop.Records = result.RecordsStored;
     }
+}
+
+// The file ends inside a line that is no quote line: perhaps other text,
+// perhaps a quote cut before its price. A Ctrl+Z end mark is an end made on
+// purpose.
+bool MayBeCut(const ConvertResult& result, const CapturePlan& plan) {
+    return result.ReadError == 0 && !result.Stopped && !plan.LastLineEnded && !IsQuoteLine(plan.LastLine) &&
+           plan.LastLine.find_first_not_of("\x1a") != std::string::npos;
+}
+
+}  // namespace
+
+ConvertResult CONVERT(const std::string& selectedFile, const std::string& dataPath, const float& echoCapture,
+                      const float& volumeFactor) {
+    ConvertResult result;
+    const bool echo = echoCapture != 0;
+    // A stop asked for from here on waits for the record in hand: the loops
+    // look at it between records, and the run returns Stopped.
+    Stop.File = selectedFile;
+    Stop.Records = 0;
+    SetTextWindow(8, 24);
+    SetColor(Palette[15], Palette[3]);
+    ClearScreen();
+
+    DosFile capture;
+    if (int code = DosOpenRead(selectedFile, capture); code != 0) {
+        // Gone since the caller found it: say so and end, nothing was read.
+        ERRTRAP(code);
+        result.CaptureUnreadable = true;
+        result.ReadWhy = DosErrorText(code, selectedFile);
+        ReportUnreadable(selectedFile, result.ReadWhy);
+        DosCloseAll();
+        SetTextWindow();
+        return result;
+    }
+    std::string today = DateText();
+    StartQuoteDates(CaptureDayOf(capture, today), today);
+
+    CapturePlan plan = PlanCapture(capture, dataPath, echo, volumeFactor);
+    result.Stopped = plan.Stopped;
+    if (!result.Stopped) StoreRecords(plan, selectedFile, dataPath, echo, result);
 
     // A read that failed ended the reading; nothing has failed since.
-    if (capture.ReadError != 0) ERRTRAP(capture.ReadError);
-    ConvertStats.ReadError = capture.ReadError;
+    result.ReadError = capture.ReadError;
+    if (result.ReadError != 0) {
+        ERRTRAP(result.ReadError);
+        result.ReadWhy = DosErrorText(result.ReadError, selectedFile);
+    }
+    result.CaptureMayBeCut = MayBeCut(result, plan);
     long linesRead = capture.LinesRead;
     DosClose(capture);
     DosCloseAll();
-    if (ConvertStats.ReadError == 0 && !ConvertStats.Stopped) {
-        PutLine("END OF DATA");
-    } else {
-        // Not the end of the capture: what follows is not converted.
-        int fg = Screen.Fg;
-        SetColor(Palette[LostColour]);
-        if (ConvertStats.ReadError != 0) {
-            ConvertStats.ReadWhy = DosErrorText(ConvertStats.ReadError, SelectedFile);
-            PutLine("CANNOT READ " + SelectedFile + " after line " + std::to_string(linesRead) + ": " +
-                    ConvertStats.ReadWhy);
-        }
-        if (ConvertStats.Stopped) PutLine(StopText());
-        SetColor(fg);
-    }
-    if (ConvertStats.RecordsLost > 0) {
-        SetColor(Palette[LostColour]);
-        PutLine(Count(ConvertStats.RecordsLost, "record") + " could not be stored");
-        // Without the echo no line said why: each reason once, with its count.
-        if (!echo)
-            for (const LostReason& r : ConvertStats.LostReasons)
-                PutLine("  " + std::to_string(r.Count) + " not stored: " + r.Why);
-        SetColor(Palette[0]);
-    }
-    if (ConvertStats.RecordsAlready > 0)
-        PutLine(Count(ConvertStats.RecordsAlready, "record") + " already stored, not appended again");
-    if (ConvertStats.DatesNotReal > 0) {
-        SetColor(Palette[LostColour]);
-        PutLine(Count(ConvertStats.DatesNotReal, "record") + " with a date that is no real date: see " +
-                (ConvertStats.DatesNotReal == 1 ? "its WARNING line" : "the WARNING lines"));
-        SetColor(Palette[0]);
-    }
-    if (std::string note = QuoteDayNote(SelectedFile); !note.empty()) PutLine(note);
-    if (ConvertStats.TornRepaired > 0 || ConvertStats.TornLeft > 0) {
-        SetColor(Palette[LostColour]);
-        if (ConvertStats.TornRepaired > 0)
-            PutLine(Count(ConvertStats.TornRepaired, "incomplete last record") + " cut at a " + PageText +
-                    " boundary mended");
-        if (ConvertStats.TornLeft > 0) PutLine(Count(ConvertStats.TornLeft, "incomplete record") + " left in place");
-        SetColor(Palette[0]);
-    }
-    if (ConvertStats.ReadError == 0 && !ConvertStats.Stopped && !lineEnded && !IsQuoteLine(CaptureLine) &&
-        CaptureLine.find_first_not_of("\x1a") != std::string::npos) {
-        // The file ends inside a line that is no quote line: perhaps other
-        // text, perhaps a quote cut before its price. It cannot be told, so
-        // the status stays; a Ctrl+Z end mark is an end made on purpose.
-        ConvertStats.CaptureMayBeCut = true;
-        int fg = Screen.Fg;
-        SetColor(Palette[LostColour]);
-        PutLine("The capture may have been cut short: its last line has no line end");
-        SetColor(fg);
-    }
+    ReportEnd(result, selectedFile, linesRead, echo);
     SetTextWindow();
+    return result;
 }

@@ -5,6 +5,7 @@
 
 #include "base/calendar.h"
 #include "conversion/fixdate.h"
+#include "conversion/quoteline.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ constexpr size_t KnownMax = 4096;
 
 DatedQuote DateQuote(const std::string& columns, const std::string& captureDay) {
     DatedQuote q;
-    if (columns.size() >= 3 && columns[2] == ':') {
+    if (columns.size() > TimeColonColumn - DateColumn && columns[TimeColonColumn - DateColumn] == ':') {
         q.TimeOfDay = true;
         q.Date = StoredDay(captureDay);
         return q;

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     float factor = Factors[(mode >> 1) & 7];
     // The data path as the settings give it: a DOS path with its backslash.
     std::string dataPath = dataDir + "\\";
-    CONVERT(capture, dataPath, echo, factor);
+    ConvertResult result = CONVERT(capture, dataPath, echo, factor);
 
     // Only the data directory and the capture beside it.
     for (const std::string& n : DirNames(root))
@@ -57,6 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         records += (long)lines.size();
         unlink(path.c_str());
     }
-    if (records != ConvertStats.RecordsStored) Fail("records stored", std::to_string(records));
+    if (records != result.RecordsStored) Fail("records stored", std::to_string(records));
     return 0;
 }

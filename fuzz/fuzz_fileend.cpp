@@ -21,9 +21,9 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "dos/append.h"
-#include "dos/fileend.h"
-#include "dos/runplan.h"
+#include "store/append.h"
+#include "store/fileend.h"
+#include "store/runplan.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -134,8 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint32_t> planned;
     for (const std::string& r : records) planned.push_back(RunPlanAdd(dosPath, r + "\r\n"));
     for (uint32_t n : planned) {
-        DosAppended done;
-        int code = DosAppendRecord(dosPath, n, done);
+        int code = DosAppendRecord(dosPath, n).Code;
         if (code != 0) Fail("append failed", std::to_string(code));
     }
     std::string got = ReadBytes(path);

@@ -28,9 +28,9 @@
 #include "base/dosfold.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
-#include "dos/append.h"
-#include "dos/closeall.h"
-#include "dos/namecache.h"
+#include "store/append.h"
+#include "store/closeall.h"
+#include "store/namecache.h"
 #include "fuzz/fuzz_support.h"
 
 #ifdef RAVLET_FUZZ_LISTING

@@ -7,8 +7,9 @@
 #include "console/signals.h"
 #include "conversion/convert.h"
 #include "dos/dospath.h"
-#include "dos/program.h"
+#include "handover/program.h"
 #include "main/endline.h"
+#include "main/exitstatus.h"
 #include "main/windows.h"
 
 namespace {

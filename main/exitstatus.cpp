@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "conversion/convert.h"
-#include "dos/program.h"
+#include "handover/program.h"
 
 RunOutcomeState RunOutcome;
+ConvertResult ConvertStats;
 
 int ExitStatus() {
     // 130 and death by signal are decided where a stop ends the program (ravlet.cpp).

@@ -14,6 +14,8 @@
 #pragma once
 #include <string>
 
+#include "conversion/convertresult.h"
+
 struct RunOutcomeState {
     bool CommandFileFailed = false;  // the capture named with "/F" was not converted
     std::string CommandFileWhy;      // why, for a line on standard error
@@ -22,6 +24,10 @@ struct RunOutcomeState {
 };
 
 extern RunOutcomeState RunOutcome;
+
+// What the run's conversion returned (all 0 when none ran).
+using ConvertStatsState = ConvertResult;
+extern ConvertResult ConvertStats;
 
 // The status of a run that ends normally, from what it did.
 int ExitStatus();

@@ -11,11 +11,11 @@
 #include "console/transcript.h"
 #include "console/view.h"
 #include "conversion/convert.h"
-#include "dos/closeall.h"
 #include "dos/dospath.h"
 #include "dos/homedir.h"
+#include "store/closeall.h"
 #include "dos/errortext.h"
-#include "dos/program.h"
+#include "handover/program.h"
 #include "dos/readline.h"
 #include "main/cmdline.h"
 #include "main/complete.h"
@@ -188,7 +188,7 @@ void MAINLOOP() {
                 break;
             }
             RunOutcome.Converted = true;
-            CONVERT(SelectedFile, DataPath, EchoCapture, VolumeFactor);
+            ConvertStats = CONVERT(SelectedFile, DataPath, EchoCapture, VolumeFactor);
             // Stopped by Ctrl+C or a signal: no completion, no hand-over;
             // the report says where the run stopped.
             if (ConvertStats.Stopped) {

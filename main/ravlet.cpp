@@ -8,17 +8,19 @@
 
 #include "base/datetext.h"
 #include "console/keys.h"
+#include "console/output.h"
 #include "console/signals.h"
 #include "console/tone.h"
 #include "console/transcript.h"
 #include "console/view.h"
 #include "conversion/convert.h"
-#include "dos/program.h"
+#include "handover/program.h"
 #include "main/cmdline.h"
 #include "main/endline.h"
 #include "main/exitstatus.h"
 #include "main/mainloop.h"
 #include "main/startup.h"
+#include "store/dirlock.h"
 
 // A stop asked for by Ctrl+C or a signal: the loops have returned, and the
 // program ends here, with the stop's line on the bottom row unless the
@@ -31,6 +33,14 @@ static int EndStopped() {
         DieBy(sig);
     }
     return 130;
+}
+
+// The wait for another run's lock on the data directory: its line shown
+// once, Ctrl+C typed in the terminal taken in, a stop ending the wait.
+static bool WaitForOtherRun(const std::string& notice) {
+    if (!notice.empty()) PutNotice(notice);
+    ViewAfterOutput();
+    return StopAsked();
 }
 
 int main(int argc, char** argv) {
@@ -56,6 +66,7 @@ int main(int argc, char** argv) {
         TranscriptStart(STDOUT_FILENO);
     }
 
+    DirLockOnWait(WaitForOtherRun);
     STARTUP();
     MAINLOOP();
     if (StopAsked()) return EndStopped();

@@ -13,7 +13,7 @@
 #include "console/view.h"
 #include "dos/dosboxconf.h"
 #include "dos/dospath.h"
-#include "dos/launcher.h"
+#include "handover/launcher.h"
 #include "dos/readline.h"
 #include "main/cmdline.h"
 #include "toolkit/setcolor.h"

@@ -15,8 +15,9 @@
 #include "console/view.h"
 #include "conversion/convert.h"
 #include "dos/errortext.h"
-#include "dos/program.h"
+#include "handover/program.h"
 #include "main/endline.h"
+#include "main/exitstatus.h"
 #include "toolkit/drawwin.h"
 #include "toolkit/getkey.h"
 

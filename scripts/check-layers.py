@@ -2,7 +2,9 @@
 """Checks the layering of the source tree from its #include lines.
 
 Each source folder is a layer and may include only its own folder and the
-folders below it; no file may take part in an include circle, counting a
+folders below it, save the few pairs kept apart below (the DOS world and
+the store hand what the user must hear back to their callers, so they
+include nothing of the console); no file may take part in an include circle, counting a
 header and its .cpp as one unit (a routine's home). The tests' folders follow
 the same order: tests/<folder> may include the source layers up to its own,
 plus tests/support and tests/e2e's own headers.
@@ -13,7 +15,9 @@ import re
 import sys
 
 # Lowest first.
-LAYERS = ["console", "base", "dos", "toolkit", "conversion", "main"]
+LAYERS = ["console", "base", "dos", "store", "handover", "toolkit", "conversion", "main"]
+# Layers that may not include a given lower one.
+APART = {"dos": {"console"}, "store": {"console"}}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -50,6 +54,8 @@ def main(root):
                     continue
                 if LAYERS.index(top) > LAYERS.index(layer):
                     faults.append(f"{rel}: includes \"{inc}\" from the higher layer {top}/")
+                elif top in APART.get(layer, ()):
+                    faults.append(f"{rel}: includes \"{inc}\", but {layer}/ keeps apart from {top}/")
                 if unit(inc) != unit(rel):
                     graph.setdefault(unit(rel), set()).add(unit(inc))
     # Include circles between units, by depth-first search.

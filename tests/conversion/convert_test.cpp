@@ -44,6 +44,7 @@ struct ConvertTest : ::testing::Test {
     std::string Dir;   // host directory in Root, also the data directory
     std::string Data;  // Dir with its trailing separator
     std::vector<ToneEvent> ToneLog;
+    ConvertResult Result;  // of the last run
 
     void SetUp() override {
         ResetScreen();
@@ -73,7 +74,7 @@ struct ConvertTest : ::testing::Test {
         return path;
     }
     void Run(const std::string& bytes, float echo = -1, float factor = 1) {
-        CONVERT(Capture(bytes), Data, echo, factor);
+        Result = CONVERT(Capture(bytes), Data, echo, factor);
     }
     std::string Stk(const std::string& name) {
         std::ifstream in(Dir + "/" + name, std::ios::binary);
@@ -123,8 +124,8 @@ TEST_F(ConvertTest, WorkedExamplesGiveTheirRecordsByteForByte) {
     Run("\r\n" + Quote("ABC D", "1234", "9.875", "9.500", "10.125", "15:42") + "\r\n", -1, 100);
     EXPECT_EQ(Stk("ABC_D.STK"), "\"1992-05-14\",9.875,9.500,%10.125,123400\r\n");
     EXPECT_EQ(Written(), (std::vector<std::string>{"ABC_D.STK", "XYZ.STK"}));
-    EXPECT_EQ(ConvertStats.RecordsStored, 1);
-    EXPECT_EQ(ConvertStats.RecordsLost, 0);
+    EXPECT_EQ(Result.RecordsStored, 1);
+    EXPECT_EQ(Result.RecordsLost, 0);
 }
 
 TEST_F(ConvertTest, ADosDataPathOnAMappedDrive) {
@@ -132,7 +133,7 @@ TEST_F(ConvertTest, ADosDataPathOnAMappedDrive) {
     fs::create_directory(Dir + "/DATA");
     std::string q = Quote("XYZ", "12345", "45.250", "44.125", "44.875", "05/14");
     Capture(q + "\r\n");
-    CONVERT("Q:\\CAPTURE.TXT", "Q:\\DATA\\", -1, 1);
+    Result = CONVERT("Q:\\CAPTURE.TXT", "Q:\\DATA\\", -1, 1);
     unsetenv("RAVLET_DRIVE_Q");
     EXPECT_EQ(Stk("DATA/XYZ.STK"), "\"1992-05-14\",45.250,44.125,44.875,12345\r\n");
     EXPECT_EQ(Shown(), Rows({q, "Updating file Q:\\DATA\\XYZ.STK:  " + q,
@@ -191,7 +192,7 @@ TEST_F(ConvertTest, EchoOffShowsOneDotPerRecordThenTheEnd) {
     EXPECT_EQ(Shown(), (std::vector<std::string>{"...END OF DATA"}));
     for (int c = 1; c <= 3; ++c) EXPECT_EQ(CellAt(8, c).Fg, 0);
     EXPECT_EQ(CellAt(8, 4).Fg, 0);
-    EXPECT_EQ(ConvertStats.RecordsStored, 3);
+    EXPECT_EQ(Result.RecordsStored, 3);
     EXPECT_EQ(ToneLog.size(), 3u);
 }
 
@@ -331,8 +332,8 @@ TEST_F(ConvertTest, ConvertingTwiceAddsNothing) {
     Run(bytes, 0);
     Run(bytes, 0);
     EXPECT_EQ(Stk("XYZ.STK"), r + "\r\n");
-    EXPECT_EQ(ConvertStats.RecordsStored, 0);  // counts the last run only
-    EXPECT_EQ(ConvertStats.RecordsAlready, 1);
+    EXPECT_EQ(Result.RecordsStored, 0);  // counts the last run only
+    EXPECT_EQ(Result.RecordsAlready, 1);
     EXPECT_EQ(Shown(), (std::vector<std::string>{"=END OF DATA", "1 record already stored, not appended again"}));
     EXPECT_EQ(ToneLog.size(), 1u);  // of the first run's record
 
@@ -359,7 +360,7 @@ TEST_F(ConvertTest, ARecordItsFileHeldBeforeTheRunIsNotAppendedAgain) {
 
     // The same capture twice: the files byte for byte as after the first.
     Run(day1 + day2, 0);
-    EXPECT_EQ(ConvertStats.RecordsStored, 6);  // the equal lines of one capture both
+    EXPECT_EQ(Result.RecordsStored, 6);  // the equal lines of one capture both
     std::string aaa = Stk("AAA.STK"), bbb = Stk("BBB.STK");
     EXPECT_EQ(aaa,
               "\"1992-05-12\",1.000,1.000,1.000,1\r\n\"1992-05-12\",1.000,1.000,1.000,1\r\n"
@@ -369,21 +370,21 @@ TEST_F(ConvertTest, ARecordItsFileHeldBeforeTheRunIsNotAppendedAgain) {
     EXPECT_EQ(Stk("AAA.STK"), aaa);
     EXPECT_EQ(Stk("BBB.STK"), bbb);
     EXPECT_EQ(Shown(), (std::vector<std::string>{"======END OF DATA", "6 records already stored, not appended again"}));
-    EXPECT_EQ(ConvertStats.RecordsAlready, 6);
-    EXPECT_EQ(ConvertStats.RecordsLost, 0);
+    EXPECT_EQ(Result.RecordsAlready, 6);
+    EXPECT_EQ(Result.RecordsLost, 0);
 
     // A capture with one more day: only that day goes in.
     ResetScreen();
     Run(day1 + day2 + day3, 0);
     EXPECT_EQ(Shown(), (std::vector<std::string>{"======..END OF DATA", "6 records already stored, not appended again"}));
-    EXPECT_EQ(ConvertStats.RecordsStored, 2);
+    EXPECT_EQ(Result.RecordsStored, 2);
     EXPECT_EQ(Stk("AAA.STK"), aaa + "\"1992-05-14\",1.000,1.000,1.000,6\r\n");
     EXPECT_EQ(Stk("CCC.STK"), "\"1992-05-14\",1.000,1.000,1.000,7\r\n");
 
     // One copy more in the capture than the file holds: that copy goes in.
     Run(day1 + line("AAA", "1", "05/12"), 0);
-    EXPECT_EQ(ConvertStats.RecordsStored, 1);
-    EXPECT_EQ(ConvertStats.RecordsAlready, 3);
+    EXPECT_EQ(Result.RecordsStored, 1);
+    EXPECT_EQ(Result.RecordsAlready, 3);
     EXPECT_EQ(Stk("AAA.STK"), aaa + "\"1992-05-14\",1.000,1.000,1.000,6\r\n\"1992-05-12\",1.000,1.000,1.000,1\r\n");
 }
 
@@ -426,14 +427,14 @@ TEST_F(ConvertTest, ConvertingAgainAddsNothingInAnyOrderOfDates) {
         long stored = 0;
         for (const std::string& capture : c.Captures) {
             Run(capture, 0);
-            stored += ConvertStats.RecordsStored;
+            stored += Result.RecordsStored;
         }
         EXPECT_EQ(stored, c.Stored);
         std::string xyz = Stk("XYZ.STK"), abc = Stk("ABC.STK");
         for (const std::string& capture : c.Captures) {
             Run(capture, 0);
-            EXPECT_EQ(ConvertStats.RecordsStored, 0);
-            EXPECT_EQ(ConvertStats.RecordsLost, 0);
+            EXPECT_EQ(Result.RecordsStored, 0);
+            EXPECT_EQ(Result.RecordsLost, 0);
         }
         EXPECT_EQ(Stk("XYZ.STK"), xyz);
         EXPECT_EQ(Stk("ABC.STK"), abc);
@@ -465,8 +466,8 @@ TEST_F(ConvertTest, AFileThatMayNotBeReadGetsNoRecordBehindAnEndNotSeen) {
         Run(Quote("WO", "1", "1.000", "1.000", "1.000", "05/13") + "\r\n" +
                 Quote("WO", "2", "1.000", "1.000", "1.000", "05/14") + "\r\n",
             0);
-        return std::to_string(ConvertStats.RecordsLost) + " lost, error " + std::to_string(LastErrorCode) + ": " +
-               ConvertStats.LostReasons.at(0).Why;
+        return std::to_string(Result.RecordsLost) + " lost, error " + std::to_string(LastErrorCode) + ": " +
+               Result.LostReasons.at(0).Why;
     });
     EXPECT_EQ(outcome, "2 lost, error " + std::to_string(ErrPermissionDenied) +
                            ": cannot read the file to check its end and the records it holds: permission denied");
@@ -483,8 +484,8 @@ TEST_F(ConvertTest, AFullDiskLeavesNoEmptyFile) {
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit lim = {0, 0};  // not a byte more
         setrlimit(RLIMIT_FSIZE, &lim);
-        CONVERT(path, Data, 0, 1);
-        return std::to_string(ConvertStats.RecordsLost) + " lost: " + ConvertStats.LostReasons.at(0).Why;
+        Result = CONVERT(path, Data, 0, 1);
+        return std::to_string(Result.RecordsLost) + " lost: " + Result.LostReasons.at(0).Why;
     });
     EXPECT_EQ(outcome, "4 lost: disk full");
     EXPECT_TRUE(Written().empty());
@@ -510,7 +511,7 @@ TEST_F(ConvertTest, AFileAnotherToolSortedHoldsItsRecordsAsWell) {
     }
     Run(capture, 0);
     EXPECT_EQ(Stk("XYZ.STK"), sorted);
-    EXPECT_EQ(ConvertStats.RecordsAlready, 4);
+    EXPECT_EQ(Result.RecordsAlready, 4);
     // An older day than all the capture's, held far back, is found too.
     Run(Quote("XYZ", "101", "2.000", "2.000", "2.000", "01/01") + "\r\n", 0);
     EXPECT_EQ(Stk("XYZ.STK"), sorted);
@@ -544,7 +545,7 @@ TEST_F(ConvertTest, TheEndOfAFileIsMendedAndSaidSo) {
         std::vector<std::string> shown = c.Said;
         shown.push_back(".END OF DATA");
         EXPECT_EQ(Shown(), Rows(shown));
-        EXPECT_EQ(ConvertStats.TornRepaired + ConvertStats.TornLeft, 0);
+        EXPECT_EQ(Result.TornRepaired + Result.TornLeft, 0);
     }
 }
 
@@ -560,8 +561,8 @@ TEST_F(ConvertTest, ADosDeviceNameIsStoredAndWarnedOfOncePerFile) {
     std::string warn = ": DOS takes this name for a device; a DOS program cannot open it";
     EXPECT_EQ(Shown(), Rows({"WARNING " + Data + "PRN.STK" + warn, "..", "WARNING " + Data + "com1.STK" + warn,
                              "...END OF DATA"}));
-    EXPECT_EQ(ConvertStats.RecordsStored, 5);
-    EXPECT_EQ(ConvertStats.RecordsLost, 0);
+    EXPECT_EQ(Result.RecordsStored, 5);
+    EXPECT_EQ(Result.RecordsLost, 0);
 }
 
 // Sets when path was last written: local time, as the user's clock shows it.
@@ -623,11 +624,11 @@ TEST_F(ConvertTest, QuotesAreDatedByTheDayTheCaptureWasSavedWhenThatIsBeforeToda
         Screen.ScrolledOut.clear();
         std::string capture = Capture(WhensCapture());
         SavedAt(capture, c.Saved[0], c.Saved[1], c.Saved[2], c.Saved[3], c.Saved[4]);
-        CONVERT(capture, Data, 0, 1);
+        Result = CONVERT(capture, Data, 0, 1);
         EXPECT_EQ(Stk("T.STK"), WhensFile(c.Dates)) << c.Why;
         std::string note = "time-of-day quotes dated " + c.Dates[0] + ", the day CAPTURE.TXT was saved";
         EXPECT_EQ(ShownHas(note), c.Noted) << c.Why;
-        EXPECT_EQ(ConvertStats.DatesNotReal, 0) << c.Why;
+        EXPECT_EQ(Result.DatesNotReal, 0) << c.Why;
     }
 }
 
@@ -635,7 +636,7 @@ TEST_F(ConvertTest, ACaptureSavedBeforeMidnightAndConvertedAgainAfterItAddsNothi
     SetDateForTests("12-31-2026");
     std::string capture = Capture(WhensCapture());
     SavedAt(capture, 2026, 12, 31, 23, 57);
-    CONVERT(capture, Data, 0, 1);
+    Result = CONVERT(capture, Data, 0, 1);
     std::string before = Stk("T.STK");
     EXPECT_EQ(before, WhensFile({"2026-12-31", "2026-12-31", "2027-01-01", "2026-01-02"}));
     EXPECT_EQ(Shown(), Rows({"....END OF DATA"}));
@@ -643,7 +644,7 @@ TEST_F(ConvertTest, ACaptureSavedBeforeMidnightAndConvertedAgainAfterItAddsNothi
     SetDateForTests("01-01-2027");
     ResetScreen();
     Screen.ScrolledOut.clear();
-    CONVERT(capture, Data, 0, 1);
+    Result = CONVERT(capture, Data, 0, 1);
     EXPECT_EQ(Stk("T.STK"), before);
     EXPECT_EQ(Shown(), Rows({"====END OF DATA", "4 records already stored, not appended again",
                              "time-of-day quotes dated 2026-12-31, the day CAPTURE.TXT was saved"}));
@@ -657,7 +658,7 @@ TEST_F(ConvertTest, ADateNoRuleMakesRealIsStoredAndWarnedOf) {
     for (int i = 0; i < 5; ++i) capture += Quote("W", std::to_string(i + 1), "1.000", "1.000", "1.000", whens[i]) + "\r\n";
     std::string path = Capture(capture);
     SavedAt(path, 2026, 12, 25, 8, 0);
-    CONVERT(path, Data, 0, 1);
+    Result = CONVERT(path, Data, 0, 1);
     EXPECT_EQ(Stk("W.STK"), WhensFile({"2035-05-26", "2026-02-30", std::string("2026-0\0-0 ", 10), "2026-12-24",
                                        "2026-12-25"}));
     std::string w = "WARNING " + Data + "W.STK: date ";
@@ -666,14 +667,14 @@ TEST_F(ConvertTest, ADateNoRuleMakesRealIsStoredAndWarnedOf) {
                              w + "\"^@^@^@^@^@\" is no real date: stored as 2026-0^@-0", "...END OF DATA",
                              "3 records with a date that is no real date: see the WARNING lines"}));
     EXPECT_EQ(CellAt(8, 1).Fg, 4);
-    EXPECT_EQ(ConvertStats.DatesNotReal, 3);
-    EXPECT_EQ(ConvertStats.RecordsStored, 5);
-    EXPECT_EQ(ConvertStats.RecordsLost, 0);
+    EXPECT_EQ(Result.DatesNotReal, 3);
+    EXPECT_EQ(Result.RecordsStored, 5);
+    EXPECT_EQ(Result.RecordsLost, 0);
 
     // Already stored: nothing new to warn of.
     ResetScreen();
     Screen.ScrolledOut.clear();
-    CONVERT(path, Data, 0, 1);
+    Result = CONVERT(path, Data, 0, 1);
     EXPECT_EQ(Shown(), Rows({"=====END OF DATA", "5 records already stored, not appended again"}));
 
     // With the echo, the warning comes before the record's report.
@@ -682,7 +683,7 @@ TEST_F(ConvertTest, ADateNoRuleMakesRealIsStoredAndWarnedOf) {
     std::string q = Quote("V", "1", "1.000", "1.000", "1.000", "02/30");
     path = Capture(q + "\r\n");
     SavedAt(path, 2026, 12, 25, 8, 0);
-    CONVERT(path, Data, -1, 1);
+    Result = CONVERT(path, Data, -1, 1);
     std::string target = Data + "V.STK";
     EXPECT_EQ(Shown(), Rows({q, "WARNING " + target + ": date \"02/30\" is no real date: stored as 2026-02-30",
                              "Updating file " + target + ":  " + q, Eight + "\"2026-02-30\",1.000,1.000,1.000,1",
@@ -737,8 +738,8 @@ TEST_F(ConvertTest, SymbolsStayInsideTheDataDirectory) {
         EXPECT_EQ(CellAt(8, 1 + (int)i).Fg, marks[i] == '!' ? 4 : 0) << i;
     EXPECT_EQ(CellAt(9, 1).Fg, 4);
     EXPECT_EQ(Screen.Fg, 0);
-    EXPECT_EQ(ConvertStats.RecordsStored, 4);
-    EXPECT_EQ(ConvertStats.RecordsLost, 14);
+    EXPECT_EQ(Result.RecordsStored, 4);
+    EXPECT_EQ(Result.RecordsLost, 14);
     EXPECT_EQ(LastErrorCode, ErrBadFileName);
     EXPECT_EQ(LastErrorStage, StageConvert);
 }
@@ -765,8 +766,8 @@ TEST_F(ConvertTest, ARecordThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
                                                  "  2 not stored: not a file"}));
     EXPECT_EQ(Stk("OK.STK"), "\"1992-05-14\",2.000,2.000,2.000,2\r\n");
     EXPECT_TRUE(fs::is_empty(Dir + "/XYZ.STK"));
-    EXPECT_EQ(ConvertStats.RecordsStored, 1);
-    EXPECT_EQ(ConvertStats.RecordsLost, 2);
+    EXPECT_EQ(Result.RecordsStored, 1);
+    EXPECT_EQ(Result.RecordsLost, 2);
     EXPECT_NE(LastErrorCode, 0);
     EXPECT_EQ(LastErrorStage, StageConvert);
     ASSERT_EQ(ToneLog.size(), 3u);
@@ -778,12 +779,12 @@ TEST_F(ConvertTest, ARecordThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
 TEST_F(ConvertTest, AMissingDataDirectoryLosesEveryRecordVisibly) {
     std::string q = Quote("XYZ", "1", "1.000", "1.000", "1.000", "05/14");
     std::string missing = Data + "NODIR/";
-    CONVERT(Capture("x\r\n" + q + "\r\n"), missing, -1, 1);
+    Result = CONVERT(Capture("x\r\n" + q + "\r\n"), missing, -1, 1);
     EXPECT_EQ(LastErrorCode, ErrPathNotFound);
     EXPECT_EQ(Shown(), Rows({"x", q, "NOT STORED " + missing + "XYZ.STK: path not found", Eight + q, "END OF DATA",
                              "1 record could not be stored"}));
     EXPECT_FALSE(fs::exists(Dir + "/NODIR"));
-    EXPECT_EQ(ConvertStats.RecordsLost, 1);
+    EXPECT_EQ(Result.RecordsLost, 1);
 }
 
 TEST_F(ConvertTest, AFullDiskIsReportedForItsRecord) {
@@ -794,8 +795,8 @@ TEST_F(ConvertTest, AFullDiskIsReportedForItsRecord) {
     EXPECT_EQ(LastErrorCode, ErrDiskFull);
     EXPECT_EQ(Shown(), Rows({q, "NOT STORED " + Data + "FULL.STK: disk full", Eight + q, "END OF DATA",
                              "1 record could not be stored"}));
-    EXPECT_EQ(ConvertStats.RecordsLost, 1);
-    EXPECT_EQ(ConvertStats.RecordsStored, 0);
+    EXPECT_EQ(Result.RecordsLost, 1);
+    EXPECT_EQ(Result.RecordsStored, 0);
 }
 
 // A run killed in the middle of a record's write left part of it, cut at
@@ -826,10 +827,10 @@ TEST_F(ConvertTest, ATornRecordIsCutReportedAndCountedAndTheRecordsFollowIt) {
         } else {
             EXPECT_EQ(Shown(), Rows({repaired, "..END OF DATA", end}));
         }
-        EXPECT_EQ(ConvertStats.TornRepaired, 1);
-        EXPECT_EQ(ConvertStats.TornLeft, 0);
-        EXPECT_EQ(ConvertStats.RecordsStored, 2);
-        EXPECT_EQ(ConvertStats.RecordsLost, 0);
+        EXPECT_EQ(Result.TornRepaired, 1);
+        EXPECT_EQ(Result.TornLeft, 0);
+        EXPECT_EQ(Result.RecordsStored, 2);
+        EXPECT_EQ(Result.RecordsLost, 0);
     }
 }
 
@@ -849,9 +850,9 @@ TEST_F(ConvertTest, ATornRecordIsLeftAndReportedWhileAnotherRunConvertsIntoTheDi
     EXPECT_EQ(Shown(), Rows({"INCOMPLETE RECORD LEFT IN " + Data + "XYZ.STK: another run is converting",
                              ".END OF DATA", "1 incomplete record left in place"}));
     EXPECT_EQ(CellAt(8, 1).Fg, 4);
-    EXPECT_EQ(ConvertStats.TornLeft, 1);
-    EXPECT_EQ(ConvertStats.TornRepaired, 0);
-    EXPECT_EQ(ConvertStats.RecordsLost, 0);
+    EXPECT_EQ(Result.TornLeft, 1);
+    EXPECT_EQ(Result.TornRepaired, 0);
+    EXPECT_EQ(Result.RecordsLost, 0);
 }
 
 TEST_F(ConvertTest, AReadOnlyFileKeepsWhatItHeld) {
@@ -862,7 +863,7 @@ TEST_F(ConvertTest, AReadOnlyFileKeepsWhatItHeld) {
     std::string outcome = InChild([&] {
         if (!support::DropRootRights()) return std::string("root kept");
         Run(Quote("RO", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n", 0);
-        return std::to_string(ConvertStats.RecordsLost) + " lost, error " + std::to_string(LastErrorCode);
+        return std::to_string(Result.RecordsLost) + " lost, error " + std::to_string(LastErrorCode);
     });
     EXPECT_EQ(outcome, "1 lost, error " + std::to_string(ErrPermissionDenied));
     EXPECT_EQ(Stk("RO.STK"), "old\r\n");
@@ -881,11 +882,11 @@ TEST_F(ConvertTest, ALongLineIsShownAndCutByItsKeptPart) {
 
 TEST_F(ConvertTest, ACaptureThatCannotBeOpenedEndsTheRunWithAMessage) {
     std::string gone = Dir + "/GONE.TXT";
-    CONVERT(gone, Data, -1, 1);
+    Result = CONVERT(gone, Data, -1, 1);
     EXPECT_EQ(Shown(), Rows({"CANNOT READ " + gone + ": file not found"}));
     EXPECT_EQ(CellAt(8, 1).Fg, 4);
-    EXPECT_TRUE(ConvertStats.CaptureUnreadable);
-    EXPECT_EQ(ConvertStats.RecordsStored, 0);
+    EXPECT_TRUE(Result.CaptureUnreadable);
+    EXPECT_EQ(Result.RecordsStored, 0);
     EXPECT_EQ(Screen.WinTop, 1);
     EXPECT_EQ(Screen.WinBottom, 25);
     EXPECT_TRUE(Written().empty());
@@ -894,9 +895,9 @@ TEST_F(ConvertTest, AStopAskedForEndsTheRunBeforeTheNextRecordAndSaysWhere) {
     std::string capture = Dir + "/CAP.TXT";
     WriteFile(capture, Quote("AAA", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n\r\n");
     Stop.KeyPressed = true;
-    CONVERT(capture, Data, -1, 1);
+    Result = CONVERT(capture, Data, -1, 1);
     Stop = StopState{};
-    EXPECT_TRUE(ConvertStats.Stopped);
+    EXPECT_TRUE(Result.Stopped);
     EXPECT_EQ(Shown(), Rows({"Stopped after 0 records of " + capture}));
     EXPECT_EQ(CellAt(8, 1).Fg, 4);
     EXPECT_EQ(Screen.WinBottom, 25);

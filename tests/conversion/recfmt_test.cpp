@@ -10,7 +10,7 @@
 #include "base/numval.h"
 #include "conversion/fastpathseam.h"
 #include "conversion/recfmt.h"
-#include "dos/fileend.h"
+#include "store/fileend.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <algorithm>
 
 #include "base/errtrap.h"
-#include "dos_fixture.h"
 #include "support/child.h"
+#include "support/dos_drive.h"
 #include "support/files.h"
 #include "support/root_rights.h"
 #include "support/temp_dir.h"

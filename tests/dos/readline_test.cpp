@@ -10,8 +10,8 @@
 #include <algorithm>
 
 #include "base/errtrap.h"
-#include "dos_fixture.h"
 #include "support/child.h"
+#include "support/dos_drive.h"
 #include "support/files.h"
 #include "support/root_rights.h"
 #include "support/temp_dir.h"
@@ -160,21 +160,5 @@ TEST_F(DosPathTest, OpenReadFailures) {
         EXPECT_EQ(f.Fd, -1);
     }
 }
-
-TEST_F(DosPathTest, CloseAllClosesOpenFiles) {
-    DosFile a, b;
-    ASSERT_EQ(DosOpenRead("C:\\DATA\\QUOTES.TXT", a), 0);
-    ASSERT_EQ(DosOpenRead("C:\\MIXED\\FILE.TXT", b), 0);
-    int fd = a.Fd;
-    DosCloseAll();
-    EXPECT_EQ(a.Fd, -1);
-    EXPECT_EQ(b.Fd, -1);
-    EXPECT_EQ(fcntl(fd, F_GETFD), -1);  // really closed
-    std::string line;
-    EXPECT_FALSE(DosReadLine(a, line));
-    EXPECT_TRUE(DosAtEnd(a));
-}
-
-// ---- Appending records ----
 
 }  // namespace

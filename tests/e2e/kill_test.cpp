@@ -14,7 +14,7 @@
 #include <map>
 #include <random>
 
-#include "dos/fileend.h"
+#include "store/fileend.h"
 #include "e2e/run_support.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "console/signals.h"
 #include "console/tone.h"
 #include "console/toneseam.h"
-#include "dos/program.h"
+#include "handover/program.h"
 #include "main/mainloop.h"
 #include "support/temp_dir.h"
 #include "toolkit/setcolor.h"

@@ -15,7 +15,8 @@
 #include "console/tone.h"
 #include "console/toneseam.h"
 #include "conversion/convert.h"
-#include "dos/program.h"
+#include "handover/program.h"
+#include "main/exitstatus.h"
 #include "support/temp_dir.h"
 #include "toolkit/setcolor.h"
 

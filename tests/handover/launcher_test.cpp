@@ -1,9 +1,9 @@
-#include "dos/launcher.h"
+#include "handover/launcher.h"
 #include "dos/dospath.h"
 
 #include <gtest/gtest.h>
 
-#include "dos/dosworld.h"
+#include "handover/dosworld.h"
 #include "support/child.h"
 #include "support/files.h"
 #include "support/root_rights.h"

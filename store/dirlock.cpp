@@ -1,4 +1,4 @@
-#include "dos/dirlock.h"
+#include "store/dirlock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,47 +7,35 @@
 #include <cerrno>
 #include <ctime>
 
-#include "console/signals.h"
-#include "console/output.h"
-#include "console/view.h"
 
 namespace {
 
-constexpr long WaitSayMs = 1000;  // a wait longer than this is shown
 constexpr long WaitPollMs = 10;
+constexpr long WaitSayPolls = 100;  // a wait of a second (of naps) is shown
 
 struct DirLockState {
     int Fd = -1;  // the directory open for reading, -1 without locks
     std::string Folder;
 };
 DirLockState Locks;
-
-long MonotonicMs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
-}
+DirWaitFn OnWait = nullptr;
 
 }  // namespace
 
+void DirLockOnWait(DirWaitFn wait) { OnWait = wait; }
+
 DirLockResult DirLock() {
     if (Locks.Fd < 0) return DirNoLock;
-    long start = -1;
-    bool said = false;
+    long polls = 0;
     for (;;) {
         if (flock(Locks.Fd, LOCK_EX | LOCK_NB) == 0) return DirLocked;
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) return DirNoLock;
         // Another run holds it, perhaps stopped (SIGSTOP, a debugger): the
         // wait is shown and can be ended like any other.
-        long now = MonotonicMs();
-        if (start < 0) start = now;
-        if (!said && now - start >= WaitSayMs) {
-            PutNotice("Waiting for another run converting in " + Locks.Folder);
-            said = true;
-        }
-        ViewAfterOutput();  // takes in Ctrl+C typed in the terminal
-        if (StopAsked()) return DirStopped;
+        std::string notice;
+        if (++polls == WaitSayPolls) notice = "Waiting for another run converting in " + Locks.Folder;
+        if (OnWait != nullptr && OnWait(notice)) return DirStopped;
         timespec nap = {0, WaitPollMs * 1000000};
         nanosleep(&nap, nullptr);  // a signal cuts it short
     }

@@ -10,7 +10,7 @@
 //     holds its shared lock: a torn record could be that run's record
 //     being written.
 //  4. A run that waits for the mutex longer than a second says so, and a
-//     stop asked for meanwhile ends the wait.
+//     stop asked for meanwhile ends the wait (both through DirLockOnWait).
 // Without the locks (a directory that cannot be opened or locked) the
 // directory is used all the same; the ends of its files are left as they are.
 #pragma once
@@ -22,6 +22,13 @@ enum DirLockResult {
     DirNoLock,    // there is none here: go on without it
     DirStopped,   // a stop was asked for while waiting
 };
+
+// What the caller does while the mutex is waited for, at every look (each
+// 10 ms): notice is the line to show, given once when the wait has lasted a
+// second, "" otherwise. Returns true when a stop was asked for, which ends
+// the wait with DirStopped. Without one the wait is silent and unstoppable.
+using DirWaitFn = bool (*)(const std::string& notice);
+void DirLockOnWait(DirWaitFn wait);
 
 // Starts the locks on a directory (dirFd an O_PATH handle, or -1 and
 // hostDir relative to the current directory) and takes this run's shared

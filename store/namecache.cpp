@@ -1,4 +1,4 @@
-#include "dos/namecache.h"
+#include "store/namecache.h"
 
 #include <dirent.h>
 #include <fcntl.h>

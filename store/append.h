@@ -1,24 +1,18 @@
 // Records appended to the price-history files through the DOS path layer.
-#pragma once
-#include <cstddef>
-#include <cstdint>
-#include <string>
-
-#include "dos/fileend.h"
-
-// Opens dosPath for appending (creating it), writes bytes with one write,
-// closes it. Returns 0, or the BASIC error code of the failure, which the
-// caller reports. A short write is disk full (61), and the file is cut
-// back to its old length so that no half record stays. The directory of the
-// last append is held open (or, for one relative to the current directory,
-// its host path is kept), so that a record costs one open, write and close.
+//
+// A record goes into its file with one write: the file is opened for
+// appending (made when missing), written and closed. A short write is disk
+// full (61), and the file is cut back to its old length so that no half
+// record stays. The directory of the last append is held open (or, for one
+// relative to the current directory, its host path is kept), so that a
+// record costs one open, write and close.
 //
 // A write can still be cut short by SIGKILL (the kernel stops between two
 // pages), leaving a torn record at the end of one file. So before the run's
 // first write to a file (until DosCloseAll) its end is read, and what
-// follows its last line end is dealt with as dos/fileend.h says: a last
+// follows its last line end is dealt with as store/fileend.h says: a last
 // Ctrl+Z removed, a record cut at a page boundary cut off, anything else
-// left and given its line end, the bytes going after it. DosAppendTail
+// left and given its line end, the bytes going after it. The append's Tail
 // tells what was done. A file that may be written but not read is not
 // written to before its end was seen (ErrEndUnreadable). Runs in one
 // directory know of each other (dirlock.h): the end of a file is changed
@@ -28,28 +22,14 @@
 // spellings make one file. Names are found through the name cache
 // (namecache.h), which follows the directory. A file the run made and
 // could not write to is removed again while it is empty.
-// Returns 0, the BASIC error code of the step that failed, or DosStopped.
-int DosAppend(const std::string& dosPath, const std::string& bytes);
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
 
-// What DosAppend returns, instead of 0 or an error code, when it wrote
-// nothing because a stop was asked for while it waited for another run.
-constexpr int DosStopped = -1;
+#include "store/fileend.h"
 
-// What DosAppendRecord did besides its returned code.
-struct DosAppended {
-    bool Skipped = false;   // the file held the record before this run: not appended again
-    bool FirstInRun = false;  // the first record this run wrote to that file
-};
-// As DosAppend, for record number planned of the run's plan (runplan.h),
-// whose text has its CR LF: a record that its file held before this run
-// (see dos/fileend.h) is not appended again. Each copy held stands for one
-// record, so records that repeat in one run are all appended.
-int DosAppendRecord(const std::string& dosPath, uint32_t planned, DosAppended& done);
-
-// The plan number of bytes that are no planned record.
-constexpr uint32_t NoPlan = UINT32_MAX;
-
-// What the last DosAppend did at the end of its file.
+// What an append did at the end of its file.
 enum DosTailKind {
     DosTailNone,          // nothing to do there
     DosTailRepaired,      // a torn record cut off (a mark: removed) before the append
@@ -65,7 +45,24 @@ struct DosTailNote {
     size_t Bytes = 0;               // of the last record's part there
     DosTailKind Mark = DosTailNone;  // the last Ctrl+Z: removed, or left and why
 };
-extern DosTailNote DosAppendTail;
+
+// What an append did.
+struct DosAppended {
+    int Code = 0;             // 0, or the BASIC error code of the step that failed, for the caller to report
+    bool Stopped = false;     // a stop came while it waited for another run: nothing was written
+    bool Skipped = false;     // the file held the record before this run: not appended again
+    bool FirstInRun = false;  // the first record this run wrote to that file
+    DosTailNote Tail;         // what was done at the file's end
+};
+
+// Appends record number planned of the run's plan (runplan.h), whose text
+// has its CR LF, to dosPath: a record that its file held before this run
+// (see store/fileend.h) is not appended again. Each copy held stands for
+// one record, so records that repeat in one run are all appended.
+DosAppended DosAppendRecord(const std::string& dosPath, uint32_t planned);
+
+// The plan number of bytes that are no planned record.
+constexpr uint32_t NoPlan = UINT32_MAX;
 
 // Ends the run in the data directory: its lock goes, the plan is
 // forgotten, and the end of each file is looked at again at the next first

@@ -1,4 +1,4 @@
-#include "dos/fileend.h"
+#include "store/fileend.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

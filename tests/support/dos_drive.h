@@ -1,4 +1,4 @@
-// The fixture of the DOS layer's tests: a drive C in a private folder of
+// The fixture of the tests on DOS paths: a drive C in a private folder of
 // the build tree (some tests run programs from it), with a few files of
 // mixed letter case.
 #pragma once
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <string>
 
-#include "dos/closeall.h"
+#include "dos/readline.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -32,7 +32,7 @@ struct DosPathTest : ::testing::Test {
         unsetenv("RAVLET_DRIVE_Q");
     }
     void TearDown() override {
-        DosCloseAll();
+        DosCloseReads();
         unsetenv("RAVLET_DRIVE_C");
     }
 };

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "dos/fileend.h"
+#include "store/fileend.h"
 
 // Forgets every record (a run starts, or has ended).
 void RunPlanClear();

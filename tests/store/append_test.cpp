@@ -1,4 +1,4 @@
-#include "dos/append.h"
+#include "store/appendseam.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,25 +14,34 @@
 #include "base/errtrap.h"
 #include "dos/doserror.h"
 #include "dos/errortext.h"
-#include "dos/runplan.h"
-#include "dos_fixture.h"
+#include "store/closeall.h"
+#include "store/runplan.h"
 #include "support/child.h"
+#include "support/dos_drive.h"
 #include "support/files.h"
 #include "support/root_rights.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-TEST_F(DosPathTest, AppendCreatesThenAppends) {
-    EXPECT_EQ(DosAppend("C:\\DATA\\xyz.STK", "one\r\n"), 0);
-    EXPECT_EQ(DosAppend("C:\\DATA\\xyz.STK", "two\r\n"), 0);
+// Each test ends the run in its data directory, as the program's end does.
+struct AppendTest : DosPathTest {
+    void TearDown() override {
+        DosCloseAll();
+        DosPathTest::TearDown();
+    }
+};
+
+TEST_F(AppendTest, AppendCreatesThenAppends) {
+    EXPECT_EQ(DosAppend("C:\\DATA\\xyz.STK", "one\r\n").Code, 0);
+    EXPECT_EQ(DosAppend("C:\\DATA\\xyz.STK", "two\r\n").Code, 0);
     EXPECT_EQ(ReadFile(T / "c/DATA/xyz.STK"), "one\r\ntwo\r\n");
 }
 
-TEST_F(DosPathTest, AppendFindsTheStoredSpelling) {
+TEST_F(AppendTest, AppendFindsTheStoredSpelling) {
     WriteFile(T / "c/DATA/ABC.STK", "old\r\n");
-    EXPECT_EQ(DosAppend("c:\\data\\abc.stk", "new\r\n"), 0);
-    EXPECT_EQ(DosAppend("C:\\DATA\\Abc.Stk", "again\r\n"), 0);
+    EXPECT_EQ(DosAppend("c:\\data\\abc.stk", "new\r\n").Code, 0);
+    EXPECT_EQ(DosAppend("C:\\DATA\\Abc.Stk", "again\r\n").Code, 0);
     EXPECT_EQ(ReadFile(T / "c/DATA/ABC.STK"), "old\r\nnew\r\nagain\r\n");
     EXPECT_FALSE(Exists(T / "c/DATA/abc.stk"));
 }
@@ -40,7 +49,7 @@ TEST_F(DosPathTest, AppendFindsTheStoredSpelling) {
 // Files that someone else makes, removes or renames after the appender read
 // the directory are seen, however soon after its own change: the record goes
 // to the spelling stored now.
-TEST_F(DosPathTest, AppendSeesWhatSomeoneElseChangedInTheDirectory) {
+TEST_F(AppendTest, AppendSeesWhatSomeoneElseChangedInTheDirectory) {
     struct ChangeCase {
         const char* Name;
         std::vector<std::string> Before;  // appended to first, so the directory is read
@@ -58,47 +67,47 @@ TEST_F(DosPathTest, AppendSeesWhatSomeoneElseChangedInTheDirectory) {
         support::RemoveTree(T / "c/DATA");
         WriteFile(T / "c/DATA/QUOTES.TXT", "q\r\n");
         DosCloseAll();
-        for (const std::string& b : c.Before) EXPECT_EQ(DosAppend("C:\\DATA\\" + b, "x\r\n"), 0);
+        for (const std::string& b : c.Before) EXPECT_EQ(DosAppend("C:\\DATA\\" + b, "x\r\n").Code, 0);
         // At once: in the same clock tick as the appender's own change.
         if (*c.Gone) unlink((T / ("c/DATA/" + std::string(c.Gone))).c_str());
         WriteFile(T / ("c/DATA/" + std::string(c.Made)), "");
-        EXPECT_EQ(DosAppend(std::string("C:\\DATA\\") + c.Appended, "y\r\n"), 0);
+        EXPECT_EQ(DosAppend(std::string("C:\\DATA\\") + c.Appended, "y\r\n").Code, 0);
         EXPECT_EQ(ReadFile(T / ("c/DATA/" + std::string(c.Made))), "y\r\n");
         EXPECT_FALSE(Exists(T / ("c/DATA/" + std::string(c.Appended))));
     }
 }
 
-TEST_F(DosPathTest, AppendPrefersTheExactSpelling) {
-    EXPECT_EQ(DosAppend("C:\\both\\Abc.TXT", "+"), 0);
-    EXPECT_EQ(DosAppend("C:\\both\\abc.txt", "+"), 0);
+TEST_F(AppendTest, AppendPrefersTheExactSpelling) {
+    EXPECT_EQ(DosAppend("C:\\both\\Abc.TXT", "+").Code, 0);
+    EXPECT_EQ(DosAppend("C:\\both\\abc.txt", "+").Code, 0);
     // (Their text has no line end, so the bytes come after one of their own.)
     EXPECT_EQ(ReadFile(T / "c/both/Abc.TXT"), "mixed\r\n+");
     EXPECT_EQ(ReadFile(T / "c/both/abc.txt"), "lower\r\n+");
     EXPECT_EQ(ReadFile(T / "c/both/ABC.txt"), "upper");
 }
 
-TEST_F(DosPathTest, AppendFollowsADirectoryMadeAgainAndANewMapping) {
-    EXPECT_EQ(DosAppend("C:\\DATA\\A.STK", "1"), 0);
+TEST_F(AppendTest, AppendFollowsADirectoryMadeAgainAndANewMapping) {
+    EXPECT_EQ(DosAppend("C:\\DATA\\A.STK", "1").Code, 0);
     std::filesystem::remove_all(T / "c/DATA");
     std::filesystem::create_directories(T / "c/data");
-    EXPECT_EQ(DosAppend("C:\\DATA\\A.STK", "2"), 0);
+    EXPECT_EQ(DosAppend("C:\\DATA\\A.STK", "2").Code, 0);
     EXPECT_EQ(ReadFile(T / "c/data/A.STK"), "2");
     setenv("RAVLET_DRIVE_C", (T / "c/Mixed").c_str(), 1);
-    EXPECT_EQ(DosAppend("C:\\A.STK", "3"), 0);
+    EXPECT_EQ(DosAppend("C:\\A.STK", "3").Code, 0);
     EXPECT_EQ(ReadFile(T / "c/Mixed/A.STK"), "3");
 }
 
-TEST_F(DosPathTest, AppendRelativeFollowsTheCurrentDirectory) {
+TEST_F(AppendTest, AppendRelativeFollowsTheCurrentDirectory) {
     std::filesystem::create_directories(T / "one/DATA");
     std::filesystem::create_directories(T / "two/Data");
     std::string got = InChild([&] {
         std::string r;
         if (chdir((T / "one").c_str()) != 0) return std::string("chdir");
-        r += DosAppend("X.STK", "a") == 0 ? "ok " : "fail ";
-        r += DosAppend("DATA\\X.STK", "b") == 0 ? "ok " : "fail ";
+        r += DosAppend("X.STK", "a").Code == 0 ? "ok " : "fail ";
+        r += DosAppend("DATA\\X.STK", "b").Code == 0 ? "ok " : "fail ";
         if (chdir((T / "two").c_str()) != 0) return std::string("chdir");
-        r += DosAppend("X.STK", "c") == 0 ? "ok " : "fail ";
-        r += DosAppend("DATA\\X.STK", "d") == 0 ? "ok" : "fail";
+        r += DosAppend("X.STK", "c").Code == 0 ? "ok " : "fail ";
+        r += DosAppend("DATA\\X.STK", "d").Code == 0 ? "ok" : "fail";
         return r;
     });
     EXPECT_EQ(got, "ok ok ok ok");
@@ -108,7 +117,7 @@ TEST_F(DosPathTest, AppendRelativeFollowsTheCurrentDirectory) {
     EXPECT_EQ(ReadFile(T / "two/Data/X.STK"), "d");
 }
 
-TEST_F(DosPathTest, AppendFailures) {
+TEST_F(AppendTest, AppendFailures) {
     ASSERT_EQ(symlink("/dev/full", (T / "c/DATA/FULL.STK").c_str()), 0);
     symlink((T / "c/DATA/nowhere").c_str(), (T / "c/DATA/DANGLING.STK").c_str());
     struct Case {
@@ -129,14 +138,14 @@ TEST_F(DosPathTest, AppendFailures) {
         {"", ErrBadFileName},
         {"C:\\DATA\\DANGLING.STK", ErrPathFileAccess},  // never made through a link to nothing
     };
-    for (const Case& c : cases) EXPECT_EQ(DosAppend(c.Path, "rec\r\n"), c.Code) << c.Path;
+    for (const Case& c : cases) EXPECT_EQ(DosAppend(c.Path, "rec\r\n").Code, c.Code) << c.Path;
     EXPECT_FALSE(Exists(T / "c/DATA/nowhere"));
     // A failure leaves the next record alone.
-    EXPECT_EQ(DosAppend("C:\\DATA\\OK.STK", "fine"), 0);
+    EXPECT_EQ(DosAppend("C:\\DATA\\OK.STK", "fine").Code, 0);
     EXPECT_EQ(ReadFile(T / "c/DATA/OK.STK"), "fine");
 }
 
-TEST_F(DosPathTest, AppendToReadOnlyIsPermissionDenied) {
+TEST_F(AppendTest, AppendToReadOnlyIsPermissionDenied) {
     WriteFile(T / "c/DATA/RO.STK", "keep");
     chmod((T / "c/DATA/RO.STK").c_str(), 0444);
     std::filesystem::create_directories(T / "c/LOCKED");
@@ -146,7 +155,7 @@ TEST_F(DosPathTest, AppendToReadOnlyIsPermissionDenied) {
         if (!support::DropRootRights()) return std::string("no drop");
         std::string r;
         for (const char* p : {"C:\\DATA\\RO.STK", "C:\\DATA\\ro.stk", "C:\\LOCKED\\NEW.STK"}) {
-            int code = DosAppend(p, "x");
+            int code = DosAppend(p, "x").Code;
             r += std::string(code == 0 ? "ok" : "fail") + ":" + std::to_string(code) + " ";
         }
         return r;
@@ -156,15 +165,15 @@ TEST_F(DosPathTest, AppendToReadOnlyIsPermissionDenied) {
     EXPECT_FALSE(Exists(T / "c/LOCKED/NEW.STK"));
 }
 
-TEST_F(DosPathTest, ShortWriteLeavesNoHalfRecord) {
+TEST_F(AppendTest, ShortWriteLeavesNoHalfRecord) {
     WriteFile(T / "c/DATA/BIG.STK", "12345");
     std::string got = InChild([&] {
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit lim = {11, 11};  // room for 6 more bytes
         setrlimit(RLIMIT_FSIZE, &lim);
-        int code = DosAppend("C:\\DATA\\BIG.STK", "a record of twenty..");
+        int code = DosAppend("C:\\DATA\\BIG.STK", "a record of twenty..").Code;
         std::string r = std::string(code == 0 ? "ok" : "fail") + ":" + std::to_string(code);
-        r += DosAppend("C:\\DATA\\BIG.STK", "fits") == 0 ? " ok" : " fail";
+        r += DosAppend("C:\\DATA\\BIG.STK", "fits").Code == 0 ? " ok" : " fail";
         return r;
     });
     EXPECT_EQ(got, "fail:61 ok");
@@ -230,18 +239,19 @@ void CheckTails(DosPathTest& t, const std::vector<TailCase>& cases, const std::s
         SCOPED_TRACE(c.Name);
         std::string name = "T" + std::to_string(++n) + ".STK";
         WriteFile(t.T / ("c/DATA/" + name), c.Before);
-        EXPECT_EQ(DosAppend("C:\\DATA\\" + name, bytes), 0);
+        DosAppended done = DosAppend("C:\\DATA\\" + name, bytes);
+        EXPECT_EQ(done.Code, 0);
         EXPECT_EQ(ReadFile(t.T / ("c/DATA/" + name)), c.After);
-        EXPECT_EQ(DosAppendTail.Kind, c.Kind);
-        EXPECT_EQ(DosAppendTail.Bytes, c.Bytes);
-        EXPECT_EQ(DosAppendTail.Mark, c.Mark);
+        EXPECT_EQ(done.Tail.Kind, c.Kind);
+        EXPECT_EQ(done.Tail.Bytes, c.Bytes);
+        EXPECT_EQ(done.Tail.Mark, c.Mark);
     }
 }
 
 // A line that brings what follows it to the end of a page of the file.
 std::string PadTo4096(const std::string& after) { return std::string(4096 - after.size() - 2, 'x') + "\r\n"; }
 
-TEST_F(DosPathTest, TheFirstAppendInARunCutsOnlyWhatAKillCanHaveMade) {
+TEST_F(AppendTest, TheFirstAppendInARunCutsOnlyWhatAKillCanHaveMade) {
     const std::string longTail = "\"" + std::string(DosRecordMax - 1, '9');
     const std::string torn = "\"1992-05-14\",46.0";
     const std::string body = Next.substr(0, Next.size() - 2);
@@ -312,20 +322,22 @@ TEST_F(DosPathTest, TheFirstAppendInARunCutsOnlyWhatAKillCanHaveMade) {
     CheckTails(*this, cases, Next);
 
     // Later appends in the run look at nothing: what they write is whole.
-    EXPECT_EQ(DosAppend("C:\\DATA\\T4.STK", "\"torn"), 0);
-    EXPECT_EQ(DosAppend("C:\\DATA\\T4.STK", Next), 0);
+    EXPECT_EQ(DosAppend("C:\\DATA\\T4.STK", "\"torn").Code, 0);
+    DosAppended done = DosAppend("C:\\DATA\\T4.STK", Next);
+    EXPECT_EQ(done.Code, 0);
     EXPECT_EQ(ReadFile(T / "c/DATA/T4.STK"), PadTo4096(torn) + Next + "\"torn" + Next);
-    EXPECT_EQ(DosAppendTail.Kind, DosTailNone);
+    EXPECT_EQ(done.Tail.Kind, DosTailNone);
     // The next run looks again.
     DosCloseAll();
     WriteFile(T / "c/DATA/T1.STK", PadTo4096("\"19") + "\"19");
-    EXPECT_EQ(DosAppend("C:\\DATA\\t1.stk", Next), 0);
+    done = DosAppend("C:\\DATA\\t1.stk", Next);
+    EXPECT_EQ(done.Code, 0);
     EXPECT_EQ(ReadFile(T / "c/DATA/T1.STK"), PadTo4096("\"19") + Next);
-    EXPECT_EQ(DosAppendTail.Kind, DosTailRepaired);
+    EXPECT_EQ(done.Tail.Kind, DosTailRepaired);
 }
 
 // A start of a record is what some more bytes make a whole record of.
-TEST_F(DosPathTest, ARecordStartIsWhatMoreBytesMakeWhole) {
+TEST_F(AppendTest, ARecordStartIsWhatMoreBytesMakeWhole) {
     for (size_t n = 0; n + 2 <= DosRecordMax; ++n)
         for (int form = 0; form < 5; ++form) {
             std::string record = WholeOfLength(n, form);
@@ -363,7 +375,7 @@ TEST_F(DosPathTest, ARecordStartIsWhatMoreBytesMakeWhole) {
     for (const Case& c : cases) EXPECT_EQ(FileEndRecordStart(c.Bytes.data(), c.Bytes.size()), c.Start) << c.Bytes;
 }
 
-TEST_F(DosPathTest, AWholeRecordWithoutItsLineEndIsKeptAtEveryLength) {
+TEST_F(AppendTest, AWholeRecordWithoutItsLineEndIsKeptAtEveryLength) {
     // Every length from the shortest record to the longest, each in the
     // forms it can take.
     std::vector<TailCase> cases;
@@ -387,7 +399,7 @@ TEST_F(DosPathTest, AWholeRecordWithoutItsLineEndIsKeptAtEveryLength) {
 // volume, the record is torn and cut off; cut inside its volume, it looks
 // whole, and is finished when the same record is written again. Anywhere
 // else no kill cut it: it keeps what it holds and gets its line end.
-TEST_F(DosPathTest, ARecordCutAfterEachOfItsBytes) {
+TEST_F(AppendTest, ARecordCutAfterEachOfItsBytes) {
     const std::string body = Next.substr(0, Next.size() - 2);
     const size_t volumeAt = body.rfind(',') + 1;
     const std::string other = "\"1992-05-15\",47.000,46.000,46.500,3000\r\n";
@@ -446,14 +458,14 @@ std::string AppendAsARun(const std::string& dosPath, const std::vector<std::stri
     for (const std::string& r : records) planned.push_back(RunPlanAdd(dosPath, r));
     std::string skipped;
     for (uint32_t n : planned) {
-        DosAppended done;
-        int code = DosAppendRecord(dosPath, n, done);
+        DosAppended done = DosAppendRecord(dosPath, n);
+        int code = done.Code;
         skipped += code != 0 ? '!' : done.Skipped ? '=' : '.';
     }
     return skipped;
 }
 
-TEST_F(DosPathTest, ARecordItsFileHeldIsNotAppendedAgain) {
+TEST_F(AppendTest, ARecordItsFileHeldIsNotAppendedAgain) {
     const std::string older = "\"1992-05-12\",44.000,43.000,43.500,1000\r\n";
     const std::string today = "\"1992-05-20\",47.000,46.000,46.500,500\r\n";
     const std::string body = Next.substr(0, Next.size() - 2);
@@ -498,7 +510,7 @@ TEST_F(DosPathTest, ARecordItsFileHeldIsNotAppendedAgain) {
     EXPECT_EQ(ReadFile(T / "c/DATA/H2.STK"), Whole + Whole);
 }
 
-TEST_F(DosPathTest, ARecordIsFoundAnywhereInALongFile) {
+TEST_F(AppendTest, ARecordIsFoundAnywhereInALongFile) {
     // A long file, oldest first: a record of its first day is found as
     // well as one of its last, each byte read once.
     std::string file;
@@ -515,30 +527,32 @@ TEST_F(DosPathTest, ARecordIsFoundAnywhereInALongFile) {
     EXPECT_EQ(ReadFile(T / "c/DATA/LONG.STK"), file + first);
 }
 
-TEST_F(DosPathTest, ATornRecordIsLeftWhileAnotherRunConvertsInTheDirectory) {
+TEST_F(AppendTest, ATornRecordIsLeftWhileAnotherRunConvertsInTheDirectory) {
     const std::string torn = "\"1992-05-14\",46.0";
     const std::string before = PadTo4096(Whole + torn) + Whole;
     WriteFile(T / "c/DATA/A.STK", before + torn);
     WriteFile(T / "c/DATA/B.STK", before + torn);
     {
         RunLockHolder other(T / "c/DATA");
-        EXPECT_EQ(DosAppend("C:\\DATA\\A.STK", Next), 0);
-        EXPECT_EQ(DosAppendTail.Kind, DosTailLeftBusy);
-        EXPECT_EQ(DosAppendTail.Bytes, torn.size());
+        DosAppended done = DosAppend("C:\\DATA\\A.STK", Next);
+        EXPECT_EQ(done.Code, 0);
+        EXPECT_EQ(done.Tail.Kind, DosTailLeftBusy);
+        EXPECT_EQ(done.Tail.Bytes, torn.size());
         // Left whole on its own line, the record after it on one of its own.
         EXPECT_EQ(ReadFile(T / "c/DATA/A.STK"), before + torn + "\r\n" + Next);
         // A new file is made all the same.
-        EXPECT_EQ(DosAppend("C:\\DATA\\NEW.STK", Next), 0);
+        EXPECT_EQ(DosAppend("C:\\DATA\\NEW.STK", Next).Code, 0);
         EXPECT_EQ(ReadFile(T / "c/DATA/NEW.STK"), Next);
         DosCloseAll();
     }
     // That run has ended: the next one repairs.
-    EXPECT_EQ(DosAppend("C:\\DATA\\B.STK", Next), 0);
-    EXPECT_EQ(DosAppendTail.Kind, DosTailRepaired);
+    DosAppended done = DosAppend("C:\\DATA\\B.STK", Next);
+    EXPECT_EQ(done.Code, 0);
+    EXPECT_EQ(done.Tail.Kind, DosTailRepaired);
     EXPECT_EQ(ReadFile(T / "c/DATA/B.STK"), before + Next);
 }
 
-TEST_F(DosPathTest, AFileThatMayNotBeReadIsNotWrittenBehindAnEndNotSeen) {
+TEST_F(AppendTest, AFileThatMayNotBeReadIsNotWrittenBehindAnEndNotSeen) {
     // A file that may be written but not read cannot be looked at: its
     // records are not stored, so that none is glued to its last line or
     // stored twice; the file stays as it was.
@@ -550,8 +564,7 @@ TEST_F(DosPathTest, AFileThatMayNotBeReadIsNotWrittenBehindAnEndNotSeen) {
         std::string r;
         for (const std::string& rec : {Next, Whole}) {
             uint32_t n = RunPlanAdd("C:\\DATA\\WO.STK", rec);
-            DosAppended done;
-            r += std::to_string(DosAppendRecord("C:\\DATA\\WO.STK", n, done)) + " ";
+            r += std::to_string(DosAppendRecord("C:\\DATA\\WO.STK", n).Code) + " ";
         }
         return r;
     });
@@ -563,7 +576,7 @@ TEST_F(DosPathTest, AFileThatMayNotBeReadIsNotWrittenBehindAnEndNotSeen) {
 
 // A full disk: a file this run made and could not write to goes again; one
 // that held something, or that another run wrote to meanwhile, stays.
-TEST_F(DosPathTest, ANewFileThatCouldNotBeWrittenIsRemovedAgain) {
+TEST_F(AppendTest, ANewFileThatCouldNotBeWrittenIsRemovedAgain) {
     WriteFile(T / "c/DATA/OLD.STK", Whole);
     std::string got = InChild([&] {
         signal(SIGXFSZ, SIG_IGN);
@@ -571,7 +584,7 @@ TEST_F(DosPathTest, ANewFileThatCouldNotBeWrittenIsRemovedAgain) {
         setrlimit(RLIMIT_FSIZE, &lim);
         std::string r;
         for (const char* name : {"NEW1.STK", "new2.stk", "OLD.STK", "NEW1.STK"})
-            r += std::to_string(DosAppend(std::string("C:\\DATA\\") + name, Next)) + " ";
+            r += std::to_string(DosAppend(std::string("C:\\DATA\\") + name, Next).Code) + " ";
         return r;
     });
     EXPECT_EQ(got, "61 61 61 61 ");
@@ -580,11 +593,11 @@ TEST_F(DosPathTest, ANewFileThatCouldNotBeWrittenIsRemovedAgain) {
     EXPECT_EQ(ReadFile(T / "c/DATA/OLD.STK"), Whole);
     // The run goes on into the same directory: the names it removed are gone
     // from what it knows too.
-    EXPECT_EQ(DosAppend("C:\\DATA\\NEW1.STK", Next), 0);
+    EXPECT_EQ(DosAppend("C:\\DATA\\NEW1.STK", Next).Code, 0);
     EXPECT_EQ(ReadFile(T / "c/DATA/NEW1.STK"), Next);
 }
 
-TEST_F(DosPathTest, AReadOnlyFileSystemIsSaidSo) {
+TEST_F(AppendTest, AReadOnlyFileSystemIsSaidSo) {
     EXPECT_EQ(DosErrorText(DosErrnoCode(EROFS, ErrFileNotFound), "C:\\DATA\\A.STK"), "read-only file system");
     EXPECT_EQ(BasicErrorCode(DosErrnoCode(EROFS, ErrFileNotFound)), ErrPermissionDenied);
     EXPECT_EQ(DosErrorText(DosErrnoCode(EACCES, ErrFileNotFound), "C:\\DATA\\A.STK"), "permission denied");

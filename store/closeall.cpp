@@ -1,6 +1,6 @@
-#include "dos/closeall.h"
+#include "store/closeall.h"
 
-#include "dos/append.h"
+#include "store/append.h"
 #include "dos/readline.h"
 
 void DosCloseAll() {

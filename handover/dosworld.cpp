@@ -1,4 +1,4 @@
-#include "dos/dosworld.h"
+#include "handover/dosworld.h"
 
 #include <limits.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "dos/searchpath.h"
+#include "handover/searchpath.h"
 
 #include <unistd.h>
 

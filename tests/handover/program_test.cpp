@@ -1,4 +1,4 @@
-#include "dos/program.h"
+#include "handover/program.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

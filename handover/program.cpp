@@ -1,5 +1,5 @@
-#include "dos/program.h"
-#include "dos/searchpath.h"
+#include "handover/program.h"
+#include "handover/searchpath.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -21,7 +21,7 @@
 #include "dos/doserror.h"
 #include "dos/dospath.h"
 #include "dos/homedir.h"
-#include "dos/launcher.h"
+#include "handover/launcher.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The name cache across runs: the watch kept from one run to the next in
 // the same folder, and never one left on a folder that is not this one.
-#include "dos/namecache.h"
+#include "store/namecache.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

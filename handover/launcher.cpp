@@ -1,5 +1,5 @@
-#include "dos/launcher.h"
-#include "dos/searchpath.h"
+#include "handover/launcher.h"
+#include "handover/searchpath.h"
 
 #include <limits.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "base/dosfold.h"
-#include "dos/dosworld.h"
+#include "handover/dosworld.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dos/runplan.h"
+#include "store/runplan.h"
 
 #include <unordered_map>
 #include <vector>

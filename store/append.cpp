@@ -1,0 +1,567 @@
+#include "store/append.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "base/errtrap.h"
+#include "store/dirlock.h"
+#include "dos/doserror.h"
+#include "dos/dospath.h"
+#include "store/fileend.h"
+#include "store/namecache.h"
+#include "store/runplan.h"
+
+
+namespace {
+
+// The directory of the last append, held open so that a record costs one
+// openat, one write and one close. A directory relative to the current one
+// is kept as its host path instead, so that it always follows the process.
+// Its names are in the name cache, its locks between runs in dirlock.
+struct AppendDirState {
+    bool Valid = false;
+    std::string DosDir;    // directory part of the path, as given
+    std::string Mapping;   // drive mapping in force when it was resolved
+    std::string HostDir;
+    int Fd = -1;           // directory handle, -1 for a relative directory
+};
+AppendDirState AppendDir;
+
+void ForgetAppendDir() {
+    DirLockLeave();
+    NameCacheClose();
+    if (AppendDir.Fd >= 0) close(AppendDir.Fd);
+    AppendDir = AppendDirState();
+    FileEndForget();
+}
+
+// The directory as the waiting line names it: without its last separator.
+std::string FolderText(const std::string& dosDir) {
+    std::string f = dosDir;
+    if (f.size() > 1 && DosIsSep(f.back()) && f[f.size() - 2] != ':') f.pop_back();
+    return f.empty() ? "." : f;
+}
+
+// A step that can fail or meet a stop: Code 0 or a BASIC error code, or
+// Stopped when a stop came while it waited for another run.
+struct StepResult {
+    int Code = 0;
+    bool Stopped = false;
+};
+
+// Makes AppendDir the directory of dosDir.
+StepResult AppendDirReady(const std::string& dosDir) {
+    std::string mapping;
+    if (DosHasDrive(dosDir)) {
+        mapping = DosDriveHostDir(dosDir[0]);
+        if (mapping.empty()) return {ErrDeviceUnavailable};
+    }
+    if (AppendDir.Valid && AppendDir.DosDir == dosDir && AppendDir.Mapping == mapping) return {};
+    ForgetAppendDir();
+    std::string host;
+    int code = DosResolvePath(dosDir, DosLastIsDir, host);
+    if (code != 0) return {code};
+    if (host[0] != '/') {
+        struct stat st;
+        if (stat(host.c_str(), &st) != 0) return {DosErrnoCode(errno, ErrPathNotFound)};
+        if (!S_ISDIR(st.st_mode)) return {ErrPathNotFound};
+    } else {
+        AppendDir.Fd = open(host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (AppendDir.Fd < 0) return {DosErrnoCode(errno, ErrPathNotFound)};
+    }
+    // Joined first: the names are read once the wait for another run is over.
+    if (DirLockJoin(AppendDir.Fd, host, FolderText(dosDir)) == DirStopped) {
+        ForgetAppendDir();
+        return {0, true};
+    }
+    NameCacheOpen(AppendDir.Fd, host);
+    AppendDir.Valid = true;
+    AppendDir.DosDir = dosDir;
+    AppendDir.Mapping = mapping;
+    AppendDir.HostDir = host;
+    return {};
+}
+
+// A name in the append directory as a host path for open or unlink: the
+// name itself beside a directory handle, else joined to the host directory.
+std::string AppendDirPath(const std::string& name) {
+    const std::string& dir = AppendDir.HostDir;
+    if (AppendDir.Fd >= 0 || dir.empty() || dir == ".") return name;
+    return dir.back() == '/' ? dir + name : dir + '/' + name;
+}
+
+// Removes name from the append directory.
+bool UnlinkInAppendDir(const std::string& name) {
+    std::string path = AppendDirPath(name);
+    return (AppendDir.Fd >= 0 ? unlinkat(AppendDir.Fd, path.c_str(), 0) : unlink(path.c_str())) == 0;
+}
+
+// What opening a name in the append directory gave: the descriptor and the
+// stored spelling it opened, or why not.
+struct OpenedFile {
+    int Fd = -1;           // -1: not opened
+    std::string Name;      // the stored spelling opened
+    bool Made = false;     // this open made the file
+    int Code = 0;          // the BASIC code of a failure
+    int Errno = 0;         // the system's reason for it, which picks the next step
+    bool DirGone = false;  // the directory itself has gone since it was opened
+    bool Stopped = false;  // a stop came while waiting for another run
+};
+
+// Opens name in the append directory for appending; flags hold the access
+// (O_WRONLY, or O_RDWR to look at the file's end) and O_CREAT and O_EXCL.
+// A file that may be written but not read is not opened for its first
+// write: its code is ErrEndUnreadable. Other failures take their code from
+// errno, notFound standing for a name that is not there.
+OpenedFile OpenInAppendDir(const std::string& name, int flags, int notFound) {
+    flags |= O_APPEND | O_CLOEXEC | O_NONBLOCK;
+    std::string host = AppendDirPath(name);
+    const char* path = host.c_str();
+    OpenedFile f;
+    do {
+        f.Fd = AppendDir.Fd >= 0 ? openat(AppendDir.Fd, path, flags, 0666) : open(path, flags, 0666);
+    } while (f.Fd < 0 && errno == EINTR);
+    if (f.Fd >= 0) {
+        f.Name = name;
+        f.Made = (flags & O_EXCL) != 0;
+        return f;
+    }
+    f.Errno = errno;
+    f.Code = DosErrnoCode(f.Errno, notFound);
+    if (f.Errno == EACCES && (flags & O_ACCMODE) == O_RDWR) {
+        int wflags = (flags & ~(O_ACCMODE | O_CREAT | O_EXCL)) | O_WRONLY;
+        int wfd = AppendDir.Fd >= 0 ? openat(AppendDir.Fd, path, wflags) : open(path, wflags);
+        if (wfd >= 0) {
+            close(wfd);
+            f.Code = ErrEndUnreadable;
+        }
+    }
+    return f;
+}
+
+// Did an open find nothing under the name (gone, or never there)?
+bool Missing(const OpenedFile& f) { return f.Fd < 0 && f.Errno == ENOENT; }
+
+// A file made just now, while another program made one of the same name in
+// another letter case: the other is kept, this one (still empty) goes, so
+// that the symbol stays in one file.
+OpenedFile KeepTheOtherSpelling(OpenedFile made, int access) {
+    std::string other;
+    NameCacheCatchUp();  // without a watch: the listing read once more
+    if (!NameCacheOtherSpelling(made.Name, other)) return made;
+    struct stat st;
+    if (fstat(made.Fd, &st) != 0 || st.st_size != 0) return made;
+    OpenedFile kept = OpenInAppendDir(other, access, ErrFileNotFound);
+    if (kept.Fd < 0) return made;
+    if (!UnlinkInAppendDir(made.Name)) {
+        close(kept.Fd);
+        return made;
+    }
+    NameCacheRemove(made.Name);
+    close(made.Fd);
+    return kept;
+}
+
+// The step that must not interleave with another run's: the names brought
+// up to date (events, or the listing read again without a watch), then the
+// file found is opened or a new one made with the spelling given.
+OpenedFile FindOrCreate(const std::string& name, int access) {
+    std::string stored;
+    NameCacheCatchUp();
+    for (int look = 0; look < 2 && NameCacheFind(name, stored); ++look) {
+        OpenedFile f = OpenInAppendDir(stored, access, ErrFileNotFound);
+        if (!Missing(f)) return f;
+        NameCacheRemove(stored);  // gone since: its event, or a fresh listing, tells the rest
+        NameCacheCatchUp();
+    }
+    OpenedFile f = OpenInAppendDir(name, access | O_CREAT | O_EXCL, ErrPathNotFound);
+    if (f.Fd >= 0) {
+        NameCacheAdd(name);
+        return KeepTheOtherSpelling(f, access);
+    }
+    // Made by someone else just now, or a link to nothing.
+    if (f.Errno == EEXIST) return OpenInAppendDir(name, access, ErrPathFileAccess);
+    if (f.Errno == ENOENT) {
+        f.DirGone = true;
+        f.Code = ErrPathNotFound;
+    }
+    return f;
+}
+
+// Opens name in the append directory: the exact spelling, then a stored one
+// that differs in case, then a new file with the spelling given. A file
+// that exists is opened without a lock; finding that a name is missing and
+// making it is one step against other runs, so two runs that spell a symbol
+// differently still make one file.
+OpenedFile OpenForAppend(const std::string& name, int access) {
+    std::string stored;
+    bool found = NameCacheFind(name, stored);
+    if (NameCacheWatched()) {
+        // A miss, or a spelling other than the one asked for: what changed
+        // since is applied first.
+        if (!found || stored != name) {
+            NameCacheCatchUp();
+            found = NameCacheFind(name, stored);
+        }
+        if (found) {
+            OpenedFile f = OpenInAppendDir(stored, access, ErrFileNotFound);
+            if (!Missing(f)) return f;
+        }
+    } else {
+        // Without a watch the names may be old: the spelling asked for
+        // first, then one seen at the last look.
+        OpenedFile f = OpenInAppendDir(name, access, ErrFileNotFound);
+        if (!Missing(f)) return f;
+        if (found && stored != name) {
+            f = OpenInAppendDir(stored, access, ErrFileNotFound);
+            if (!Missing(f)) return f;
+        }
+    }
+    DirLockResult lock = DirLock();
+    if (lock == DirStopped) {
+        OpenedFile f;
+        f.Stopped = true;
+        return f;
+    }
+    OpenedFile f = FindOrCreate(name, access);
+    if (lock == DirLocked) DirUnlock();
+    return f;
+}
+
+// Writes a record with one write. After a short write the file is cut back
+// to its old length, so that no half record stays.
+int WriteRecord(int fd, const std::string& bytes) {
+    if (bytes.empty()) return 0;
+    ssize_t n;
+    do {
+        n = write(fd, bytes.data(), bytes.size());
+    } while (n < 0 && errno == EINTR);
+    if (n == (ssize_t)bytes.size()) return 0;
+    if (n < 0) {
+        int code = DosErrnoCode(errno, ErrDeviceIO);
+        return code == ErrPathFileAccess ? ErrDeviceIO : code;
+    }
+    off_t end = lseek(fd, 0, SEEK_CUR);
+    if (end >= n) {
+        if (ftruncate(fd, end - n) != 0) {
+            // Nothing more can be done; the short record stays.
+        }
+    }
+    return ErrDiskFull;
+}
+
+// The file's end has a mark or a tail that this write would change: cut
+// off, or a record torn in its volume finished by one longer than it (the
+// same record again, with its line end, is a record of its own).
+bool Finishes(const FileEndTail& t, const std::string& bytes) {
+    size_t n = bytes.size();
+    if (n >= 2 && bytes.compare(n - 2, 2, "\r\n") == 0) n -= 2;
+    return t.Shape == FileEndDoubtful && !t.Mark && n > t.Bytes.size() && bytes.compare(0, t.Bytes.size(), t.Bytes) == 0;
+}
+
+bool ChangesEnd(const FileEndTail& t, const std::string& bytes) {
+    return t.Mark || t.Shape == FileEndTorn || Finishes(t, bytes);
+}
+
+// Why a change to the end was left undone.
+void NoteLeft(const FileEndTail& t, DosTailKind why, DosTailNote& note) {
+    if (t.Mark) note.Mark = why;
+    if (t.Shape == FileEndTorn) {
+        note.Kind = why;
+        note.Bytes = t.Bytes.size();
+    }
+}
+
+// A record after a tail that stays: on a line of its own. A whole record
+// there gets its line end.
+int WriteAfterTail(int fd, const FileEndTail& t, const std::string& bytes, DosTailNote& note) {
+    if (t.Shape == FileEndNone && !t.Mark) return WriteRecord(fd, bytes);
+    if (!t.Mark && (t.Shape == FileEndWhole || t.Shape == FileEndDoubtful)) {
+        note.Kind = DosTailCompleted;
+        note.Bytes = t.Bytes.size();
+    } else if (!t.Mark && t.Shape == FileEndOther) {
+        note.Kind = DosTailLineEnded;
+    }
+    std::string line = !t.Mark && t.Last == '\r' ? "\n" : "\r\n";
+    line += bytes;
+    return WriteRecord(fd, line);
+}
+
+// The end changed under the mutex, while no other run converts here: the
+// mark removed, a torn record cut off or finished.
+int MendEnd(int fd, FileEndTail t, const std::string& bytes, DosTailNote& note) {
+    if (t.Mark) {
+        if (ftruncate(fd, t.Size - 1) != 0) {
+            note.Mark = DosTailLeftUncut;
+            return WriteAfterTail(fd, t, bytes, note);
+        }
+        // What stood before a mark was not torn by a kill.
+        note.Mark = DosTailRepaired;
+        t.Mark = false;
+        t.Size -= 1;
+        if (t.Shape == FileEndDoubtful) t.Shape = FileEndWhole;
+        if (t.Shape == FileEndTorn) t.Shape = FileEndOther;
+        return WriteAfterTail(fd, t, bytes, note);
+    }
+    if (t.Shape == FileEndTorn) {
+        if (ftruncate(fd, t.Size - (off_t)t.Bytes.size()) == 0) {
+            note.Kind = DosTailRepaired;
+            note.Bytes = t.Bytes.size();
+            return WriteRecord(fd, bytes);
+        }
+        NoteLeft(t, DosTailLeftUncut, note);
+        return WriteAfterTail(fd, t, bytes, note);
+    }
+    if (Finishes(t, bytes)) {
+        note.Kind = DosTailFinished;
+        note.Bytes = t.Bytes.size();
+        return WriteRecord(fd, bytes.substr(t.Bytes.size()));
+    }
+    return WriteAfterTail(fd, t, bytes, note);
+}
+
+// The run's first write to a file whose end was seen as t (see
+// store/fileend.h for what is done with it). The end is changed under the
+// mutex, so that no other run changes it too, and only while no other run
+// converts here, whose record being written a torn one could be.
+int AppendMended(int fd, FileEndTail t, const std::string& bytes, DosTailNote& note) {
+    if (!ChangesEnd(t, bytes)) return WriteAfterTail(fd, t, bytes, note);
+    DirLockResult lock = DirLock();
+    if (lock != DirLocked) {
+        // A stop while waiting for the mutex: another run holds it.
+        NoteLeft(t, lock == DirStopped ? DosTailLeftBusy : DosTailLeftUnlocked, note);
+    } else {
+        if (!ReadFileEndTail(fd, -1, t)) {
+            DirUnlock();
+            return DosErrnoCode(errno, ErrDeviceIO);
+        }
+        if (ChangesEnd(t, bytes) && DirOtherRunConverting()) {
+            NoteLeft(t, DosTailLeftBusy, note);
+        } else if (ChangesEnd(t, bytes)) {
+            int code = MendEnd(fd, t, bytes, note);
+            DirUnlock();
+            return code;
+        }
+        DirUnlock();
+    }
+    // Left as it is. Looked at once more just before the write: a tail that
+    // has got its line end meanwhile was another run's record being written.
+    if (!ReadFileEndTail(fd, -1, t)) return DosErrnoCode(errno, ErrDeviceIO);
+    if (t.Shape == FileEndNone && !t.Mark) note = DosTailNote{};
+    return WriteAfterTail(fd, t, bytes, note);
+}
+
+// A file this run made and could not write to goes again while it is
+// still empty, under the mutex, so that no other run's record goes with it
+// (another run that wrote there first finds it removed and writes again).
+void RemoveIfEmpty(int fd, const std::string& name) {
+    DirLockResult lock = DirLock();
+    if (lock == DirStopped) return;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_size == 0 && st.st_nlink > 0 && UnlinkInAppendDir(name)) NameCacheRemove(name);
+    if (lock == DirLocked) DirUnlock();
+}
+
+// The first look at a file that held something before the run: its end,
+// and with a planned record, the run's records it holds. Returns 0 or the
+// code of a read that failed.
+int LookAtFile(int fd, off_t size, uint32_t planned, FileEndState& e) {
+    bool ok;
+    if (planned == NoPlan) {
+        ok = ReadFileEndTail(fd, size, e.Tail);
+    } else {
+        RunPlanPending(planned, e.Held);
+        ok = FileEndLook(fd, size, e.Tail, e.Held);
+        for (auto it = e.Held.begin(); it != e.Held.end();) it = it->second == 0 ? e.Held.erase(it) : std::next(it);
+    }
+    return ok ? 0 : DosErrnoCode(errno, ErrDeviceIO);
+}
+
+// The tail is a whole record, record (with its CR LF) without its line end.
+bool TailIsRecord(const FileEndTail& t, const std::string& record) {
+    if (t.Shape != FileEndWhole && t.Shape != FileEndDoubtful) return false;
+    size_t n = t.Bytes.size() - (t.Bytes.back() == '\r' ? 1 : 0);
+    return record.size() == n + 2 && record.compare(0, n, t.Bytes, 0, n) == 0;
+}
+
+// What one AppendBytes did.
+struct AppendTry {
+    DosAppended Done;
+    std::string Name;      // the stored spelling of the file opened, "" for none
+    bool Removed = false;  // the file was removed while the record went in, and took it with it
+};
+
+// Why a name cannot be a file to append to (0 when it can): it names a
+// directory, or nothing, or holds what no host name may.
+int NameRefused(const std::string& dosPath, const std::string& name) {
+    if (name.empty() || name == "." || name == "..") {
+        std::string host;
+        int code = DosResolvePath(dosPath, DosLastMustExist, host);
+        return code == 0 ? ErrPathFileAccess : code == ErrFileNotFound ? ErrPathNotFound : code;
+    }
+    if (name.find(':') != std::string::npos || name.find('\0') != std::string::npos || name.size() > NAME_MAX)
+        return ErrBadFileName;
+    return 0;
+}
+
+// Opens name in the directory dosDir, made the append directory first, and
+// once more with the directory looked up afresh when it has gone. first
+// tells whether the run's first write to the file is still to come.
+OpenedFile OpenTarget(const std::string& dosDir, const std::string& name, bool& first) {
+    OpenedFile f;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        StepResult ready = AppendDirReady(dosDir);
+        if (ready.Code != 0 || ready.Stopped) {
+            f = OpenedFile{};
+            f.Code = ready.Code;
+            f.Stopped = ready.Stopped;
+            return f;
+        }
+        first = !NameCacheChecked(name);
+        f = OpenForAppend(name, first ? O_RDWR : O_WRONLY);
+        if (!f.DirGone) break;
+        ForgetAppendDir();
+    }
+    if (first && f.Fd >= 0 && f.Name != name && NameCacheChecked(f.Name)) first = false;
+    return f;
+}
+
+// The run's first look at a file it did not make: a file that held
+// something gets its end state (end set), anything but a file is opened
+// afresh for writing only. Returns 0, or the code of the failure, f then
+// closed.
+int FirstLook(OpenedFile& f, uint32_t planned, FileEndState*& end) {
+    struct stat st;
+    int code = 0;
+    if (fstat(f.Fd, &st) != 0) {
+        code = DosErrnoCode(errno, ErrDeviceIO);
+    } else if (!S_ISREG(st.st_mode)) {
+        // Only a file has an end to look at; anything else is written to as
+        // it always was.
+        close(f.Fd);
+        OpenedFile w = OpenInAppendDir(f.Name, O_WRONLY, ErrFileNotFound);
+        f.Fd = w.Fd;
+        return w.Code;
+    } else if (st.st_size > 0) {
+        end = &FileEndOf(f.Name);
+        code = LookAtFile(f.Fd, st.st_size, planned, *end);
+        // Not written behind an end that was not seen.
+        if (code != 0) FileEndDrop(f.Name);
+    }
+    if (code != 0) close(f.Fd);
+    return code;
+}
+
+// The write of the run's first record to a file whose end state is end:
+// looked at again only when the file has changed since it was seen.
+int WriteFirst(int fd, const FileEndState& end, bool looked, const std::string& bytes, DosTailNote& note) {
+    FileEndTail t = end.Tail;
+    struct stat st;
+    if (!looked && (fstat(fd, &st) != 0 || st.st_size != t.Size) && !ReadFileEndTail(fd, -1, t))
+        return DosErrnoCode(errno, ErrDeviceIO);
+    return AppendMended(fd, t, bytes, note);
+}
+
+// After the write: a new file that stayed empty goes again, the file is
+// closed, and what the run knows of it is brought up to date.
+void AfterWrite(const OpenedFile& f, bool first, FileEndState* end, AppendTry& r) {
+    int& code = r.Done.Code;
+    // A file removed while the record went in has lost it with it: another
+    // run that found its own new file beside another spelling takes it away
+    // again (KeepTheOtherSpelling), and so does one whose write there
+    // failed (RemoveIfEmpty). That file is new to every run that finds it,
+    // so the run's first record there is the one to check.
+    struct stat after;
+    r.Removed = code == 0 && first && fstat(f.Fd, &after) == 0 && after.st_nlink == 0;
+    if (code != 0 && f.Made) RemoveIfEmpty(f.Fd, f.Name);
+    if (close(f.Fd) != 0 && code == 0 && !r.Removed && errno != EINTR) code = DosErrnoCode(errno, ErrDeviceIO);
+    if (r.Removed) {
+        FileEndDrop(f.Name);
+        return;
+    }
+    if (code == 0 && first) {
+        NameCacheMarkChecked(f.Name);
+        if (end != nullptr) end->Tail = FileEndTail{};
+    }
+    if (code == 0 && !r.Done.Skipped) r.Done.FirstInRun = NameCacheMarkWritten(f.Name);
+}
+
+// Appends bytes; a planned record (RunPlanAdd's number, or NoPlan) that
+// its file held before this run is not appended again. The file's end is
+// looked at, once in the run, before the run's first write there, whatever
+// records were not appended before it; a file whose end cannot be read is
+// not written to until then.
+AppendTry AppendBytes(const std::string& dosPath, const std::string& bytes, uint32_t planned) {
+    AppendTry r;
+    // Kept from call to call: a record costs no allocation here.
+    static std::string dosDir, name;
+    DosSplitLast(dosPath, dosDir, name);
+    if ((r.Done.Code = NameRefused(dosPath, name)) != 0) return r;
+    bool first = false;  // the run's first write to this file is still to come
+    OpenedFile f = OpenTarget(dosDir, name, first);
+    if (f.Fd < 0) {
+        r.Done.Code = f.Code;
+        r.Done.Stopped = f.Stopped;
+        return r;
+    }
+    r.Name = f.Name;
+    FileEndState* end = FileEndFind(f.Name);
+    // Only a file that held something before the run has an end to mend
+    // and records to look for: a new or empty one keeps no state.
+    bool looked = first && end == nullptr && !f.Made;
+    if (looked && (r.Done.Code = FirstLook(f, planned, end)) != 0) return r;
+    looked = looked && end != nullptr;
+    static const std::string nothing;
+    const std::string* write = &bytes;
+    if (planned != NoPlan && end != nullptr && FileEndTake(*end, bytes)) {
+        r.Done.Skipped = true;
+        // A last record without its line end that is this one (cut before
+        // its CR LF by a kill, say) gets its line end now: the file then
+        // ends as if the record had been written.
+        if (!first || !TailIsRecord(end->Tail, bytes)) {
+            close(f.Fd);
+            return r;
+        }
+        write = &nothing;
+    }
+    if (first && end != nullptr) {
+        r.Done.Code = WriteFirst(f.Fd, *end, looked, *write, r.Done.Tail);
+    } else {
+        r.Done.Code = WriteRecord(f.Fd, *write);
+    }
+    AfterWrite(f, first, end, r);
+    return r;
+}
+
+// AppendBytes once more when the file was removed under the first write:
+// the name now finds the file that stays, or makes one.
+AppendTry AppendOnce(const std::string& dosPath, const std::string& bytes, uint32_t planned) {
+    AppendTry r = AppendBytes(dosPath, bytes, planned);
+    if (r.Removed) r = AppendBytes(dosPath, bytes, planned);
+    if (r.Removed) r.Done.Code = ErrPathFileAccess;
+    return r;
+}
+
+}  // namespace
+
+DosAppended DosAppend(const std::string& dosPath, const std::string& bytes) {
+    return AppendOnce(dosPath, bytes, NoPlan).Done;
+}
+
+DosAppended DosAppendRecord(const std::string& dosPath, uint32_t planned) {
+    static std::string record;
+    record.assign(RunPlanRecord(planned));
+    AppendTry r = AppendOnce(dosPath, record, planned);
+    // The file's state goes with the run's last record for it.
+    if (RunPlanDone(planned) && !r.Name.empty()) FileEndDrop(r.Name);
+    return r.Done;
+}
+
+void DosEndAppends() {
+    ForgetAppendDir();
+    RunPlanClear();
+}
