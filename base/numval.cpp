@@ -1,9 +1,11 @@
 #include "base/numval.h"
 
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -19,30 +21,36 @@ bool SkipBlanksAndSign(const char* text, size_t n, size_t& i) {
 
 // Plain decimals, the capture's numbers: at most 19 digits with no exponent
 // part. The digits form a whole number M below 2^53 and the value is
-// M / 10^k with k at most 22, so that one division, exact in its operands,
+// M / 10^k with k at most 19, so that one division, exact in its operands,
 // rounds the same as any correct reading. False for anything else.
 bool PlainDecimal(const char* text, size_t n, double& value) {
-    static constexpr double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    size_t i = 0;
-    bool negative = SkipBlanksAndSign(text, n, i);
+    static constexpr double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                       1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
+    const char* at = text;
+    const char* end = text + n;
+    while (at < end && *at == ' ') ++at;
+    bool negative = false;
+    if (at < end && (*at == '+' || *at == '-')) negative = *at++ == '-';
+    // Past 19 digits m may wrap; the count below turns such a text away.
     uint64_t m = 0;
-    int digits = 0, decimals = 0;
-    while (i < n && IsDigit(text[i])) {
-        m = m * 10 + (uint64_t)(text[i++] - '0');
-        if (++digits > 19) return false;
+    const char* digits = at;
+    unsigned d;
+    while (at < end && (d = (unsigned)(*at - '0')) < 10) {
+        m = m * 10 + d;
+        ++at;
     }
-    if (i < n && text[i] == '.') {
-        ++i;
-        while (i < n && IsDigit(text[i])) {
-            m = m * 10 + (uint64_t)(text[i++] - '0');
-            ++decimals;
-            if (++digits > 19) return false;
+    size_t count = (size_t)(at - digits), decimals = 0;
+    if (at < end && *at == '.') {
+        const char* fraction = ++at;
+        while (at < end && (d = (unsigned)(*at - '0')) < 10) {
+            m = m * 10 + d;
+            ++at;
         }
+        decimals = (size_t)(at - fraction);
+        count += decimals;
     }
-    if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) return false;
-    if (m > (uint64_t(1) << 53) || decimals > 22) return false;
+    if (count > 19 || m > (uint64_t(1) << 53)) return false;
+    if (at < end && ((*at | 0x20) == 'e' || (*at | 0x20) == 'd')) return false;
     if (m == 0) {
         value = 0;  // no negative zero
         return true;
@@ -52,13 +60,51 @@ bool PlainDecimal(const char* text, size_t n, double& value) {
     return true;
 }
 
-}  // namespace
+// Eight characters at once, the width of the capture's fields: blanks,
+// then digits with at most one point among them, up to the eighth. The
+// same whole number M and count of decimals as PlainDecimal takes, so the
+// same value. False for any other form (a sign, a blank after a digit...).
+bool EightPlain(const char* text, double& value) {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    static constexpr double Pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    constexpr uint64_t Ones = 0x0101010101010101;
+    uint64_t w;
+    std::memcpy(&w, text, sizeof w);  // text[0] in the low byte
+    uint64_t notBlank = w ^ (Ones * ' ');
+    if (notBlank == 0) {
+        value = 0;
+        return true;
+    }
+    // The leading blanks become zeros ("0" is a blank with bit 4 set).
+    int blanks = __builtin_ctzll(notBlank) / 8;
+    w |= ((uint64_t(1) << (8 * blanks)) - 1) & (Ones * 0x10);
+    // The first point (the lowest zero byte of w ^ "........" is exact) is
+    // taken out, a "0" put in front, so that eight digits remain.
+    uint64_t points = w ^ (Ones * '.');
+    points = (points - Ones) & ~points & (Ones * 0x80);
+    int decimals = 0;
+    if (points != 0) {
+        int k = __builtin_ctzll(points) / 8;
+        uint64_t below = (uint64_t(1) << (8 * k)) - 1;
+        w = ((w & below) << 8) | (w & ((~uint64_t(0) << (8 * k)) << 8)) | '0';
+        decimals = 7 - k;
+    }
+    bool digits = ((w & (Ones * 0xF0)) | (((w + Ones * 6) & (Ones * 0xF0)) >> 4)) == Ones * 0x33;
+    if (!digits) return false;
+    // Pairs, then fours, then all eight digits.
+    w -= Ones * '0';
+    w = w * 10 + (w >> 8);
+    w = (((w & 0x000000FF000000FF) * 0x000F424000000064) + (((w >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >>
+        32;
+    uint32_t m = (uint32_t)w;
+    value = m == 0 ? 0.0 : (double)m / Pow10[decimals];
+    return true;
+}
 
-double NumericValue(const std::string& text) { return NumericValue(text.data(), text.size()); }
-
-double NumericValue(const char* text, size_t n) {
-    double fast;
-    if (PlainDecimal(text, n, fast)) return fast;
+// Any other text: the mantissa and the exponent read apart, the value by
+// from_chars. Kept out of NumericValue so that the plain readings do not
+// pay for its frame.
+[[gnu::noinline]] double GeneralValue(const char* text, size_t n) {
     size_t i = 0;
     bool negative = SkipBlanksAndSign(text, n, i);
 
@@ -125,11 +171,13 @@ double NumericValue(const char* text, size_t n) {
     return negative ? -value : value;
 }
 
-float ToSingle(double value) {
-    // Halfway between FLT_MAX and 2^128 rounds to even, that is to infinity.
-    constexpr double Limit = 0x1.ffffffp127;
-    if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
-    if (value >= Limit) return std::numeric_limits<float>::infinity();
-    if (value <= -Limit) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
+}  // namespace
+
+double NumericValue(const std::string& text) { return NumericValue(text.data(), text.size()); }
+
+double NumericValue(const char* text, size_t n) {
+    double fast;
+    if (n == 8 && EightPlain(text, fast)) return fast;
+    if (PlainDecimal(text, n, fast)) return fast;
+    return GeneralValue(text, n);
 }

@@ -18,7 +18,7 @@ mkdir data
 start=$(date +%s.%N)
 /usr/bin/time -f %M -o rss.txt "$ravlet" '/F.\CAPTURE.TXT' /NE </dev/null >report.txt
 end=$(date +%s.%N)
-records=$(cat data/*.STK | wc -l)
+records=$(bench_records data)
 awk -v n="$records" -v s="$start" -v e="$end" -v rss="$(cat rss.txt)" -v q="$quotes" -v sy="$symbols" 'BEGIN {
   t = e - s
   printf "%d quote lines over %d symbols: %d records in %.3f s, %.0f records per second, peak memory %.1f MiB\n",

@@ -40,7 +40,7 @@ median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (
 
 # One run alone: prints "seconds peak-KiB".
 run_alone() {
-  rm -rf data && mkdir data
+  rm -rf data && mkdir data && sync
   local s e
   s=$(now)
   /usr/bin/time -f %M -o rss.txt "$ravlet" "/F.\\$1" /NE </dev/null >report.txt
@@ -51,7 +51,7 @@ run_alone() {
 
 # Two runs together: prints "seconds peak-KiB" (the larger peak).
 run_together() {
-  rm -rf data && mkdir data
+  rm -rf data && mkdir data && sync
   local s e a b
   s=$(now)
   /usr/bin/time -f %M -o rss-a.txt "$ravlet" "/F.\\$1" /NE </dev/null >report-a.txt &
@@ -65,7 +65,9 @@ run_together() {
   files=$(ls data | wc -l)
   split=$(ls data | tr a-z A-Z | sort | uniq -d | wc -l)
   [ "$files" -eq "$3" ] && [ "$split" -eq 0 ] || { echo "together at $3: $files files, $split split" >&2; exit 1; }
-  [ "$(cat data/* | wc -l)" -eq $((2 * $3)) ] || { echo "together at $3: records missing" >&2; exit 1; }
+  local records
+  records=$(bench_records data)
+  [ "$records" -eq $((2 * $3)) ] || { echo "together at $3: $records records of $((2 * $3))" >&2; exit 1; }
   echo "$(awk -v s="$s" -v e="$e" 'BEGIN {print e - s}') $(sort -g rss-a.txt rss-b.txt | tail -1)"
 }
 
@@ -76,7 +78,7 @@ measure() {  # measure KIND ARGS...: "median-seconds max-peak-KiB"
   echo "$(cut -d' ' -f1 times.txt | median) $(cut -d' ' -f2 times.txt | sort -g | tail -1)"
 }
 
-echo "# New symbols ($(git -C "$repo" rev-parse --short HEAD), $(nproc) CPUs, data on $(df -T . | awk 'NR==2 {print $2}'), median of $runs)"
+echo "# New symbols ($(git -C "$repo" rev-parse --short HEAD), the run allowed $(bench_cpus), data on $(df -T . | awk 'NR==2 {print $2}'), median of $runs)"
 capture "$alone" 0 ALONE.TXT
 read -r t rss < <(measure alone ALONE.TXT "$alone")
 awk -v n="$alone" -v t="$t" -v r="$rss" 'BEGIN {printf "alone, %d new symbols: %.3f s, peak memory %.1f MiB\n", n, t, r / 1024}'

@@ -19,26 +19,12 @@ bench_setup ravlet-repeat ravlet_gencapture
 ravlet=${RAVLET:-$ravlet}
 "$repo/$build/bench/ravlet_gencapture" CAPTURE.TXT "$quotes" "$files"
 
-# The histories: one file per symbol of the capture, days of 1980 onwards.
-mkdir history
-awk -v dir=history -v n="$records" '
-  substr($0, 23, 1) == "." && index($0, ".") == 23 {
-    s = substr($0, 1, 7); sub(/ +$/, "", s); sub(/ /, "_", s)
-    if (!(s in seen)) { seen[s] = 1; names[++k] = s }
-  }
-  END {
-    for (i = 1; i <= k; i++) {
-      f = dir "/" names[i] ".STK"
-      for (r = 0; r < n; r++)
-        printf "\"%04d-%02d-%02d\",12.500,12.250,12.375,%d\r\n", 1980 + int(r / 336), 1 + int(r / 28) % 12, 1 + r % 28, 1000 + r >f
-      close(f)
-    }
-  }' CAPTURE.TXT
+bench_histories CAPTURE.TXT history "$records"
 made=$(ls history | wc -l)
 
 cat >fresh.sh <<'EOS'
 #!/bin/sh
-rm -rf data && cp -r history data
+rm -rf data && cp -r history data && sync
 EOS
 chmod +x fresh.sh
 ./fresh.sh
@@ -46,7 +32,7 @@ chmod +x fresh.sh
 rm -rf once && cp -r data once
 cat >again.sh <<'EOS'
 #!/bin/sh
-rm -rf data && cp -r once data
+rm -rf data && cp -r once data && sync
 EOS
 chmod +x again.sh
 
@@ -56,7 +42,7 @@ hyperfine -N --warmup 1 --runs 10 --prepare ./again.sh -n "second run" "$ravlet 
   --export-json second.json >&2
 ./again.sh
 "$ravlet" '/F.\CAPTURE.TXT' /NE </dev/null >report.txt || true
-added=$(( $(cat data/*.STK | wc -l) - $(cat once/*.STK | wc -l) ))
+added=$(( $(bench_records data) - $(bench_records once) ))
 awk -v f="$(jq -r '.results[0].median' first.json)" -v s="$(jq -r '.results[0].median' second.json)" \
     -v files="$made" -v r="$records" -v q="$quotes" -v added="$added" 'BEGIN {
   printf "%d files of %d records, a capture of %d quote lines: first run %.1f ms, second run %.1f ms (medians); the second run added %d records\n",

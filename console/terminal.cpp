@@ -352,6 +352,13 @@ bool ReadInput(int waitMs) {
 // On the shell's screen (curses has left the alternate one): the last
 // screen once more, in its colours, the cursor on the line below.
 void LeaveLastScreen() {
+    // Printed into a smaller terminal, every row would wrap.
+    struct winsize ws;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row != 0 && ws.ws_col != 0 &&
+        (ws.ws_row < ScreenRows || ws.ws_col < ScreenCols)) {
+        if (!Term.HasAltScreen) WriteAll("\033[H\033[2J", 7);
+        return;
+    }
     if (!Term.HasAltScreen) WriteAll("\033[H", 3);
     size_t n = FormatScreenText(EmergencyText, sizeof EmergencyText, Mono(), Term.Colours,
                                 Term.Narrow.Active ? &Term.Narrow : nullptr);

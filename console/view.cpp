@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "console/clock.h"
+#include "console/fitrows.h"
 #include "console/screen.h"
 #include "console/signals.h"
 #include "console/sound.h"
@@ -18,6 +19,7 @@ constexpr int PollWaitMs = 30;       // a key poll sleeps this long in the input
 
 double LastDraw = 0;
 bool AtExitSet = false;
+bool SizeGivenUp = false;  // Escape while the terminal was too small
 
 // Ctrl+C typed in the terminal asks for a stop, which the loops look at.
 void TakeBreak() {
@@ -28,7 +30,7 @@ void ViewAtExit() { ViewStop(); }
 
 void WriteEndLine() {
     if (View.EndLine.empty()) return;
-    std::string line = View.EndLine + "\n";
+    std::string line = FitRows(View.EndLine, ScreenCols);
     if (!View.Terminal) {
         TranscriptWrite(line);
         TranscriptFlush();
@@ -56,8 +58,28 @@ bool ViewStart() {
     return true;
 }
 
+bool ViewWaitForSize() {
+    if (!View.Terminal) return true;
+    ViewFlush();
+    while (TerminalTooSmall()) {
+        // Given up once, given up for the run: Escape is not asked twice.
+        if (SizeGivenUp) return false;
+        std::string key = TerminalReadKey(PollWaitMs);
+        TakeBreak();
+        if (StopAsked()) return false;
+        if (key == "\x1b") {
+            SizeGivenUp = true;
+            return false;
+        }
+        ViewFlush();
+    }
+    return true;
+}
+
 void ViewStop() {
     if (!View.Terminal) return;
+    // The last screen is left whole or not at all: a stop does not wait.
+    if (!StopAsked()) ViewWaitForSize();
     SoundClose();
     TerminalDraw(View.Mono);  // the look the last screen is left in
     TerminalStop();
@@ -109,6 +131,7 @@ void ViewSuspend() {
         TranscriptSuspend();
         return;
     }
+    if (!StopAsked()) ViewWaitForSize();
     SoundClose();
     TerminalDraw(View.Mono);  // the look the screen is left in meanwhile
     TerminalSuspend();
@@ -126,6 +149,15 @@ void ViewResume() {
     TerminalResume();
     TakeBreak();
     LastDraw = MonotonicSeconds();
+}
+
+void ViewWriteRows(const std::string& text) {
+    std::string rows = FitRows(text, ScreenCols);
+    for (size_t at = 0; at < rows.size();) {
+        ssize_t n = write(STDOUT_FILENO, rows.data() + at, rows.size() - at);
+        if (n <= 0) return;  // standard output has gone
+        at += (size_t)n;
+    }
 }
 
 void ViewEndStopped(const std::string& text, bool shown) {

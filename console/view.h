@@ -21,8 +21,14 @@ extern ViewState View;
 // runs without a terminal. SIGINT, SIGTERM and SIGHUP then ask for a stop
 // (see signals.h).
 bool ViewStart();
+// While the terminal is smaller than the screen, waits for it to grow (the
+// request to do so on it), as the prompt does; false when Escape or a stop
+// gave up first. True at once without a terminal.
+bool ViewWaitForSize();
 // Ends the terminal view, leaving the last screen visible and EndLine below
-// it. Also run at exit.
+// it. Also run at exit. A terminal too small for the screen is waited on
+// first (not after a stop); if it stays so, only EndLine is left, never the
+// screen wrapped into it.
 void ViewStop();
 // The end of a run: ViewStop, or without a terminal the report as the screen
 // stands and EndLine after it.
@@ -43,6 +49,9 @@ void ViewBell();
 // again when that start failed.
 void ViewSuspend();
 void ViewResume();
+// Lines written straight to standard output, in rows that fit the screen's
+// width: after another program has run, while the terminal is handed back.
+void ViewWriteRows(const std::string& text);
 // The end of a run that a stop ended, all but the status: unless shown,
 // text (where the run stopped) goes on the bottom row first; then, as
 // ViewEnd, the terminal is handed back with the last screen on it (without

@@ -166,14 +166,15 @@ struct StoreState {
     std::unordered_set<std::string> DeviceWarned;
 };
 
-void CountLost(ConvertResult& result, const std::string& why) {
+void CountLost(ConvertResult& result, const std::string& file, const std::string& why) {
     ++result.RecordsLost;
     for (LostReason& r : result.LostReasons)
         if (r.Why == why) {
             ++r.Count;
+            r.OneFile = r.OneFile && r.File == file;
             return;
         }
-    result.LostReasons.push_back(LostReason{why, 1});
+    result.LostReasons.push_back(LostReason{why, 1, file, true});
 }
 
 // A record torn by a killed run, mended before the append or left.
@@ -220,7 +221,8 @@ bool StoreRecord(const CaptureEntry& line, const CapturePlan& plan, const std::s
 // The conversion pass: each line of the plan shown, or its record stored
 // (one write of the whole record, the file open only for it) and reported.
 // A stop comes between records: the one before is whole.
-void StoreRecords(const CapturePlan& plan, const std::string& dataPath, bool echo, ConvertResult& result) {
+void StoreRecords(const CapturePlan& plan, const std::string& selectedFile, const std::string& dataPath, bool echo,
+                  ConvertResult& result) {
     StoreState state;
     std::string quoteText, symbol, target, record, reason;
     for (const CaptureEntry& line : plan.Entries) {
@@ -253,7 +255,7 @@ void StoreRecords(const CapturePlan& plan, const std::string& dataPath, bool ech
         }
         if (fate == RecordAlready) ++result.RecordsAlready;
         if (fate == RecordStored) ++result.RecordsStored;
-        if (fate == RecordLost) CountLost(result, reason);
+        if (fate == RecordLost) CountLost(result, line.Kind == LineCutShort ? selectedFile : target, reason);
         ReportRecord(fate, echo, target, quoteText, record, reason);
     }
 }
@@ -294,7 +296,7 @@ ConvertResult CONVERT(const std::string& selectedFile, const std::string& dataPa
 
     CapturePlan plan = PlanCapture(capture, dataPath, echo, volumeFactor);
     result.Stopped = plan.Stopped;
-    if (!result.Stopped) StoreRecords(plan, dataPath, echo, result);
+    if (!result.Stopped) StoreRecords(plan, selectedFile, dataPath, echo, result);
 
     // A read that failed ended the reading; nothing has failed since.
     result.ReadError = capture.ReadError;

@@ -8,6 +8,8 @@
 struct LostReason {
     std::string Why;
     long Count = 0;
+    std::string File;     // the first file it struck (the capture, for a line cut short)
+    bool OneFile = true;  // every record it cost was for that file
 };
 
 struct ConvertResult {

@@ -1,10 +1,12 @@
 #include "conversion/recfmt.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "conversion/fastpathseam.h"
@@ -101,14 +103,42 @@ std::string NonFiniteText(float x) {
 constexpr uint64_t Pow10[] = {1,         10,         100,         1000,         10000,
                               100000,    1000000,    10000000,    100000000,    1000000000};
 
+// 10^k for k from 0 to 19.
+uint64_t Pow10Wide(int k) {
+    static constexpr uint64_t Table[] = {1ull,
+                                         10ull,
+                                         100ull,
+                                         1000ull,
+                                         10000ull,
+                                         100000ull,
+                                         1000000ull,
+                                         10000000ull,
+                                         100000000ull,
+                                         1000000000ull,
+                                         10000000000ull,
+                                         100000000000ull,
+                                         1000000000000ull,
+                                         10000000000000ull,
+                                         100000000000000ull,
+                                         1000000000000000ull,
+                                         10000000000000000ull,
+                                         100000000000000000ull,
+                                         1000000000000000000ull,
+                                         10000000000000000000ull};
+    return Table[k];
+}
+
+// "00", "01" ... "99".
+const char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // Writes the decimal digits of v backwards ending at end, at least
 // minDigits of them (leading zeros); returns where they start. None for 0
 // with minDigits 0.
 char* WriteDigits(char* end, uint64_t v, int minDigits) {
-    static const char Pairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
+    const char* Pairs = DigitPairs;
     char* at = end;
     while (v >= 100) {
         const char* pair = Pairs + 2 * (v % 100);
@@ -268,14 +298,29 @@ void AppendNumber(std::string& out, float value, int p, int q, bool hasPoint) {
     out.append(whole).append(fraction);
 }
 
-// The number of characters of NumberText(x).
+// The number of decimal digits of w, 1 for 0.
+int DigitCount(uint64_t w) {
+    int d = 1;
+    while (d < 20 && w >= Pow10Wide(d)) ++d;
+    return d;
+}
+
+// The number of characters of NumberText(x): a whole number of up to seven
+// digits is its own text after the sign place.
 size_t NumberTextSize(float x) {
-    if (FastPath && std::fabs(x) < 1e7f && x == std::trunc(x)) {
-        size_t size = 2;  // sign place and first digit
-        for (uint32_t w = (uint32_t)std::fabs(x); w >= 10; w /= 10) ++size;
-        return size;
+    float magnitude = std::fabs(x);
+    if (FastPath && magnitude < 1e7f) {
+        uint32_t whole = (uint32_t)magnitude;
+        if ((float)whole == magnitude) return 1 + (size_t)DigitCount(whole);
     }
     return NumberText(x).size();
+}
+
+// NumberTextSize of the whole part of x, taken toward zero.
+size_t WholeTextSize(float x) {
+    float magnitude = std::fabs(x);
+    if (FastPath && magnitude < 1e7f) return 1 + (size_t)DigitCount((uint32_t)magnitude);
+    return NumberText(std::trunc(x)).size();
 }
 
 }  // namespace
@@ -318,13 +363,167 @@ std::string NumberText(float x) {
     return text;
 }
 
+namespace {
+
+// The template for price fields of n positions and a volume field of m.
+void BuildTemplate(size_t n, size_t m, std::string& t) {
+    t.assign("\"\\        \\\",");
+    for (int i = 0; i < 3; ++i) t.append(n, '#').append(".###,");
+    t.append(m, '#');
+}
+
+// The templates of the usual widths, each built once: RECFMT hands out a
+// copy, and FormatRecord tells one by comparing with it instead of taking
+// it apart.
+constexpr size_t CommonWidths = 16;
+std::string CommonTemplates[CommonWidths][CommonWidths];
+
+const std::string& CommonTemplate(size_t n, size_t m) {
+    std::string& t = CommonTemplates[n][m];
+    if (t.empty()) BuildTemplate(n, m, t);
+    return t;
+}
+
+// The widths of a template RECFMT makes with both below CommonWidths;
+// false for any other text.
+bool CommonWidthsOf(const std::string& t, size_t& n, size_t& m) {
+    constexpr size_t Head = 13;  // the quote, the date mark, the quote and ","
+    n = 0;
+    while (Head + n < t.size() && t[Head + n] == '#') ++n;
+    size_t fixed = Head + 3 * (n + 5);
+    if (n == 0 || n >= CommonWidths || t.size() <= fixed || t.size() - fixed >= CommonWidths) return false;
+    m = t.size() - fixed;
+    return t == CommonTemplate(n, m);
+}
+
+// The magnitude of value rounded to units of 1/scale (scale 1 or 1000),
+// half away from zero, as AppendNumber rounds. Below 2^40 the float is
+// m * 2^-shift with m * scale under 2^34, so the shift is all it takes and
+// the result fits 64 bits. False for larger values, infinities and NaN.
+bool SmallUnits(float value, uint64_t scale, uint64_t& units) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    uint32_t field = (bits >> 23) & 0xFF;
+    if (field >= 127 + 40) return false;
+    uint64_t m = bits & 0x7FFFFF;
+    int shift = 149;  // subnormal
+    if (field != 0) {
+        m |= 0x800000;
+        shift = 150 - (int)field;
+    }
+    uint64_t scaled = m * scale;
+    if (shift <= 0) {
+        units = scaled << -shift;  // at most 16 places: below 2^50
+    } else if (shift < 64) {
+        units = ((scaled >> (shift - 1)) + 1) >> 1;  // the half bit rounds up
+    } else {
+        units = 0;
+    }
+    return true;
+}
+
+// The eight decimal digits of v (below 10^8), in text order from the low
+// byte, as the values 0 to 9: the four-digit halves, then pairs, then
+// digits split in all lanes at once by multiplications that are exact in
+// these ranges.
+uint64_t EightDigits(uint32_t v) {
+    constexpr uint64_t Lanes32 = 0x0000007F0000007F, Lanes16 = 0x000F000F000F000F;
+    uint64_t x = v / 10000 | (uint64_t)(v % 10000) << 32;
+    uint64_t hundreds = ((x * 5243) >> 19) & Lanes32;
+    x = hundreds | (x - hundreds * 100) << 16;
+    uint64_t tens = ((x * 103) >> 10) & Lanes16;
+    return tens | (x - tens * 10) << 8;
+}
+
+// A price field (three decimals) or the volume field (none) of p positions
+// (below CommonWidths) for units from SmallUnits, written at at as
+// AppendNumber writes it; returns its end. Blanks and digits go in blocks of
+// 16, so up to 16 characters past the end may be overwritten.
+char* PutNumber(char* at, float value, uint64_t units, int p, bool price) {
+    static const char Blanks[] = "                ";
+    char digits[40];  // at most 13 digits below 2^40, and room to copy 16
+    char decimals[4];
+    const char* first = digits;
+    int count = 0;  // digits of the whole part, none for 0
+    if (std::endian::native == std::endian::little && units < 100000000) {
+        // All eight digits at once; a price's last three are its decimals.
+        uint64_t eight = EightDigits((uint32_t)units);
+        int wholeDigits = price ? 5 : 8;
+        int zeros = eight == 0 ? 8 : __builtin_ctzll(eight) / 8;
+        if (zeros > wholeDigits) zeros = wholeDigits;
+        count = wholeDigits - zeros;
+        eight |= 0x3030303030303030;
+        std::memcpy(digits, &eight, 8);
+        first = digits + zeros;
+        std::memcpy(decimals, digits + 5, 3);
+    } else {
+        char* digitsEnd = digits + 20;
+        first = WriteDigits(digitsEnd, price ? units / 1000 : units, 0);
+        count = (int)(digitsEnd - first);
+        if (price) WriteDigits(decimals + 3, units % 1000, 3);
+    }
+    int sign = value < 0 && units != 0 ? 1 : 0;
+    // A zero whole part shows as "0" when the field has room for it.
+    int zero = count == 0 && (!price || sign + 1 <= p) ? 1 : 0;
+    int used = sign + zero + count;
+    if (used <= p) {
+        std::memcpy(at, Blanks, 16);
+        at += p - used;
+    } else {
+        *at++ = '%';
+    }
+    *at = '-';
+    at += sign;
+    *at = '0';
+    at += zero;
+    std::memcpy(at, first, 16);
+    at += count;
+    if (price) {
+        at[0] = '.';
+        std::memcpy(at + 1, decimals, 3);
+        at += 4;
+    }
+    return at;
+}
+
+// The record of the template RECFMT makes for widths n and m, written into
+// buf (RecordMaxLength characters); its length, or 0 when a value lies
+// beyond SmallUnits.
+size_t PutRecord(char* buf, int n, int m, const std::string& QuoteDate, const float (&v)[4]) {
+    uint64_t units[4];
+    for (int i = 0; i < 3; ++i)
+        if (!SmallUnits(v[i], 1000, units[i])) return 0;
+    if (!SmallUnits(v[3], 1, units[3])) return 0;
+    char* at = buf;
+    *at++ = '"';
+    if (QuoteDate.size() >= 10) {
+        std::memcpy(at, QuoteDate.data(), 10);
+    } else {
+        std::memcpy(at, QuoteDate.data(), QuoteDate.size());
+        std::memset(at + QuoteDate.size(), ' ', 10 - QuoteDate.size());
+    }
+    at += 10;
+    *at++ = '"';
+    for (int i = 0; i < 3; ++i) {
+        *at++ = ',';
+        at = PutNumber(at, v[i], units[i], n, true);
+    }
+    *at++ = ',';
+    at = PutNumber(at, v[3], units[3], m, false);
+    return (size_t)(at - buf);
+}
+
+}  // namespace
+
 void RECFMT(const float& Price1, const float& Volume, std::string& RecordTemplate) {
     // The whole part of a negative price is taken toward zero.
-    size_t n = NumberTextSize(std::trunc(Price1)) - 1;
+    size_t n = WholeTextSize(Price1) - 1;
     size_t m = NumberTextSize(Volume) - 1;
-    RecordTemplate.assign("\"\\        \\\",");
-    for (int i = 0; i < 3; ++i) RecordTemplate.append(n, '#').append(".###,");
-    RecordTemplate.append(m, '#');
+    if (n < CommonWidths && m < CommonWidths) {
+        RecordTemplate.assign(CommonTemplate(n, m));
+    } else {
+        BuildTemplate(n, m, RecordTemplate);
+    }
 }
 
 namespace {
@@ -412,10 +611,18 @@ const std::vector<TemplatePart>& PartsOf(const std::string& t) {
 
 }  // namespace
 
-std::string FormatRecord(const std::string& RecordTemplate, const std::string& QuoteDate,
-                         const float& Price1, const float& Price2, const float& Price3,
-                         const float& Volume) {
+void FormatRecordInto(std::string& Record, const std::string& RecordTemplate, const std::string& QuoteDate,
+                      const float& Price1, const float& Price2, const float& Price3, const float& Volume) {
     const float numbers[] = {Price1, Price2, Price3, Volume};
+    size_t n = 0, m = 0;
+    if (FastPath && CommonWidthsOf(RecordTemplate, n, m)) {
+        char buf[RecordMaxLength];  // the fields need at most 90 and 16 to spare
+        size_t length = PutRecord(buf, (int)n, (int)m, QuoteDate, numbers);
+        if (length > 0) {
+            Record.assign(buf, length);
+            return;
+        }
+    }
     size_t nextNumber = 0;
     std::string out;
     out.reserve(RecordTemplate.size() + 8);
@@ -429,5 +636,14 @@ std::string FormatRecord(const std::string& RecordTemplate, const std::string& Q
             AppendNumber(out, numbers[nextNumber++], part.P, part.Q, part.HasPoint);
         }
     }
-    return out;
+    Record = std::move(out);
+}
+
+std::string FormatRecord(const std::string& RecordTemplate, const std::string& QuoteDate,
+                         const float& Price1, const float& Price2, const float& Price3,
+                         const float& Volume) {
+    std::string record;
+    record.reserve(RecordTemplate.size() + 8);  // room for the line end the caller adds
+    FormatRecordInto(record, RecordTemplate, QuoteDate, Price1, Price2, Price3, Volume);
+    return record;
 }

@@ -28,3 +28,8 @@ void RECFMT(const float& Price1, const float& Volume, std::string& RecordTemplat
 std::string FormatRecord(const std::string& RecordTemplate, const std::string& QuoteDate,
                          const float& Price1, const float& Price2, const float& Price3,
                          const float& Volume);
+
+// FormatRecord into Record, whose room is used again: a caller that keeps
+// one Record for every line allocates nothing per record.
+void FormatRecordInto(std::string& Record, const std::string& RecordTemplate, const std::string& QuoteDate,
+                      const float& Price1, const float& Price2, const float& Price3, const float& Volume);

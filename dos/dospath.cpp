@@ -84,8 +84,11 @@ bool DosHasDrive(const std::string& dosPath) {
            ((dosPath[0] >= 'A' && dosPath[0] <= 'Z') || (dosPath[0] >= 'a' && dosPath[0] <= 'z'));
 }
 
-// The host directory of a drive letter, "" when the drive has none.
-std::string DosDriveHostDir(char letter) {
+namespace {
+
+std::string DriveDefaults[26];
+
+const char* DriveVariable(char letter) {
     std::string name = "RAVLET_DRIVE_";
     name += DosFold(letter);
     const char* value = getenv(name.c_str());
@@ -93,7 +96,27 @@ std::string DosDriveHostDir(char letter) {
         name.back() = letter;
         value = getenv(name.c_str());
     }
-    return value == nullptr ? std::string() : std::string(value);
+    return value;
+}
+
+}  // namespace
+
+void DosDriveDefault(char letter, const std::string& hostDir) {
+    letter = DosFold(letter);
+    if (letter >= 'A' && letter <= 'Z') DriveDefaults[letter - 'A'] = hostDir;
+}
+
+std::string DosDriveDefaultDir(char letter) {
+    letter = DosFold(letter);
+    return letter >= 'A' && letter <= 'Z' ? DriveDefaults[letter - 'A'] : std::string();
+}
+
+bool DosDriveIsDefault(char letter) { return DriveVariable(letter) == nullptr && !DosDriveDefaultDir(letter).empty(); }
+
+// The host directory of a drive letter, "" when the drive has none.
+std::string DosDriveHostDir(char letter) {
+    if (const char* value = DriveVariable(letter)) return value;
+    return DosDriveDefaultDir(letter);
 }
 
 // The one mapping from a DOS path to a host path. ".." never climbs above a

@@ -30,8 +30,15 @@ bool DosFileExists(const std::string& dosPath);
 int DosFindInHostDir(const std::string& hostDir, const std::string& name, std::string& hostPath);
 
 // The host directory that RAVLET_DRIVE_<letter> gives a drive (either letter
-// case), "" when the drive has none.
+// case), else the one DosDriveDefault gave it, "" when the drive has none.
 std::string DosDriveHostDir(char letter);
+// A drive's host directory for when no RAVLET_DRIVE_<letter> is set (the
+// drives a set-up DOSBox mounts itself); "" takes it away.
+void DosDriveDefault(char letter, const std::string& hostDir);
+// The directory DosDriveDefault gave the drive, "" for none.
+std::string DosDriveDefaultDir(char letter);
+// Does the drive's directory come from DosDriveDefault, no variable being set?
+bool DosDriveIsDefault(char letter);
 
 // For the layer's own files (reading, appending, listing).
 

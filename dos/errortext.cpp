@@ -29,5 +29,7 @@ std::string DosErrorText(int code, const std::string& dosPath) {
     std::string variable = "RAVLET_DRIVE_" + std::string(1, letter);
     std::string dir = DosDriveHostDir(letter);
     if (dir.empty()) return "drive " + drive + " not mapped: set " + variable;
+    if (DosDriveIsDefault(letter))
+        return "drive " + drive + " not mapped: DOSBox's configuration mounts " + dir + ", which is no directory";
     return "drive " + drive + " not mapped: " + variable + "=" + dir + " is no directory";
 }

@@ -25,9 +25,12 @@ std::vector<DosFile*>& OpenFiles() {
 
 bool FillBuffer(DosFile& file) {
     if (file.SourceDone || file.Fd < 0) return false;
-    if (file.Buffer.size() != DosReadBuffer) file.Buffer.resize(DosReadBuffer);
+    if (file.BufferSize != DosReadBuffer) {
+        file.Buffer.reset(new char[DosReadBuffer]);
+        file.BufferSize = DosReadBuffer;
+    }
     for (;;) {
-        ssize_t n = read(file.Fd, file.Buffer.data(), file.Buffer.size());
+        ssize_t n = read(file.Fd, file.Buffer.get(), file.BufferSize);
         if (n > 0) {
             file.Pos = 0;
             file.Len = (size_t)n;
@@ -96,8 +99,8 @@ bool DosReadLine(DosFile& file, std::string& line) {
     file.LineEnded = false;
     if (!MoreBytes(file)) return false;
     for (;;) {
-        const char* begin = file.Buffer.data() + file.Pos;
-        const char* end = file.Buffer.data() + file.Len;
+        const char* begin = file.Buffer.get() + file.Pos;
+        const char* end = file.Buffer.get() + file.Len;
         // The first LF, then any CR before it: two quick scans.
         const char* p = static_cast<const char*>(std::memchr(begin, '\n', (size_t)(end - begin)));
         if (p == nullptr) p = end;
@@ -111,7 +114,7 @@ bool DosReadLine(DosFile& file, std::string& line) {
         line.append(begin, take);
         if (p < end) {
             file.LastWasCR = *p == '\r';
-            file.Pos = (size_t)(p - file.Buffer.data()) + 1;
+            file.Pos = (size_t)(p - file.Buffer.get()) + 1;
             file.LineEnded = true;
             ++file.LinesRead;
             return true;
@@ -136,7 +139,8 @@ void DosClose(DosFile& file) {
     std::vector<DosFile*>& files = OpenFiles();
     files.erase(std::remove(files.begin(), files.end(), &file), files.end());
     file.Fd = -1;
-    std::vector<char>().swap(file.Buffer);
+    file.Buffer.reset();
+    file.BufferSize = 0;
     file.Pos = file.Len = 0;
     file.SourceDone = false;
     file.LastWasCR = false;

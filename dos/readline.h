@@ -3,6 +3,7 @@
 // never waits (a FIFO without a writer, a device).
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,8 @@ struct DosFile {
     DosFile& operator=(const DosFile&) = delete;
     ~DosFile();
     int Fd = -1;
-    std::vector<char> Buffer;
+    std::unique_ptr<char[]> Buffer;  // not zeroed: a small file costs no 64 KiB of writes
+    size_t BufferSize = 0;
     size_t Pos = 0, Len = 0;
     bool SourceDone = false;   // read() has returned 0
     bool LastWasCR = false;    // a CR ended the last line: a LF right after it belongs to it

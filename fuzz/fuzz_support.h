@@ -13,11 +13,15 @@
 
 // A directory of its own for the whole fuzzing process, removed when the
 // fuzzer ends (a crash leaves it for a look). Never destroyed itself, so
-// that the removal at exit can still read it.
+// that the removal at exit can still read it. In memory (/dev/shm) where
+// there is such a folder: a journaling file system's creates and removes
+// would cost more than all the rest of an input.
 inline const std::string& FuzzRoot() {
     static const std::string* root = [] {
-        char name[] = "/tmp/ravlet-fuzz-XXXXXX";
-        const char* made = mkdtemp(name);
+        char shm[] = "/dev/shm/ravlet-fuzz-XXXXXX";
+        char tmp[] = "/tmp/ravlet-fuzz-XXXXXX";
+        const char* made = mkdtemp(shm);
+        if (made == nullptr) made = mkdtemp(tmp);
         if (made == nullptr) std::abort();
         auto* path = new std::string(made);
         std::atexit([] {

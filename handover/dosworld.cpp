@@ -109,6 +109,8 @@ bool BuildDosWorld(const std::string& programHost, DosWorld& world, std::string&
         DosDrive d;
         d.Letter = letter;
         d.HostDir = dir;
+        d.DosBoxMounts = DosDriveIsDefault(letter);
+        d.DosBoxOther = !d.DosBoxMounts && !DosDriveDefaultDir(letter).empty();
         world.Drives.push_back(d);
     }
 

@@ -7,7 +7,9 @@
 struct DosDrive {
     char Letter = 'C';
     std::string HostDir;  // absolute, symbolic links resolved
-    bool Mapped = true;   // from RAVLET_DRIVE_<L>; false: added for the start
+    bool Mapped = true;   // from RAVLET_DRIVE_<L> or DOSBox's configuration; false: added for the start
+    bool DosBoxMounts = false;  // DOSBox's configuration mounts this letter itself
+    bool DosBoxOther = false;   // ... and a RAVLET_DRIVE_<L> gives it another folder
 };
 
 struct DosWorld {

@@ -145,10 +145,16 @@ bool LauncherArgs(const std::vector<std::string>& launcher, const std::string& p
     // program's folder as C: instead.
     args = launcher;
     for (const DosDrive& d : dos.Drives) {
-        if (d.Letter == 'Z') continue;  // DOSBox's own drive
+        // Z: is DOSBox's own drive; a drive its configuration mounts is there already.
+        if (d.Letter == 'Z' || d.DosBoxMounts) continue;
         if (d.HostDir.find('"') != std::string::npos) {
             reason = "DOSBox cannot mount " + d.HostDir + " (it holds a \")";
             return false;
+        }
+        if (d.DosBoxOther) {
+            // The variable wins over the configuration, which has mounted first.
+            args.push_back("-c");
+            args.push_back(std::string("mount -u ") + d.Letter);
         }
         args.push_back("-c");
         args.push_back(std::string("mount ") + d.Letter + " \"" + d.HostDir + "\"");

@@ -1,7 +1,9 @@
 #include "handover/program.h"
 #include "handover/searchpath.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,11 +15,13 @@
 #include <vector>
 
 #include "base/errtrap.h"
+#include "console/signals.h"
 #include "console/transcript.h"
 #include "console/view.h"
 #include "dos/doserror.h"
 #include "dos/dospath.h"
 #include "dos/errortext.h"
+#include "dos/homedir.h"
 #include "handover/launcher.h"
 
 namespace {
@@ -80,6 +84,116 @@ std::string LastComponent(const std::string& path) {
     return at == std::string::npos ? path : path.substr(at + 1);
 }
 
+// The log of a launcher's messages, made afresh for each start; -1 when
+// it cannot be made (the messages then stay on the terminal).
+int OpenLauncherLog(std::string& path) {
+    const char* state = getenv("XDG_STATE_HOME");
+    std::string dir = state != nullptr && state[0] == '/' ? std::string(state) : HomeDir() + "/.local/state";
+    if (dir == "/.local/state") return -1;  // no home folder
+    dir += "/ravlet";
+    for (size_t at = dir.find('/', 1);; at = dir.find('/', at + 1)) {
+        std::string part = dir.substr(0, at);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+        if (at == std::string::npos) break;
+    }
+    path = dir + "/launcher.log";
+    return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+// "ended with status 0", "ended by signal SIGINT".
+std::string EndedText(int status) {
+    if (!WIFSIGNALED(status)) return "ended with status " + std::to_string(WEXITSTATUS(status));
+    const char* abbrev = sigabbrev_np(WTERMSIG(status));
+    return "ended by signal " + (abbrev != nullptr ? "SIG" + std::string(abbrev) : std::to_string(WTERMSIG(status)));
+}
+
+// The launcher's pid while ravlet waits for it, for the handler below.
+volatile sig_atomic_t ChildPid = 0;
+
+// SIGTERM or SIGHUP sent to ravlet while the charting program runs is meant
+// for the charting program, which ran in ravlet's place before it waited.
+void PassOn(int sig) {
+    if (ChildPid > 0) kill((pid_t)ChildPid, sig);
+}
+
+const int WaitSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+// Starts the program and waits for it to end; then the end line is in view
+// once more, just above the shell's prompt, with what it ended with, and
+// this program ends as it did (its status, or its signal). Ctrl+C in the
+// terminal reaches the program (it is in the terminal's foreground group)
+// and not this one, which only waits. Returns the errno of an exec that
+// failed, with signals as they were.
+int StartAndAwait(const std::string& execPath, std::vector<char*>& argv, int logFd, const std::string& name) {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return errno;
+    // The dispositions the program gets, as it would have had them in our place.
+    struct sigaction old[4];
+    struct sigaction act {};
+    sigemptyset(&act.sa_mask);
+    sigset_t waitSet, mask;
+    sigemptyset(&waitSet);
+    for (int sig : WaitSignals) sigaddset(&waitSet, sig);
+    sigprocmask(SIG_BLOCK, &waitSet, &mask);
+    for (int i = 0; i < 4; ++i) {
+        act.sa_handler = WaitSignals[i] == SIGINT || WaitSignals[i] == SIGQUIT ? SIG_IGN : PassOn;
+        sigaction(WaitSignals[i], nullptr, &old[i]);
+        // A signal ignored when ravlet started stays ignored.
+        if (old[i].sa_handler != SIG_IGN) sigaction(WaitSignals[i], &act, nullptr);
+    }
+    auto restore = [&] {
+        for (int i = 0; i < 4; ++i) sigaction(WaitSignals[i], &old[i], nullptr);
+        sigprocmask(SIG_SETMASK, &mask, nullptr);
+    };
+    pid_t pid = fork();
+    if (pid == 0) {
+        for (int i = 0; i < 4; ++i) sigaction(WaitSignals[i], &old[i], nullptr);
+        // The new program starts with no signal blocked.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (logFd >= 0) {
+            dup2(logFd, STDOUT_FILENO);
+            dup2(logFd, STDERR_FILENO);
+        }
+        execv(execPath.c_str(), argv.data());
+        int e = errno;
+        ssize_t n = write(report[1], &e, sizeof e);
+        (void)n;
+        _exit(127);
+    }
+    close(report[1]);
+    if (pid < 0) {
+        int e = errno;
+        close(report[0]);
+        restore();
+        return e;
+    }
+    ChildPid = pid;
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    int e = 0;
+    ssize_t n;
+    while ((n = read(report[0], &e, sizeof e)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ChildPid = 0;
+    if (n == (ssize_t)sizeof e) {
+        restore();
+        return e;
+    }
+
+    // Whatever the program wrote on the terminal came below the end line;
+    // with its messages in the log, the end line (naming it) is still just above.
+    std::string text = logFd < 0 ? View.EndLine + "\n" : std::string();
+    text += "ravlet: " + name + " " + EndedText(status);
+    ViewWriteRows(text);
+    if (WIFSIGNALED(status)) DieBy(WTERMSIG(status));
+    _exit(WEXITSTATUS(status));
+}
+
 }  // namespace
 
 StartFailure RunProgram(const std::string& file) {
@@ -130,6 +244,13 @@ StartFailure RunProgram(const std::string& file) {
     for (std::string& w : args) argv.push_back(w.data());
     argv.push_back(nullptr);
 
+    // DOSBox runs the program in a window of its own; what it says on the
+    // terminal (its version, the sound library's complaints) would push the
+    // report out of view, so it goes to a log file the end line names.
+    std::string log;
+    int logFd = viaLauncher && IsDosBox(words[0]) && View.Terminal ? OpenLauncherLog(log) : -1;
+    if (logFd >= 0) View.EndLine += "\nravlet: DOSBox's messages go to " + HomeShort(log);
+
     // Without a terminal the report so far goes out before the new program
     // writes its own.
     if (!View.Terminal) TranscriptScreen();
@@ -137,13 +258,8 @@ StartFailure RunProgram(const std::string& file) {
     ViewSuspend();
     std::cout.flush();
     fflush(nullptr);
-    // The new program starts with no signal blocked.
-    sigset_t none, old;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, &old);
-    execv(execPath.c_str(), argv.data());
-    int e = errno;
-    sigprocmask(SIG_SETMASK, &old, nullptr);
+    int e = StartAndAwait(execPath, argv, logFd, LastComponent(viaLauncher ? words[0] : shown));
+    if (logFd >= 0) close(logFd);
     ViewResume();
     std::string what = viaLauncher ? "the launcher " + words[0] + " (RAVLET_LAUNCHER)" : shown;
     if (!viaLauncher && e == ENOEXEC && IsDosProgram(hostPath))

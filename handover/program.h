@@ -9,8 +9,12 @@ struct StartFailure {
     std::string Why;   // the reason, a few words
 };
 
-// Replaces this program by the named one (same process). A name without an
-// extension means the ".EXE" file. It is looked for in the current directory,
+// Runs the named program in this program's place: it is started, waited
+// for (Ctrl+C in the terminal reaches it, SIGTERM and SIGHUP are passed on),
+// the end line is written once more below what it printed with how it
+// ended, and this program then ends as it did: its exit status, or by its
+// signal. DOSBox's messages go to a log file the end line names when there
+// is a terminal. A name without an extension means the ".EXE" file. It is looked for in the current directory,
 // then, when the name has no directory of its own, in each directory of PATH;
 // letter case is ignored. With RAVLET_LAUNCHER set, the program is started
 // through that command (see launcher.h): for DOSBox in the same DOS world as

@@ -1,9 +1,11 @@
 #include "main/cmdline.h"
 
+#include <cstring>
+
 #include "base/dosfold.h"
 #include "base/numval.h"
 #include "dos/dospath.h"
-
+#include "dos/homedir.h"
 
 namespace {
 
@@ -18,27 +20,43 @@ bool IsHostFile(const std::string& name) {
     return DosFileExists(name);
 }
 
-// The "/F" name at p in w when it is a Linux path: as typed (letter case
-// kept), up to the blank, or up to the "/" after which the rest of the word
+// Does the name read as a Linux path: from the root, the current folder,
+// its parent or the home folder?
+// Nothing in it may read otherwise as DOS ("\\", ":", control characters).
+bool LooksLikeHostPath(const std::string& name) {
+    if (name.find_first_of("\\:") != std::string::npos) return false;
+    for (unsigned char c : name)
+        if (c < 32) return false;
+    return name.compare(0, 1, "/") == 0 || name.compare(0, 2, "./") == 0 || name.compare(0, 3, "../") == 0 ||
+           name.compare(0, 2, "~/") == 0;
+}
+
+// The "/F" name at p in w when it is a Linux path, as typed (letter case
+// kept): up to the blank, or up to the "/" after which the rest of the word
 // is options ("/F/home/me/Q.TXT/NE"). A file cannot lie inside another, so
-// at most one of these names one.
+// at most one of these names one. A name that reads as a Linux path and
+// names no file is taken whole, so that its message names what was typed.
 std::string HostFileAt(const std::string& w, size_t p) {
     std::string typed = CommandTextAsTyped();
     size_t end = w.find(' ', p + 2);
     std::string word = typed.substr(p + 2, end == std::string::npos ? std::string::npos : end - p - 2);
     for (size_t len = word.size(); len != std::string::npos && len > 0; len = word.rfind('/', len - 1))
-        if (IsHostFile(word.substr(0, len))) return word.substr(0, len);
-    return "";
+        if (IsHostFile(HomeExpanded(word.substr(0, len)))) return word.substr(0, len);
+    // Unless it starts with an option: "/F/NE" is an empty name and no echo.
+    std::string folded = DosFoldText(word);
+    for (const char* option : {"/X", "/NE", "/$", "/F"})
+        if (folded.compare(0, strlen(option), option) == 0) return std::string();
+    return LooksLikeHostPath(word) ? word : std::string();
 }
 
 }  // namespace
 
-bool CMDLINE(std::string& CommandFile, float& EchoCapture, bool& RunChartOnExit, float& VolumeFactor) {
+CommandFileNote CMDLINE(std::string& CommandFile, float& EchoCapture, bool& RunChartOnExit, float& VolumeFactor) {
     EchoCapture = -1;
     CommandFile.clear();
     RunChartOnExit = false;
     VolumeFactor = 1;
-    bool hostPath = false;
+    CommandFileNote note;
 
     std::string w = CommandText();
 
@@ -48,8 +66,9 @@ bool CMDLINE(std::string& CommandFile, float& EchoCapture, bool& RunChartOnExit,
     if (f != std::string::npos) {
         std::string host = HostFileAt(w, f);
         if (!host.empty()) {
+            note.HostPath = true;
+            note.Typed = host;
             CommandFile = host;
-            hostPath = true;
             w.replace(f, 2 + host.size(), std::string(2 + host.size(), ' '));
         }
     }
@@ -74,14 +93,14 @@ bool CMDLINE(std::string& CommandFile, float& EchoCapture, bool& RunChartOnExit,
     }
 
     p = w.find("/F");
-    if (hostPath || p == std::string::npos) return hostPath;
+    if (note.HostPath || p == std::string::npos) return note;
     w += ' ';
     for (size_t i = p + 2; i < w.size(); ++i) {
         unsigned char c = (unsigned char)w[i];
         if (c == ' ') break;
         if (c > 32) CommandFile += (char)c;
     }
-    return false;
+    return note;
 }
 
 void SetCommandLine(int argc, char** argv) {

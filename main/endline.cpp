@@ -2,23 +2,28 @@
 
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 
+#include "base/errtrap.h"
 #include "base/globals.h"
+#include "base/plural.h"
 #include "console/view.h"
 #include "dos/errortext.h"
 #include "dos/dospath.h"
+#include "dos/homedir.h"
 #include "main/exitstatus.h"
 
 namespace {
 
 std::string Absolute(const std::string& hostPath) {
     char full[PATH_MAX];
-    return realpath(hostPath.c_str(), full) != nullptr ? std::string(full) : hostPath;
+    return HomeShort(realpath(hostPath.c_str(), full) != nullptr ? std::string(full) : hostPath);
 }
 
-std::string Plural(long n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
+// Reasons beyond these are counted, not listed: the end lines stay above the prompt.
+constexpr size_t ReasonsListed = 5;
 
 // The data directory as the host sees it, with the DOS path the settings
 // give; an empty one is the current folder, and says why when no settings
@@ -40,10 +45,30 @@ std::string StoredText(const std::string& dataPath, const RunOutcome& outcome) {
                                                   Plural(s.FilesStored, "file");
     text += " in " + DataDirText(dataPath, outcome.NoSettingsFile);
     if (s.RecordsLost > 0) text += ", " + std::to_string(s.RecordsLost) + " not stored";
+    for (size_t i = 0; i < s.LostReasons.size() && i < ReasonsListed; ++i)
+        text += "\nravlet: " + std::to_string(s.LostReasons[i].Count) + " not stored: " + LostText(s.LostReasons[i]);
+    if (s.LostReasons.size() > ReasonsListed) {
+        long more = 0;
+        for (size_t i = ReasonsListed; i < s.LostReasons.size(); ++i) more += s.LostReasons[i].Count;
+        text += "\nravlet: " + std::to_string(more) + " not stored for " +
+                Plural((long)(s.LostReasons.size() - ReasonsListed), "other reason");
+    }
     return text;
 }
 
 }  // namespace
+
+std::string LostText(const LostReason& reason) {
+    std::string text = reason.File + ": " + reason.Why;
+    if (reason.Why == ErrorText(ErrPathFileAccess)) {
+        // The usual cause: a folder where the file belongs.
+        std::string host;
+        struct stat st;
+        if (DosToHost(reason.File, true, host) == 0 && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            text = reason.File + " is a folder, not a file";
+    }
+    return reason.OneFile ? text : text + " (and other files)";
+}
 
 std::string EndLine(const RunOutcome& outcome) {
     if (outcome.Converted) return "ravlet: " + StoredText(DataPath, outcome);

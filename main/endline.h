@@ -5,8 +5,14 @@
 
 #include "main/exitstatus.h"
 
-// "ravlet: 3 records stored in 2 files in /home/me/kv/DATA (DATA\)", or the
-// data directory when nothing was converted.
+// One reason records were lost, with the file it struck, in plain words:
+// "DATA\XYZ.STK is a folder, not a file", "DATA\A|B.STK: symbol is not a
+// file name", "... (and other files)" when it struck more than one.
+std::string LostText(const LostReason& reason);
+
+// "ravlet: 3 records stored in 2 files in ~/kv/DATA (DATA\)", or the data
+// directory when nothing was converted; a line for each reason records
+// were lost follows, with its count. The view breaks it into rows that fit.
 std::string EndLine(const RunOutcome& outcome);
 
 // Before the run ends or hands over: the end line goes below the last screen

@@ -1,6 +1,7 @@
 #include "main/exitstatus.h"
 
 #include <cstdio>
+#include <cstring>
 
 
 int ExitStatus(const RunOutcome& outcome) {
@@ -18,10 +19,16 @@ int ExitStatus(const RunOutcome& outcome) {
 #define RAVLET_VERSION "unknown"
 #endif
 
+bool IsHelpAsked(const char* argument) {
+    for (const char* help : {"-h", "--help", "-?", "/?"})
+        if (std::strcmp(argument, help) == 0) return true;
+    return false;
+}
+
 void PrintUsage() {
     std::fputs(
         "Usage: ravlet [/X<factor>] [/$] [/NE] [/F<capture-file>]\n"
-        "       ravlet --help | --version\n"
+        "       ravlet -h | --help | --version\n"
         "\n"
         "Converts stock quotes captured with the CompuServe Information Manager:\n"
         "each quote line of the capture appends one record\n"
@@ -37,7 +44,7 @@ void PrintUsage() {
         "              blank); a name with no \":\" or \"\\\" is taken from the data\n"
         "              directory; the Linux path of an existing file is that file,\n"
         "              any other name with \"/\" asks for a listing\n"
-        "  --help      show this help and exit\n"
+        "  -h, --help  show this help and exit (also -? and /?)\n"
         "  --version   show the version and exit\n"
         "\n"
         "At the prompt \"Convert [path\\]FILE.EXT (or <ENTER>, $, ?) > \":\n"

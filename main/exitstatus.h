@@ -15,12 +15,13 @@
 #include <string>
 
 #include "conversion/convertresult.h"
+#include "main/cmdline.h"
 
 // What the run found and did: main() keeps it and passes it to whoever tells of it,
 // the end line, the completion and its loss window, the exit status.
 struct RunOutcome {
     bool NoSettingsFile = false;         // KVELDRIN.DEF could not be opened: the defaults apply
-    bool CommandFileIsHostPath = false;  // the "/F" name is a Linux path: no listing, no data directory in front
+    CommandFileNote CommandFile;         // the "/F" name as a Linux path (cmdline.h)
     bool CommandFileFailed = false;  // the capture named with "/F" was not converted
     std::string CommandFileWhy;      // why, for a line on standard error
     bool WhySaid = false;            // that line has gone out
@@ -33,6 +34,8 @@ struct RunOutcome {
 // The status of a run that ends normally, from what it did.
 int ExitStatus(const RunOutcome& outcome);
 
+// Is this the one argument that asks for the usage: -h, --help, -? or /?
+bool IsHelpAsked(const char* argument);
 // Short usage of the options, the prompt, the settings file, the
 // environment and the exit status, on standard output.
 void PrintUsage();

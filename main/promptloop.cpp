@@ -1,5 +1,7 @@
 #include "main/promptloop.h"
 
+#include <sys/stat.h>
+
 #include "base/errtrap.h"
 #include "base/globals.h"
 #include "console/output.h"
@@ -9,7 +11,9 @@
 #include "console/transcript.h"
 #include "console/view.h"
 #include "conversion/convert.h"
+#include "dos/dospath.h"
 #include "dos/errortext.h"
+#include "dos/homedir.h"
 #include "dos/readline.h"
 #include "main/cmdline.h"
 #include "main/complete.h"
@@ -33,7 +37,7 @@ namespace {
 // What the prompt step came to.
 enum PromptEnd {
     PromptStopped,    // a stop was asked for: the run ends at once, the screen as it stands
-    PromptEnded,      // Escape, or <ENTER> on an empty field
+    PromptEnded,      // Escape, <ENTER> on an empty field, or a conversion given up
     PromptListed,     // a listing was shown
     PromptConverted,  // the capture was converted
 };
@@ -43,6 +47,17 @@ struct Selection {
     bool FromCommand = false;  // the "/F" value, in the first cycle only
     bool HostPath = false;     // an existing file named by its Linux path: that file, whatever it holds
 };
+
+// Why the capture named with "/F" could not be opened, after its name.
+std::string OpenFailedWhy(int code, const std::string& name) {
+    if (code == ErrFileNotFound || code == ErrPathNotFound) return " not found";
+    std::string host;
+    struct stat st;
+    if (code == ErrPathFileAccess && DosToHost(name, true, host) == 0 && stat(host.c_str(), &st) == 0 &&
+        S_ISDIR(st.st_mode))
+        return " is a folder, not a file";
+    return " cannot be opened: " + DosErrorText(code, name);
+}
 
 void StartScreen() {
     Locate(9, 1);
@@ -63,7 +78,7 @@ Selection CycleTop(const RunOutcome& outcome) {
     StatusText = "Convert [path\\]FILE.EXT (or <ENTER>, $, ?) > ";
     Selection s;
     s.FromCommand = !SelectedFile.empty();
-    s.HostPath = s.FromCommand && outcome.CommandFileIsHostPath;
+    s.HostPath = s.FromCommand && outcome.CommandFile.HostPath;
     Finished = s.FromCommand;
     if (s.FromCommand) StatusText = "File " + ShownName(SelectedFile, LongestShownName) + " selected.";
     StartScreen();
@@ -114,7 +129,9 @@ void ShowListing(bool fromCommand, RunOutcome& outcome) {
 bool CanBeOpened(Selection& s, RunOutcome& outcome) {
     ErrorStage = StageConvert;
     if (!s.HostPath && SelectedFile.find_first_of(":\\") == std::string::npos) SelectedFile = DataPath + SelectedFile;
+    if (s.HostPath) SelectedFile = HomeExpanded(SelectedFile);
     DosFile probe;
+    const std::string probePath = SelectedFile;
     int code = DosOpenRead(SelectedFile, probe);
     if (code == 0) {
         DosClose(probe);
@@ -123,11 +140,10 @@ bool CanBeOpened(Selection& s, RunOutcome& outcome) {
     ERRTRAP(code);
     // A cron job must learn that the capture it named was not converted.
     if (s.FromCommand) {
+        // A Linux path is named as typed.
+        if (s.HostPath) SelectedFile = outcome.CommandFile.Typed;
         outcome.CommandFileFailed = true;
-        outcome.CommandFileWhy =
-            "/F: " + SelectedFile +
-            (code == ErrFileNotFound ? " not found" : " cannot be opened: " + DosErrorText(code, SelectedFile)) +
-            "; nothing was converted";
+        outcome.CommandFileWhy = "/F: " + SelectedFile + OpenFailedWhy(code, probePath) + "; nothing was converted";
     }
     s = Selection{};
     OpenFailedWindow(code);
@@ -135,12 +151,23 @@ bool CanBeOpened(Selection& s, RunOutcome& outcome) {
     return false;
 }
 
-// The conversion of SelectedFile under the converter's banner. A stop ends
-// it after a whole record: the report says where, and the end line follows.
-PromptEnd ConvertSelected(RunOutcome& outcome) {
+// The conversion of SelectedFile under the converter's banner. The report
+// must be seen: a terminal too small for it is waited on, and the run given
+// up when it stays so. A stop ends it after a whole record: the report says
+// where, and the end line follows.
+PromptEnd ConvertSelected(const Selection& s, RunOutcome& outcome) {
     DosCloseAll();
     StatusText = std::string(12, ' ') + "CompuServe Information Manager data converter";
     DRAWHEAD();
+    if (!ViewWaitForSize()) {
+        if (StopAsked()) return PromptStopped;
+        if (s.FromCommand) {
+            outcome.CommandFileFailed = true;
+            outcome.CommandFileWhy = "/F: the terminal stayed smaller than 80x25; nothing was converted";
+        }
+        SelectedFile.clear();
+        return PromptEnded;
+    }
     outcome.Converted = true;
     outcome.ConvertedFile = SelectedFile;
     outcome.Conversion = CONVERT(SelectedFile, DataPath, EchoCapture, VolumeFactor);
@@ -175,7 +202,7 @@ PromptEnd PromptStep(Selection& s, RunOutcome& outcome) {
             ShowListing(s.FromCommand, outcome);
             return PromptListed;
         }
-        if (CanBeOpened(s, outcome)) return ConvertSelected(outcome);
+        if (CanBeOpened(s, outcome)) return ConvertSelected(s, outcome);
         if (StopAsked()) return PromptStopped;
     }
 }

@@ -45,7 +45,7 @@ static bool WaitForOtherRun(const std::string& notice) {
 }
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    if (argc == 2 && IsHelpAsked(argv[1])) {
         PrintUsage();
         return 0;
     }

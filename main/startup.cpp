@@ -1,6 +1,9 @@
 #include "main/startup.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "base/errtrap.h"
 #include "base/globals.h"
@@ -8,6 +11,9 @@
 #include "console/output.h"
 #include "console/screen.h"
 #include "console/view.h"
+#include "dos/dosboxconf.h"
+#include "dos/dospath.h"
+#include "handover/launcher.h"
 #include "dos/readline.h"
 #include "main/cmdline.h"
 #include "toolkit/setcolor.h"
@@ -81,11 +87,30 @@ bool READDEF(const std::string& fileName) {
     return true;
 }
 
+// With DOSBox as the launcher, the drives its configuration mounts are
+// this program's too, for the letters no RAVLET_DRIVE_<L> names.
+void DOSBOXDRIVES() {
+    for (char letter = 'A'; letter <= 'Z'; ++letter) DosDriveDefault(letter, "");
+    const char* launcher = getenv("RAVLET_LAUNCHER");
+    std::vector<std::string> words;
+    std::string reason;
+    if (launcher == nullptr || !SplitLauncher(launcher, words, reason) || words.empty() || !IsDosBox(words[0]))
+        return;
+    for (const std::string& file : DosBoxConfigFiles(words)) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        for (const DosBoxMount& m : DosBoxMounts(text.str()))
+            if (DosDriveDefaultDir(m.Letter).empty()) DosDriveDefault(m.Letter, m.HostDir);
+    }
+}
+
 void STARTUP(RunOutcome& outcome) {
     ErrorStage = StageStartup;
     SelectedFile.clear();
     Finished = false;
-    outcome.CommandFileIsHostPath = CMDLINE(SelectedFile, EchoCapture, RunChartOnExit, VolumeFactor);
+    outcome.CommandFile = CMDLINE(SelectedFile, EchoCapture, RunChartOnExit, VolumeFactor);
+    DOSBOXDRIVES();
 
     ErrorStage = StageMain;
     TrapFileName = "KVELDRIN.DEF";

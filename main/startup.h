@@ -10,6 +10,11 @@
 // fields at their start values.
 bool READDEF(const std::string& fileName);
 
+// With RAVLET_LAUNCHER naming DOSBox: the drives the mount lines of its
+// configuration's [autoexec] section give, for every letter that no
+// RAVLET_DRIVE_<L> names (dos/dosboxconf.h).
+void DOSBOXDRIVES();
+
 // Everything before the first loop test; what it found (no settings file,
 // a "/F" name taken as a Linux path) goes into outcome.
 void STARTUP(RunOutcome& outcome);

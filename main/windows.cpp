@@ -7,6 +7,7 @@
 #include "base/dosfold.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "base/plural.h"
 #include "console/output.h"
 #include "console/screen.h"
 #include "console/signals.h"
@@ -15,6 +16,7 @@
 #include "console/view.h"
 #include "dos/errortext.h"
 #include "handover/program.h"
+#include "main/endline.h"
 #include "toolkit/drawwin.h"
 #include "toolkit/getkey.h"
 
@@ -114,28 +116,28 @@ void NOSTART(const StartFailure& failed) {
 
 namespace {
 
-std::string LostCount(const ConvertResult& c) {
-    long n = c.RecordsLost;
-    return std::to_string(n) + (n == 1 ? " record" : " records") + " could not be stored";
-}
+std::string LostCount(const ConvertResult& c) { return Plural(c.RecordsLost, "record") + " could not be stored"; }
 
-// The loss: what, and the first reason.
-void LossText(const ConvertResult& c, std::string& what, std::string& why) {
+}  // namespace
+
+void LossLines(const ConvertResult& c, std::string& what, std::string& why) {
     bool unread = c.CaptureUnreadable || c.ReadError != 0;
     if (c.RecordsLost > 0) {
         what = LostCount(c) + (unread ? ", and the capture was not read to its end" : "");
-        why = c.LostReasons.empty() ? std::string() : c.LostReasons[0].Why;
+        if (c.LostReasons.empty()) return;
+        const LostReason& first = c.LostReasons[0];
+        why = LostText(first);
+        long more = c.RecordsLost - first.Count;
+        if (more > 0) why += "; " + std::to_string(more) + (more == 1 ? " more for another reason" : " more for other reasons");
     } else {
         what = "the capture could not be read to its end";
         why = c.ReadWhy;
     }
 }
 
-}  // namespace
-
 bool LossSeen(const ConvertResult& conversion) {
     std::string what, why;
-    LossText(conversion, what, why);
+    LossLines(conversion, what, why);
     if (!View.Terminal) {
         // Nobody can answer; the exit status of the charting program
         // replaces ours, so the loss is said here.
@@ -143,7 +145,7 @@ bool LossSeen(const ConvertResult& conversion) {
         return true;
     }
     what[0] = (char)DosFold(what[0]);
-    std::string key = LOWWIN("NOT STORED", what, (conversion.RecordsLost > 0 ? "First reason: " : "Reason: ") + why,
+    std::string key = LOWWIN("NOT STORED", what, (conversion.RecordsLost > 0 ? "" : "Reason: ") + why,
                              "Any key starts " + TrapFileName + ", Esc ends the run here.");
     return key != "\x1b";
 }

@@ -41,6 +41,11 @@ std::string LOWWIN(const std::string& title, const std::string& line1, const std
 // standard error.
 void NOSTART(const StartFailure& failed);
 
+// The conversion's loss in two lines: what ("2 records could not be
+// stored"), and the first file it struck with the reason in plain words,
+// with how many more records were lost for other reasons.
+void LossLines(const ConvertResult& conversion, std::string& what, std::string& why);
+
 // Before the hand-over, the conversion's loss (records not stored, a capture not
 // read to its end) is shown and waited on: any key goes on to the charting
 // program, Escape ends the run here (false). The window is taken down again

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds build/ravlet and converts the sample
-# capture in a fresh folder, so the records it writes can be looked at.
+# Installs what the build needs and is missing, builds build/ravlet (without
+# the tests) and converts the sample capture in a fresh folder under /tmp,
+# which it leaves for the records to be looked at and names at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
-scripts/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+scripts/deps.sh build
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target ravlet
 work=$(mktemp -d /tmp/ravlet-example-XXXXXX)
 # The settings name DATA\ as the data directory, where the capture is looked for too.
@@ -20,4 +21,6 @@ for f in "$work"/DATA/*.STK; do
   echo "--- $(basename "$f")"
   cat "$f"
 done
+echo
+echo "Left in $work (remove it with: rm -r $work)"
 exit $status

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -36,6 +37,19 @@ struct NameCacheState {
     size_t Live = 0, Removed = 0;
 };
 NameCacheState Cache;
+
+// The watch of the last directory, kept when the cache closes: closing an
+// inotify instance that had a watch waits for the kernel's grace period
+// (milliseconds), and the next run mostly opens the same directory again.
+struct KeptWatch {
+    int Fd = -1;
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+};
+KeptWatch Kept;
+bool WatchKnown = false;  // the directory the open watch is on
+dev_t WatchDev = 0;
+ino_t WatchIno = 0;
 
 uint32_t FoldHash(const char* s) {
     uint32_t h = 2166136261u;
@@ -153,9 +167,10 @@ void Rescan() {
     for (size_t i = 0; i < Cache.SlotCount; ++i)
         if (Cache.Slots[i] >= 2 && EntryFlags(Cache.Slots[i]) != 0)
             marked.append(1, (char)EntryFlags(Cache.Slots[i])).append(EntryName(Cache.Slots[i])).push_back('\0');
-    size_t keep = Cache.SlotCount;
-    Clear();
-    if (keep > 0) Rebuild(keep, false);
+    // Emptied in place: the buffers take the names read again.
+    if (Cache.SlotCount > 0) memset(Cache.Slots, 0, Cache.SlotCount * sizeof(uint32_t));
+    Cache.TextUsed = Cache.TextDead = 0;
+    Cache.Live = Cache.Removed = 0;
     int fd = Cache.DirFd >= 0 ? openat(Cache.DirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                               : open(Cache.HostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* d = fd < 0 ? nullptr : fdopendir(fd);
@@ -235,27 +250,70 @@ bool RemoteFileSystem(const std::string& dir) {
     }
 }
 
+void DropKeptWatch() {
+    if (Kept.Fd >= 0) close(Kept.Fd);
+    Kept = KeptWatch();
+}
+
+// Empties the kept watch's queue; false when it tells that the directory
+// was removed or moved meanwhile (or the file system unmounted), so that
+// the watch is no longer the directory's.
+bool KeptWatchStillOn() {
+    alignas(struct inotify_event) char buf[16384];
+    for (;;) {
+        ssize_t n = read(Kept.Fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return true;
+        if (n <= 0) return false;
+        for (ssize_t at = 0; at < n;) {
+            const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
+            at += (ssize_t)(sizeof(struct inotify_event) + ev->len);
+            if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) return false;
+        }
+    }
+}
+
 }  // namespace
 
 void NameCacheOpen(int dirFd, const std::string& hostDir) {
     NameCacheClose();
     Cache.DirFd = dirFd;
     Cache.HostDir = hostDir;
-    if (!RemoteFileSystem(hostDir)) {
-        Cache.WatchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (Cache.WatchFd >= 0) {
-            // The handle's own directory, even should its path change now.
-            std::string path = dirFd >= 0 ? "/proc/self/fd/" + std::to_string(dirFd) : hostDir;
-            if (inotify_add_watch(Cache.WatchFd, path.c_str(), WatchMask) < 0 &&
-                (dirFd < 0 || inotify_add_watch(Cache.WatchFd, hostDir.c_str(), WatchMask) < 0))
-                DropWatch();
+    struct stat st;
+    bool known = (dirFd >= 0 ? fstat(dirFd, &st) : stat(hostDir.empty() ? "." : hostDir.c_str(), &st)) == 0;
+    if (known && Kept.Fd >= 0 && Kept.Dev == st.st_dev && Kept.Ino == st.st_ino && KeptWatchStillOn()) {
+        // The same directory as last time, watched all along: what changed
+        // meanwhile is in the listing read below.
+        Cache.WatchFd = Kept.Fd;
+        Kept.Fd = -1;
+    } else {
+        DropKeptWatch();
+        if (!RemoteFileSystem(hostDir)) {
+            Cache.WatchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (Cache.WatchFd >= 0) {
+                // The handle's own directory, even should its path change now.
+                std::string path = dirFd >= 0 ? "/proc/self/fd/" + std::to_string(dirFd) : hostDir;
+                if (inotify_add_watch(Cache.WatchFd, path.c_str(), WatchMask) < 0 &&
+                    (dirFd < 0 || inotify_add_watch(Cache.WatchFd, hostDir.c_str(), WatchMask) < 0))
+                    DropWatch();
+            }
         }
     }
+    WatchKnown = known;
+    WatchDev = known ? st.st_dev : 0;
+    WatchIno = known ? st.st_ino : 0;
     // The watch first, then the listing: a change while it is read shows.
     Rescan();
 }
 
 void NameCacheClose() {
+    if (Cache.WatchFd >= 0 && WatchKnown) {
+        DropKeptWatch();
+        Kept.Fd = Cache.WatchFd;
+        Kept.Dev = WatchDev;
+        Kept.Ino = WatchIno;
+        Cache.WatchFd = -1;
+    }
     DropWatch();
     Clear();
     Cache = NameCacheState();

@@ -19,7 +19,9 @@
 // Starts the cache on a directory: dirFd an O_PATH handle of it, or -1 and
 // hostDir a path relative to the current directory.
 void NameCacheOpen(int dirFd, const std::string& hostDir);
-// Forgets everything and drops the watch.
+// Forgets everything. The watch is kept (not read) for the next open: of
+// the same directory, never removed or moved meanwhile, it goes on; else it
+// is dropped there.
 void NameCacheClose();
 
 // Does a watch tell of every change? False: each miss reads the directory.

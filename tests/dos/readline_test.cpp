@@ -126,7 +126,7 @@ TEST_F(DosPathTest, LongLineKeepsItsStartInBoundedMemory) {
     EXPECT_EQ(line[0], 'S');
     EXPECT_TRUE(f.LineTruncated);
     EXPECT_LE(line.capacity(), 2 * DosLineKeep);
-    EXPECT_LE(f.Buffer.size(), 64u * 1024);
+    EXPECT_LE(f.BufferSize, 64u * 1024);
     ASSERT_TRUE(DosReadLine(f, line));
     EXPECT_EQ(line, "next");
     EXPECT_FALSE(f.LineTruncated);

@@ -193,7 +193,7 @@ TEST(FailedHandOver, SaysWhyAndEndsWithStatusThree) {
     o.Env = {"PATH=" + dir.Path + "/DATA", "RAVLET_SOUND=off"};
     e2e::RunResult r = e2e::RunProgram(dir.Path, o);
     EXPECT_EQ(r.Status, 3);
-    EXPECT_EQ(r.Err, "ravlet: 2 records could not be stored: not a file\n"
+    EXPECT_EQ(r.Err, "ravlet: 2 records could not be stored: DATA\\XYZ.STK is a folder, not a file\n"
                      "ravlet: could not start KVELDRIN.EXE: not found in the current directory or on PATH\n");
 }
 

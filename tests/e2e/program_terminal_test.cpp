@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "console/fitrows.h"
 #include "e2e/driver_session.h"
 #include "e2e/pty_terminal.h"
 #include "e2e/sound_measure.h"
@@ -160,6 +162,19 @@ std::string ScreenText(PtyTerminal& t) {
     return s;
 }
 
+// The end lines as the terminal shows them from row on, in rows of at most
+// 80 columns; returns the row after them.
+int EndRows(ScreenCheck& s, int row, const std::string& lines) {
+    std::string rows = FitRows(lines, 80);
+    for (size_t at = 0; at < rows.size();) {
+        size_t nl = rows.find('\n', at);
+        s.Text(row, 1, rows.substr(at, nl - at));
+        s.Paint(row++, (int)(nl - at) + 1, 80, Blank);
+        at = nl + 1;
+    }
+    return row;
+}
+
 // Pumps the terminal until it shows everything checks asks for, then
 // reports what is still missing; with timeoutMs 0 it looks once (a replayed terminal).
 bool ExpectScreen(PtyTerminal& t, const Checks& checks, int timeoutMs = 10000) {
@@ -280,14 +295,10 @@ struct ProgramTerminal : ::testing::Test {
         bool hasSound = false;
         for (const std::string& e : env) hasSound = hasSound || e.rfind("RAVLET_SOUND=", 0) == 0;
         if (!hasSound) env.push_back("RAVLET_SOUND=off");
-        // The end line names the data directory's host path. The screens
-        // here are laid out for one under /tmp; one under a longer TMPDIR
-        // would wrap the end line and move the rows below it, so the
-        // terminal is widened to hold the longest end line whole.
-        constexpr size_t TmpDataHost = 36;  // "/tmp/ravlet-prog-XXXXXX/DATA (DATA\)"
-        if (DataHost().size() > TmpDataHost)
-            cols = std::max(cols, (int)(std::string("ravlet: 1 record stored in 1 file in , 9 not stored").size() +
-                                        DataHost().size() + 1));
+        // The end line names the data directory's host path, with the home
+        // folder as "~": the folder above Dir is home, so that the end line
+        // is as long under any TMPDIR and the screens stay where they are.
+        env.insert(env.begin(), "HOME=" + Home());
         Term.KeepOutput = true;
         ASSERT_TRUE(PtyStart(Term, argv, env, rows, cols, Dir));
     }
@@ -296,10 +307,17 @@ struct ProgramTerminal : ::testing::Test {
         ASSERT_TRUE(WIFEXITED(Term.Status)) << Term.Status;
         EXPECT_EQ(WEXITSTATUS(Term.Status), status);
     }
+    // The folder the runs take for home: the one that holds Dir.
+    std::string Home() {
+        char full[PATH_MAX];
+        std::string dir = realpath(Dir.c_str(), full) ? full : Dir;
+        return dir.substr(0, dir.rfind('/'));
+    }
     // The data directory as the end line names it.
     std::string DataHost() {
         char full[PATH_MAX];
-        return std::string(realpath((Dir + "/DATA").c_str(), full) ? full : "") + " (DATA\\)";
+        std::string dir = realpath(Dir.c_str(), full) ? full : Dir;
+        return "~" + dir.substr(dir.rfind('/')) + "/DATA (DATA\\)";
     }
     // The last frame curses drew, as the terminal showed it before the
     // program left the alternate screen.
@@ -494,9 +512,11 @@ TEST_F(ProgramTerminal, FailingTargetShowsNotStoredAndEndsWithStatusOne) {
         for (int row = 17; row <= 25; ++row) s.Paint(row, 1, 80, m.Screen);
         // Beyond the screen the terminal keeps its own colours.
         s.Paint(8, 81, 100, Blank);
-        s.Text(26, 1, "ravlet: 1 record stored in 1 file in " + DataHost() + ", 1 not stored");
-        s.Text(27, 1, std::string(100, ' '));
-        s.Cursor(27, 1);
+        s.Cells(13, 1, "NOT STORED DATA\\BAD.STK: not a file", m.Lost);
+        int row = EndRows(s, 26, "ravlet: 1 record stored in 1 file in " + DataHost() + ", 1 not stored\n"
+                                 "ravlet: 1 not stored: DATA\\BAD.STK is a folder, not a file");
+        s.Text(row, 1, std::string(100, ' '));
+        s.Cursor(row, 1);
     }, 0);
 }
 
@@ -598,17 +618,27 @@ TEST_F(ProgramTerminal, FailedHandOverShowsWhyAndWaitsForAKey) {
     }, 0);
 }
 
+// The row of the screen that holds text, 0 when none does.
+int RowWith(PtyTerminal& t, const std::string& text) {
+    for (int r = 1; r <= t.Rows; ++r)
+        if (PtyRowText(t, r).find(text) != std::string::npos) return r;
+    return 0;
+}
+
 // A charting program that notes when it starts (STARTED in the current
-// folder) and ends with a status of its own; what the terminal shows at that
-// moment is what the user sees while it runs. It lies in a folder of bin
-// that PATH names, since the data may lie where nothing may be executed.
+// folder), runs until GO is there and ends with a status of its own; what
+// the terminal shows meanwhile is what the user sees while it runs. It lies
+// in a folder of bin that PATH names, since the data may lie where nothing
+// may be executed.
 void StartedMarkerProgram(const support::ScratchDir& bin) {
-    WriteFile(bin / "KVELDRIN.EXE", "#!/bin/sh\n: > STARTED\nexit 7\n");
+    WriteFile(bin / "KVELDRIN.EXE", "#!/bin/sh\n: > STARTED\nwhile [ ! -e GO ]; do /bin/sleep 0.02; done\nexit 7\n");
     chmod((bin / "KVELDRIN.EXE").c_str(), 0755);
 }
 
 // The hand-over leaves the banner, the report and the end line on the
-// terminal while the charting program runs, and above the prompt after it.
+// terminal while the charting program runs; when it has ended, the end
+// line is written again below what it printed, with how it ended, and its
+// status is the run's.
 TEST_F(ProgramTerminal, HandOverLeavesTheLastScreenAndTheEndLine) {
     const ModeLooks& m = Colour;
     WriteFile(Dir + "/DATA/Q.TXT", Capture);
@@ -617,13 +647,54 @@ TEST_F(ProgramTerminal, HandOverLeavesTheLastScreenAndTheEndLine) {
     Start({"/FQ.TXT", "/$", "/NE"}, {"PATH=" + bin.Path});
     ASSERT_TRUE(PtyWaitFor(Term, [&] { return access((Dir + "/STARTED").c_str(), F_OK) == 0; }));
     PtyPump(Term, 100);
+    const std::string endLine = "ravlet: 3 records stored in 2 files in " + DataHost();
     ExpectScreen(Term, [&](ScreenCheck& s) {
         Banner(s, m, -1);
         s.Cells(6, 1, "...END OF DATA", m.Report);
-        s.Text(24, 1, "ravlet: 3 records stored in 2 files in " + DataHost());
+        s.Text(24, 1, endLine);
         s.Cursor(25, 1);
     }, 0);
+    WriteFile(Dir + "/GO", "");
     ExpectExit(7);
+    ExpectScreen(Term, [&](ScreenCheck& s) {
+        s.Text(22, 1, endLine);
+        s.Text(23, 1, endLine);
+        s.Text(24, 1, "ravlet: KVELDRIN.EXE ended with status 7");
+        s.Cursor(25, 1);
+    }, 0);
+}
+
+// DOSBox runs the program in a window of its own: its messages go to a
+// log file that the end lines name, so the report stays in view, and when
+// it has ended a line says so right below them.
+TEST_F(ProgramTerminal, DosBoxMessagesGoToALogAndTheEndLineStaysInView) {
+    const ModeLooks& m = Colour;
+    WriteFile(Dir + "/DATA/Q.TXT", Capture);
+    support::ScratchDir bin("chart", true);
+    StartedMarkerProgram(bin);
+    std::string chatter;
+    for (int i = 1; i <= 40; ++i) chatter += "echo 'DOSBox says " + std::to_string(i) + "'" + (i % 2 ? "" : " >&2") + "\n";
+    WriteFile(bin / "dosbox", "#!/bin/sh\n" + chatter + "exit 0\n");
+    chmod((bin / "dosbox").c_str(), 0755);
+    Start({"/FQ.TXT", "/$", "/NE"}, {"PATH=" + bin.Path, "RAVLET_LAUNCHER=dosbox", "XDG_STATE_HOME=" + Dir + "/state"});
+    ExpectExit(0);
+    const std::string log = DataHost().substr(0, DataHost().find("/DATA")) + "/state/ravlet/launcher.log";
+    const std::string end = "ravlet: 3 records stored in 2 files in " + DataHost() + "\n" +
+                            "ravlet: DOSBox's messages go to " + log + "\n" +
+                            "ravlet: dosbox ended with status 0";
+    // The end lines stand right above the prompt, the screen scrolled up to make room.
+    std::string rows = FitRows(end, 80);
+    int n = (int)std::count(rows.begin(), rows.end(), '\n');
+    ASSERT_LT(n, 7);
+    ExpectScreen(Term, [&](ScreenCheck& s) {
+        s.Cells(7 - n, 1, "...END OF DATA", m.Report);
+        EndRows(s, 25 - n, end);
+        s.Cursor(25, 1);
+    }, 0);
+    EXPECT_EQ(RowWith(Term, "DOSBox says"), 0) << ScreenText(Term);
+    std::string logged = ReadFile(Dir + "/state/ravlet/launcher.log");
+    EXPECT_NE(logged.find("DOSBox says 1\n"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("DOSBox says 40\n"), std::string::npos) << logged;
 }
 
 // With a record lost, the hand-over waits in a window that says so: any key
@@ -632,20 +703,23 @@ TEST_F(ProgramTerminal, ALossIsShownAndWaitedOnBeforeTheHandOver) {
     const ModeLooks& m = Colour;
     support::ScratchDir bin("chart", true);
     StartedMarkerProgram(bin);
+    const std::string end = "ravlet: 1 record stored in 1 file in " + DataHost() + ", 2 not stored\n"
+                            "ravlet: 2 not stored: DATA\\XYZ.STK is a folder, not a file";
     for (const std::string key : {"x", "\x1b"}) {
         std::filesystem::remove_all(Dir + "/DATA");
         std::filesystem::remove(Dir + "/STARTED");
+        std::filesystem::remove(Dir + "/GO");
         ASSERT_EQ(mkdir((Dir + "/DATA").c_str(), 0755), 0);
         ASSERT_EQ(mkdir((Dir + "/DATA/XYZ.STK").c_str(), 0755), 0);  // a folder where the file belongs
         WriteFile(Dir + "/DATA/Q.TXT", Capture);
         PtyClose(Term);
         Term = PtyTerminal{};
-        // Tall and wide enough to keep the screen in place and the end line whole.
+        // Tall enough to keep the screen in place below the end lines.
         Start({"/FQ.TXT", "/$", "/NE"}, {"PATH=" + bin.Path}, 30, 120);
         ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
             Banner(s, m);
             s.Cells(21, 6, "2 records could not be stored", m.Window);
-            s.Cells(22, 6, "First reason: not a file", m.Window);
+            s.Cells(22, 6, "DATA\\XYZ.STK is a folder, not a file", m.Window);
             s.Cells(23, 6, "Any key starts KVELDRIN.EXE, Esc ends the run here.", m.Window);
         }));
         PtyPump(Term, 2000);
@@ -661,15 +735,16 @@ TEST_F(ProgramTerminal, ALossIsShownAndWaitedOnBeforeTheHandOver) {
                 s.Cells(9, 1, "2 records could not be stored", m.Lost);
                 s.Cells(10, 1, "  2 not stored: not a file", m.Lost);
                 for (int row = 20; row <= 25; ++row) s.Paint(row, 1, 80, m.Screen);
-                s.Text(26, 1, "ravlet: 1 record stored in 1 file in " + DataHost() + ", 2 not stored");
+                EndRows(s, 26, end);
             }, 0);
+            WriteFile(Dir + "/GO", "");
             ExpectExit(7);
         } else {
             ExpectExit(1);
             EXPECT_NE(access((Dir + "/STARTED").c_str(), F_OK), 0) << "started after Escape";
             ExpectScreen(Term, [&](ScreenCheck& s) {
                 for (int row = 20; row <= 25; ++row) s.Paint(row, 1, 80, m.Screen);
-                s.Text(26, 1, "ravlet: 1 record stored in 1 file in " + DataHost() + ", 2 not stored");
+                EndRows(s, 26, end);
             }, 0);
         }
     }
@@ -700,12 +775,6 @@ TEST_F(ProgramTerminal, DollarWithADosProgramAndNoLauncherNamesTheSetting) {
     ExpectExit(3);
 }
 
-// The row of the screen that holds text, 0 when none does.
-int RowWith(PtyTerminal& t, const std::string& text) {
-    for (int r = 1; r <= t.Rows; ++r)
-        if (PtyRowText(t, r).find(text) != std::string::npos) return r;
-    return 0;
-}
 
 // The shell gets its terminal back: lines edited and echoed again.
 void ExpectTerminalRestored(PtyTerminal& t) {
@@ -885,6 +954,89 @@ TEST_F(ProgramTerminal, TerminalThatIsNotUtf8ShowsTheLineDrawingSet) {
     for (unsigned char c : Term.Output) high += c >= 0x80;
     EXPECT_EQ(high, 0u) << "bytes above ASCII reached the terminal";
     for (int r = 1; r <= 25; ++r) EXPECT_EQ(PtyRowText(Term, r).find("\u00E2"), std::string::npos) << r;
+}
+
+}  // namespace
+
+namespace {
+
+// A terminal too small for the screen: "/F" waits for it to grow before
+// converting, so that the report is seen; the end waits the same way and
+// then leaves the last screen whole, or, given up with Escape, the end
+// lines alone: never the screen wrapped into the smaller terminal.
+TEST_F(ProgramTerminal, TooSmallTerminalIsWaitedOnBeforeTheConversionAndAtTheEnd) {
+    const ModeLooks& m = Colour;
+    WriteFile(Dir + "/DATA/Q.TXT", Capture);
+    Start({"/FQ.TXT", "/NE"}, {}, 25, 70);
+    ASSERT_TRUE(PtyWaitText(Term, 1, "This window is 70x25."));
+    PtyPump(Term, 500);
+    EXPECT_FALSE(std::filesystem::exists(Dir + "/DATA/XYZ.STK")) << "converted unseen";
+    PtyResize(Term, 25, 80);
+    ExpectExit(0);
+    EXPECT_TRUE(std::filesystem::exists(Dir + "/DATA/XYZ.STK"));
+    ExpectScreen(Term, [&](ScreenCheck& s) {
+        Banner(s, m, -1);
+        s.Cells(6, 1, "...END OF DATA", m.Report);
+        s.Text(24, 1, "ravlet: 3 records stored in 2 files in " + DataHost());
+    }, 0);
+
+    // Made smaller at the prompt: the end waits, then draws the screen whole.
+    PtyClose(Term);
+    Term = PtyTerminal{};
+    Start({}, {});
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) { s.Cursor(5, 51); }));
+    PtyResize(Term, 25, 70);
+    ASSERT_TRUE(PtyWaitText(Term, 1, "This window is 70x25."));
+    PtySend(Term, "\x1b");
+    EXPECT_FALSE(PtyWaitExit(Term, 500)) << "ended without the last screen";
+    PtyResize(Term, 25, 80);
+    ExpectExit(0);
+    ExpectScreen(Term, [&](ScreenCheck& s) {
+        Banner(s, m, -1);
+        s.Text(24, 1, "ravlet: nothing converted; data directory " + DataHost());
+        s.Cursor(25, 1);
+    }, 0);
+
+    // Given up with Escape: no conversion, and the end lines alone.
+    PtyClose(Term);
+    Term = PtyTerminal{};
+    std::filesystem::remove(Dir + "/DATA/XYZ.STK");
+    Start({"/FQ.TXT", "/NE"}, {}, 25, 70);
+    ASSERT_TRUE(PtyWaitText(Term, 1, "This window is 70x25."));
+    PtySend(Term, "\x1b");  // once: the end does not ask again
+    ExpectExit(2);
+    EXPECT_FALSE(std::filesystem::exists(Dir + "/DATA/XYZ.STK"));
+    EXPECT_EQ(RowWith(Term, "KvelDriN"), 0) << ScreenText(Term);
+    EXPECT_NE(RowWith(Term, "ravlet: nothing converted"), 0) << ScreenText(Term);
+    EXPECT_NE(RowWith(Term, "the terminal stayed smaller than 80x25"), 0) << ScreenText(Term);
+}
+
+}  // namespace
+
+namespace {
+
+// A data folder of 60 characters makes the end line longer than the
+// terminal: it is broken at blanks into rows of at most 80, not cut mid-word
+// by the terminal.
+TEST_F(ProgramTerminal, ALongEndLineIsBrokenAtBlanks) {
+    const std::string folder = "Kveldrin Price Histories " + std::string(35, 'x');
+    ASSERT_EQ(folder.size(), 60u);
+    std::filesystem::create_directories(Dir + "/DATA/" + folder);
+    WriteFile(Dir + "/KVELDRIN.DEF", "\"DATA\\" + folder + "\",0,A,B,C,D,COLOR\r\n");
+    WriteFile(Dir + "/DATA/" + folder + "/Q.TXT", Capture);
+    Start({"/FQ.TXT", "/NE"});
+    ExpectExit(0);
+    std::string host = DataHost();
+    host.replace(host.find("/DATA (DATA\\)"), std::string::npos, "/DATA/" + folder + " (DATA\\" + folder + "\\)");
+    const std::string end = "ravlet: 3 records stored in 2 files in " + host;
+    std::string rows = FitRows(end, 80);
+    int n = (int)std::count(rows.begin(), rows.end(), '\n');
+    ASSERT_GE(n, 3);
+    ExpectScreen(Term, [&](ScreenCheck& s) {
+        EndRows(s, 25 - n, end);
+        s.Cursor(25, 1);
+    }, 0);
+    EXPECT_EQ(PtyRowText(Term, 25 - n + 1).rfind("        ", 0), 0u) << ScreenText(Term);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "handover/launcher.h"
+#include "dos/dospath.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,34 @@ TEST_F(LauncherArgsTest, DosBoxSeesTheSameDrivesAndCurrentDirectory) {
              "\"][-c][C:][-c][cd \\KVELDRIN][-c][D:\\KVELDRIN.EXE][-c][exit]"},
     };
     for (const Case& cs : cases) EXPECT_EQ(Build(cs.Cwd, cs.Drives, cs.Launcher, cs.Program), cs.Want) << cs.Name;
+}
+
+// A drive DOSBox's configuration mounts is there already; a variable that
+// gives the letter another folder unmounts the configuration's first.
+TEST_F(LauncherArgsTest, DrivesFromDosBoxConfigurationAreNotMountedAgain) {
+    std::string c = T / "c", k = T / "c/KVELDRIN";
+    std::string fromConfig = InChild([&] {
+        ClearDrives();
+        DosDriveDefault('C', c);
+        if (chdir(k.c_str()) != 0) return std::string("chdir");
+        std::vector<std::string> args;
+        std::string reason;
+        if (!LauncherArgs({"dosbox"}, "KVELDRIN.EXE", args, reason)) return "failed: " + reason;
+        return Join(args);
+    });
+    EXPECT_EQ(fromConfig, "[dosbox][-c][C:][-c][cd \\KVELDRIN][-c][KVELDRIN.EXE][-c][exit]");
+    std::string variableWins = InChild([&] {
+        ClearDrives();
+        DosDriveDefault('C', T / "elsewhere");
+        setenv("RAVLET_DRIVE_C", c.c_str(), 1);
+        if (chdir(k.c_str()) != 0) return std::string("chdir");
+        std::vector<std::string> args;
+        std::string reason;
+        if (!LauncherArgs({"dosbox"}, "KVELDRIN.EXE", args, reason)) return "failed: " + reason;
+        return Join(args);
+    });
+    EXPECT_EQ(variableWins, "[dosbox][-c][mount -u C][-c][mount C \"" + c +
+                                "\"][-c][C:][-c][cd \\KVELDRIN][-c][KVELDRIN.EXE][-c][exit]");
 }
 
 TEST_F(LauncherArgsTest, DosBoxMountsAFolderWithBlanksAsOneWord) {

@@ -1,9 +1,11 @@
 #include "handover/program.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 
 #include "base/errtrap.h"
+#include "console/view.h"
 #include "support/child.h"
 #include "support/files.h"
 #include "support/root_rights.h"
@@ -17,9 +19,9 @@ struct RunProgramTest : ::testing::Test {
         ASSERT_FALSE(T.Path.empty());
     }
 
-    // A program that writes its process id and arguments to a file.
+    // A program that writes its parent's process id and its arguments to a file.
     void WriteProgram(const std::string& path, const std::string& outFile, mode_t mode = 0755) {
-        WriteFile(path, "#!/bin/sh\necho \"$$ $#:$*\" > '" + outFile + "'\n");
+        WriteFile(path, "#!/bin/sh\necho \"$PPID $#:$*\" > '" + outFile + "'\n");
         chmod(path.c_str(), mode);
     }
 
@@ -28,7 +30,8 @@ struct RunProgramTest : ::testing::Test {
         int Status = -1;
     };
     // Runs step in a forked child; the child exits with the code the step
-    // returns + 100 when it returns, which a replaced child never does.
+    // returns + 100 when it returns, which a child that started a program
+    // never does: it ends as the program ended.
     static ChildRun RunInChild(const std::function<int()>& step) {
         ChildRun run;
         fflush(nullptr);  // so that the child repeats nothing of ours
@@ -40,7 +43,7 @@ struct RunProgramTest : ::testing::Test {
     static int ExitCode(const ChildRun& run) { return WIFEXITED(run.Status) ? WEXITSTATUS(run.Status) : -1; }
 };
 
-TEST_F(RunProgramTest, ReplacesTheProcessFoundInTheCurrentDirectory) {
+TEST_F(RunProgramTest, RunsTheProgramFoundInTheCurrentDirectory) {
     WriteProgram(T / "KVELDRIN.EXE", T / "ran.txt");
     ChildRun run = RunInChild([&] {
         if (chdir(T.Path.c_str()) != 0) _exit(1);
@@ -76,6 +79,35 @@ TEST_F(RunProgramTest, ALauncherGetsItsWordsAndTheProgramPath) {
     });
     EXPECT_EQ(ExitCode(run), 0);
     EXPECT_EQ(ReadFile(T / "ran.txt"), std::to_string(run.Pid) + " 3:--opt two ./PROG.EXE\n");
+}
+
+// The program runs as a child that is waited for; this process then says
+// how it ended, below the end line written again, and ends the same way.
+TEST_F(RunProgramTest, WaitsForTheProgramAndEndsAsItDid) {
+    struct Case {
+        std::string Script;
+        int Status, Signal;
+        std::string Last;
+    } cases[] = {
+        {"exit 7", 7, 0, "ravlet: KVELDRIN.EXE ended with status 7\n"},
+        {"kill -TERM $$", -1, SIGTERM, "ravlet: KVELDRIN.EXE ended by signal SIGTERM\n"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(T / "KVELDRIN.EXE", "#!/bin/sh\n" + c.Script + "\n");
+        chmod((T / "KVELDRIN.EXE").c_str(), 0755);
+        ChildRun run = RunInChild([&] {
+            if (chdir(T.Path.c_str()) != 0) _exit(1);
+            unsetenv("RAVLET_LAUNCHER");
+            int out = open((T / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, STDOUT_FILENO);
+            View.EndLine = "ravlet: 3 records stored";
+            return RunProgram("KVELDRIN");
+        });
+        EXPECT_EQ(ExitCode(run), c.Status) << c.Script;
+        EXPECT_EQ(WIFSIGNALED(run.Status) ? WTERMSIG(run.Status) : 0, c.Signal) << c.Script;
+        std::string out = ReadFile(T / "out.txt");
+        EXPECT_NE(out.find("ravlet: 3 records stored\n" + c.Last), std::string::npos) << out;
+    }
 }
 
 TEST_F(RunProgramTest, StartsWithNoSignalBlocked) {

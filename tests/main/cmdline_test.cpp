@@ -77,6 +77,15 @@ TEST(CmdlineHostPath, AnExistingFileIsTakenWholeAndItsFoldersAreNoOptions) {
         {{"/Fsrv/x100/Nelson/nothing.txt"}, "SRV/X100", false, false, 100},
         {{"/Fsrv/x100/Nelson"}, "SRV/X100", false, false, 100},
         {{"/FQ.TXT/NE"}, "Q.TXT", false, false, 1},
+        // A name that reads as a Linux path and names nothing is taken whole,
+        // as typed, for a "not found" that names it; a folder too.
+        {{"/F" + dir + "/Nothing.txt/NE"}, dir + "/Nothing.txt/NE", true, true, 1},
+        {{"/F./srv/x100/Nelson"}, "./srv/x100/Nelson", true, true, 1},
+        {{"/F../Up.txt", "/X2"}, "../Up.txt", true, true, 2},
+        {{"/F~/Quotes/x100.txt"}, "~/Quotes/x100.txt", true, true, 1},
+        // ... unless an option follows "/F" at once.
+        {{"/F/NE"}, "", false, false, 1},
+        {{"/F/X3"}, "/X3", false, true, 3},
     };
     for (const Case& c : cases) {
         std::vector<char*> argv{const_cast<char*>("ravlet")};
@@ -85,9 +94,12 @@ TEST(CmdlineHostPath, AnExistingFileIsTakenWholeAndItsFoldersAreNoOptions) {
         std::string file;
         float echo = 0, factor = 0;
         bool chart = true;
-        bool hostPath = CMDLINE(file, echo, chart, factor);
+        CommandFileNote note = CMDLINE(file, echo, chart, factor);
         EXPECT_EQ(file, c.File) << c.Args[0];
-        EXPECT_EQ(hostPath, c.HostPath) << c.Args[0];
+        if (c.HostPath) {
+            EXPECT_EQ(note.Typed, c.File) << c.Args[0];
+        }
+        EXPECT_EQ(note.HostPath, c.HostPath) << c.Args[0];
         EXPECT_EQ(echo != 0, c.Echo) << c.Args[0];
         EXPECT_FLOAT_EQ(factor, c.Factor) << c.Args[0];
         EXPECT_FALSE(chart);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/errtrap.h"
 #include "base/globals.h"
@@ -15,8 +17,11 @@
 #include "console/screenseam.h"
 #include "console/tone.h"
 #include "console/toneseam.h"
+#include "conversion/convertresult.h"
 #include "dos/errortext.h"
 #include "handover/program.h"
+#include "main/exitstatus.h"
+#include "support/temp_dir.h"
 #include "toolkit/setcolor.h"
 
 namespace {
@@ -180,6 +185,52 @@ TEST_F(NostartTest, ALongReasonIsShownByItsEnds) {
     const std::string& why = failed.Why;
     EXPECT_NE(shown.During.find(why.substr(0, 33) + "..." + why.substr(why.size() - 34)), std::string::npos)
         << shown.During;
+}
+
+// The NOT STORED window names the file and the reason in plain words, and
+// how many more records were lost; without a terminal the same goes to
+// standard error.
+TEST(LossLines, NameTheFileAndTheReason) {
+    support::ScratchDir t("loss");
+    std::filesystem::create_directories(t / "DATA/XYZ.STK");
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(t.Path.c_str()), 0);
+    struct Case {
+        const char* Name;
+        std::vector<LostReason> Reasons;
+        int ReadError;
+        std::string What, Why;
+    } cases[] = {
+        {"a folder", {{"not a file", 2, "DATA\\XYZ.STK", true}}, 0, "2 records could not be stored",
+         "DATA\\XYZ.STK is a folder, not a file"},
+        {"not a folder", {{"not a file", 1, "DATA\\ABC.STK", true}}, 0, "1 record could not be stored",
+         "DATA\\ABC.STK: not a file"},
+        {"more files", {{"disk full", 3, "DATA\\ABC.STK", false}}, 0, "3 records could not be stored",
+         "DATA\\ABC.STK: disk full (and other files)"},
+        {"more reasons", {{"symbol is not a file name", 1, "DATA\\A|B.STK", true}, {"disk full", 2, "DATA\\C.STK", true}},
+         0, "3 records could not be stored", "DATA\\A|B.STK: symbol is not a file name; 2 more for other reasons"},
+        {"one more", {{"line cut short", 1, "DATA\\Q.TXT", true}, {"disk full", 1, "DATA\\C.STK", true}}, 0,
+         "2 records could not be stored", "DATA\\Q.TXT: line cut short; 1 more for another reason"},
+        {"and a read error", {{"disk full", 1, "DATA\\C.STK", true}}, ErrDeviceIO,
+         "1 record could not be stored, and the capture was not read to its end", "DATA\\C.STK: disk full"},
+        {"only a read error", {}, ErrDeviceIO, "the capture could not be read to its end", "device I/O error"},
+    };
+    for (const Case& c : cases) {
+        ConvertResult conversion;
+        for (const LostReason& r : c.Reasons) conversion.RecordsLost += r.Count;
+        conversion.LostReasons = c.Reasons;
+        conversion.ReadError = c.ReadError;
+        conversion.ReadWhy = c.ReadError ? "device I/O error" : "";
+        std::string what, why;
+        LossLines(conversion, what, why);
+        EXPECT_EQ(what, c.What) << c.Name;
+        EXPECT_EQ(why, c.Why) << c.Name;
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(LossSeen(conversion));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "ravlet: " + c.What + ": " + c.Why + "\n") << c.Name;
+    }
+    ASSERT_EQ(chdir(cwd), 0);
 }
 
 }  // namespace

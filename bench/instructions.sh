@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# User-space instructions per record, counted by callgrind, which does not
+# scatter as times do: QUOTES quote lines (default 30,000) over SYMBOLS
+# symbols (default 500) converted into existing files of 30 older records
+# each, less a run of 300 quote lines into the same files, so that start-up,
+# the first look at each file and the end of the run do not count.
+#
+#   bench/instructions.sh [QUOTES [SYMBOLS]]     prints one line
+set -euo pipefail
+cd "$(dirname "$0")/.."
+quotes=${1:-30000}
+symbols=${2:-500}
+base=300
+
+. bench/common.sh
+bench_setup ravlet-instructions ravlet_gencapture
+gencapture="$repo/$build/bench/ravlet_gencapture"
+"$gencapture" MANY.TXT "$quotes" "$symbols"
+"$gencapture" FEW.TXT "$base" "$symbols"
+bench_histories MANY.TXT history 30
+held=$(bench_records history)
+
+# Instructions of one run into a fresh copy of the histories; the records
+# it added in added.txt.
+count() {
+  rm -rf data && cp -r history data
+  valgrind --tool=callgrind --callgrind-out-file=cg.out "$ravlet" "/F.\\$1" /NE </dev/null >/dev/null 2>cg.log
+  echo $(( $(bench_records data) - held )) >added.txt
+  awk '/^(summary|totals):/ {print $2; exit}' cg.out
+}
+many=$(count MANY.TXT)
+many_records=$(cat added.txt)
+few=$(count FEW.TXT)
+few_records=$(cat added.txt)
+[ "$many_records" -eq "$quotes" ] && [ "$few_records" -eq "$base" ] ||
+  { echo "records missing: $many_records of $quotes, $few_records of $base" >&2; exit 1; }
+awk -v a="$many" -v b="$few" -v n="$quotes" -v m="$base" -v s="$symbols" -v f="$(ls history | wc -l)" 'BEGIN {
+  printf "Instructions per record (callgrind, user space): %.0f (%d quote lines over %d symbols into %d existing files of 30 records, less a run of %d: %.1f M and %.1f M instructions)\n",
+         (a - b) / (n - m), n, s, f, m, a / 1e6, b / 1e6 }'

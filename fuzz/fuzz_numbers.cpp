@@ -1,0 +1,54 @@
+// The number reading and the record formatting against the general
+// routines they replaced (tests/support/number_oracle.h). The input is a
+// quote's four fields of eight characters (volume, three prices), a volume
+// factor as four bytes, then any text: each field and the text read to the
+// same double bit for bit, the record built from the fields to the same
+// template and text, byte for byte.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "base/numval.h"
+#include "conversion/recfmt.h"
+#include "fuzz/fuzz_support.h"
+#include "tests/support/number_oracle.h"
+
+namespace {
+
+void SameReading(const char* text, size_t n, double& value) {
+    value = NumericValue(text, n);
+    double general = oracle::NumericValue(text, n);
+    if (std::memcmp(&value, &general, sizeof value) != 0) Fail("readings differ", std::string(text, n));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string input(reinterpret_cast<const char*>(data), size);
+    std::string fields = input.substr(0, 32);
+    fields.resize(32, ' ');
+    double read[4];
+    for (int i = 0; i < 4; ++i) SameReading(fields.data() + 8 * i, 8, read[i]);
+    float factor = 1;
+    if (size >= 36) std::memcpy(&factor, data + 32, sizeof factor);
+    if (!(factor > 0) || factor > 1e6f) factor = 1;
+    if (size > 36) {
+        double any;
+        SameReading(input.data() + 36, size - 36, any);
+    }
+
+    float volume = ToSingle((double)factor * read[0]);
+    float prices[3] = {ToSingle(read[1]), ToSingle(read[2]), ToSingle(read[3])};
+    std::string t, want;
+    RECFMT(prices[0], volume, t);
+    oracle::RECFMT(prices[0], volume, want);
+    if (t != want) Fail("templates differ", fields + " | " + t + " / " + want);
+    std::string record = FormatRecord(t, "1992-05-14", prices[0], prices[1], prices[2], volume);
+    std::string general = oracle::FormatRecord(want, "1992-05-14", prices[0], prices[1], prices[2], volume);
+    if (record != general) Fail("records differ", fields + " | " + record + " / " + general);
+    // The room of a longer record used again.
+    std::string again(200, 'x');
+    FormatRecordInto(again, t, "1992-05-14", prices[0], prices[1], prices[2], volume);
+    if (again != general) Fail("record into differs", again + " / " + general);
+    return 0;
+}
