@@ -21,7 +21,7 @@ bool RunLostSomething(const ConvertResult& c) {
 
 }  // namespace
 
-void COMPLETE(RunOutcome& outcome) {
+void CompletionScreen(RunOutcome& outcome) {
     ErrorStage = StageMain;
 
     // Only rows 1 to 6 go: whatever stands below the header stays.

@@ -8,4 +8,4 @@
 // records or its capture first shows so and waits for a key (Escape: no
 // start). Returns when no start was asked for, Escape declined it or the
 // start failed, or a stop was asked for; the caller then ends the program.
-void COMPLETE(RunOutcome& outcome);
+void CompletionScreen(RunOutcome& outcome);

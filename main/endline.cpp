@@ -75,7 +75,7 @@ std::string EndLine(const RunOutcome& outcome) {
     return "ravlet: nothing converted; data directory " + DataDirText(DataPath, outcome.NoSettingsFile);
 }
 
-void SAYEND(RunOutcome& outcome) {
+void LeaveEndLine(RunOutcome& outcome) {
     const std::string& why = outcome.CommandFileWhy;
     View.EndLine = EndLine(outcome);
     if (View.Terminal) {

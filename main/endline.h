@@ -19,4 +19,4 @@ std::string EndLine(const RunOutcome& outcome);
 // once the terminal is handed back, or after the report without one (see
 // View.EndLine). The "/F" reason follows it in a terminal; without one it
 // goes to standard error, once.
-void SAYEND(RunOutcome& outcome);
+void LeaveEndLine(RunOutcome& outcome);

@@ -172,7 +172,7 @@ PromptEnd ConvertSelected(const Selection& s, RunOutcome& outcome) {
     outcome.ConvertedFile = SelectedFile;
     outcome.Conversion = CONVERT(SelectedFile, DataPath, EchoCapture, VolumeFactor);
     if (outcome.Conversion.Stopped) {
-        SAYEND(outcome);
+        LeaveEndLine(outcome);
         return PromptStopped;
     }
     SelectedFile.clear();
@@ -221,7 +221,7 @@ void PromptLoop(RunOutcome& outcome) {
         Tone(4000, BeepTicks);
         if (StopAsked()) return;
         if (Finished) {
-            COMPLETE(outcome);
+            CompletionScreen(outcome);
             return;
         }
         Selection s = CycleTop(outcome);

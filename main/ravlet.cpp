@@ -69,10 +69,10 @@ int main(int argc, char** argv) {
 
     DirLockOnWait(WaitForOtherRun);
     RunOutcome outcome;
-    STARTUP(outcome);
+    StartUp(outcome);
     PromptLoop(outcome);
     if (StopAsked()) return EndStopped(outcome);
-    SAYEND(outcome);
+    LeaveEndLine(outcome);
 
     ViewEnd();
     return ExitStatus(outcome);

@@ -6,9 +6,9 @@
 #include "main/windows.h"
 
 void StartChartingProgram(const std::string& name, RunOutcome& outcome) {
-    SAYEND(outcome);
+    LeaveEndLine(outcome);
     StartFailure failed = RunProgram(name);
     ERRTRAP(failed.Code);
     outcome.StartFailed = true;
-    NOSTART(failed);
+    CannotStartWindow(failed);
 }

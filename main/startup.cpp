@@ -58,7 +58,7 @@ struct FieldReader {
 
 }  // namespace
 
-bool READDEF(const std::string& fileName) {
+bool ReadSettingsFile(const std::string& fileName) {
     DosFile file;
     if (int code = DosOpenRead(fileName, file); code != 0) {
         ERRTRAP(code);
@@ -89,7 +89,7 @@ bool READDEF(const std::string& fileName) {
 
 // With DOSBox as the launcher, the drives its configuration mounts are
 // this program's too, for the letters no RAVLET_DRIVE_<L> names.
-void DOSBOXDRIVES() {
+void AddDosBoxDrives() {
     for (char letter = 'A'; letter <= 'Z'; ++letter) DosDriveDefault(letter, "");
     const char* launcher = getenv("RAVLET_LAUNCHER");
     std::vector<std::string> words;
@@ -105,16 +105,16 @@ void DOSBOXDRIVES() {
     }
 }
 
-void STARTUP(RunOutcome& outcome) {
+void StartUp(RunOutcome& outcome) {
     ErrorStage = StageStartup;
     SelectedFile.clear();
     Finished = false;
     outcome.CommandFile = CMDLINE(SelectedFile, EchoCapture, RunChartOnExit, VolumeFactor);
-    DOSBOXDRIVES();
+    AddDosBoxDrives();
 
     ErrorStage = StageMain;
     TrapFileName = "KVELDRIN.DEF";
-    outcome.NoSettingsFile = !READDEF(TrapFileName);
+    outcome.NoSettingsFile = !ReadSettingsFile(TrapFileName);
     if (outcome.NoSettingsFile) {
         DataPath.clear();
         BeepTicks = 1;

@@ -79,7 +79,7 @@ void OpenFailedWindow(int code) {
     SelectedFile.clear();
 }
 
-std::string LOWWIN(const std::string& title, const std::string& line1, const std::string& line2,
+std::string LowWindow(const std::string& title, const std::string& line1, const std::string& line2,
                    const std::string& line3) {
     const int fg = Screen.Fg + (Screen.Blink ? 16 : 0), bg = Screen.Bg;
     ScreenSnapshot below;
@@ -107,11 +107,11 @@ std::string LOWWIN(const std::string& title, const std::string& line1, const std
     return keyText;
 }
 
-void NOSTART(const StartFailure& failed) {
+void CannotStartWindow(const StartFailure& failed) {
     const std::string first = "Could not start " + failed.What + ":";
     if (!View.Terminal)
         std::fprintf(stderr, "ravlet: could not start %s: %s\n", failed.What.c_str(), failed.Why.c_str());
-    LOWWIN("CANNOT START", first, failed.Why, "Press any key to continue.");
+    LowWindow("CANNOT START", first, failed.Why, "Press any key to continue.");
 }
 
 namespace {
@@ -145,7 +145,7 @@ bool LossSeen(const ConvertResult& conversion) {
         return true;
     }
     what[0] = (char)DosFold(what[0]);
-    std::string key = LOWWIN("NOT STORED", what, (conversion.RecordsLost > 0 ? "" : "Reason: ") + why,
+    std::string key = LowWindow("NOT STORED", what, (conversion.RecordsLost > 0 ? "" : "Reason: ") + why,
                              "Any key starts " + TrapFileName + ", Esc ends the run here.");
     return key != "\x1b";
 }

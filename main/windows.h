@@ -2,8 +2,8 @@
 //   "ERROR"         over the prompt: the capture file cannot be opened
 //                   (OpenFailedWindow, its line OpenFailedText)
 //   the low window  rows 21 to 23, below the trap's not-found line and the
-//                   "ERROR" window: three lines, a key, gone again (LOWWIN)
-//   "CANNOT START"  the charting program could not be started (NOSTART)
+//                   "ERROR" window: three lines, a key, gone again (LowWindow)
+//   "CANNOT START"  the charting program could not be started (CannotStartWindow)
 //   "NOT STORED"    before the hand-over, what the run lost (LossSeen)
 // A name too long for the room it is shown in keeps its two ends (ShownName).
 #pragma once
@@ -33,13 +33,13 @@ void OpenFailedWindow(int code);
 // force restored. Returns the key text. Without a terminal nobody sees the
 // window before it goes, so the transcript gets it first. A stop asked for
 // (console/signals.h) returns "" at once, the screen as it stands.
-std::string LOWWIN(const std::string& title, const std::string& line1, const std::string& line2,
+std::string LowWindow(const std::string& title, const std::string& line1, const std::string& line2,
                    const std::string& line3);
 
 // Shows why a start failed in the low window, waits for a key, and takes
 // the window down again. Without a terminal the reason also goes to
 // standard error.
-void NOSTART(const StartFailure& failed);
+void CannotStartWindow(const StartFailure& failed);
 
 // The conversion's loss in two lines: what ("2 records could not be
 // stored"), and the first file it struck with the reason in plain words,

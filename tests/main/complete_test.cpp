@@ -76,7 +76,7 @@ TEST_F(CompleteTest, BannerReplacesTheHeaderAndTheRestStays) {
     StartScreen();
     const std::string row7 = ScreenRowText(7);
     ErrorStage = StagePrompt;
-    COMPLETE(Outcome);
+    CompletionScreen(Outcome);
 
     EXPECT_EQ(ErrorStage, StageMain);
     EXPECT_EQ(TrapFileName, "KVELDRIN.EXE");
@@ -108,7 +108,7 @@ TEST_F(CompleteTest, BannerReplacesTheHeaderAndTheRestStays) {
 TEST_F(CompleteTest, MissingChartingProgramShowsTheBlinkingLine) {
     StartScreen();
     RunChartOnExit = true;
-    COMPLETE(Outcome);
+    CompletionScreen(Outcome);
     EXPECT_EQ(LastErrorCode, ErrFileNotFound);
     EXPECT_EQ(LastErrorStage, StageMain);
     const std::string line = "File KVELDRIN.EXE not found!";
@@ -137,7 +137,7 @@ TEST_F(CompleteTest, StartsTheChartingProgramInPlaceOfThisOne) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         RunChartOnExit = true;
-        COMPLETE(Outcome);
+        CompletionScreen(Outcome);
         _exit(3);  // only reached when the start failed
     }
     int status = 0;
@@ -149,7 +149,7 @@ TEST_F(CompleteTest, StartsTheChartingProgramInPlaceOfThisOne) {
 
 TEST_F(CompleteTest, WithoutTheOptionTheChartingProgramIsNotStarted) {
     WriteChartingProgram(Dir);
-    COMPLETE(Outcome);
+    CompletionScreen(Outcome);
     EXPECT_FALSE(std::filesystem::exists(Dir / "started.txt"));
     EXPECT_EQ(LastErrorCode, 0);
     EXPECT_EQ(ScreenRowText(4), Banner4 + std::string(23, ' '));

@@ -54,7 +54,7 @@ struct StartupTest : ::testing::Test {
 TEST_F(StartupTest, SettingsFileOptionsAndPaletteTogether) {
     WriteFile(Dir / "KVELDRIN.DEF", "C:\\KV\\DATA,3,A,B,C,D,MONO\r\n");
     CommandLine({"/fquotes.txt", "/ne", "/$", "/X2.5"});
-    STARTUP(Outcome);
+    StartUp(Outcome);
     EXPECT_EQ(SelectedFile, "QUOTES.TXT");
     EXPECT_EQ(EchoCapture, 0);
     EXPECT_TRUE(RunChartOnExit);
@@ -75,7 +75,7 @@ TEST_F(StartupTest, SettingsFileOptionsAndPaletteTogether) {
 
 TEST_F(StartupTest, MissingSettingsFileGivesTheDefaultsAndSaysSo) {
     CommandLine({});
-    STARTUP(Outcome);
+    StartUp(Outcome);
     EXPECT_EQ(DataPath, "");
     EXPECT_EQ(BeepTicks, 1);
     EXPECT_EQ(DisplayMode, "COLOR");
@@ -96,7 +96,7 @@ TEST_F(StartupTest, ADataPathThatEndsInABackslashOrIsOneCharacterIsKept) {
         ResetGlobals();
         WriteFile(Dir / "KVELDRIN.DEF", std::string(path) + ",0,A,B,C,D,COLOR\r\n");
         CommandLine({});
-        STARTUP(Outcome);
+        StartUp(Outcome);
         EXPECT_EQ(DataPath, path);
     }
 }

@@ -137,7 +137,7 @@ Shown RunNostart(const StartFailure& failed) {
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
     Screen.TranscriptFd = fds[1];
-    NOSTART(failed);
+    CannotStartWindow(failed);
     Screen.TranscriptFd = -1;
     close(fds[1]);
     Shown s;
