@@ -37,7 +37,7 @@ std::string PollKey() {
         Keys.Queue.pop_front();
         return key;
     }
-    if (View.Terminal) return ViewPollKey();
+    if (ViewOnTerminal()) return ViewPollKey();
     if (Keys.InputFd >= 0 && !Keys.EndOfInput) {
         std::string key;
         if (ReadInputKey(key)) return key;

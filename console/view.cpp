@@ -10,9 +10,14 @@
 #include "console/terminal.h"
 #include "console/transcript.h"
 
-ViewState View;
-
 namespace {
+
+struct ViewState {
+    bool Terminal = false;  // a curses terminal shows the screen
+    bool Mono = false;      // shown as a monochrome display would: attributes, no colours
+    std::string EndLine;    // below the last screen at the end, or after the report
+};
+ViewState View;
 
 constexpr double DrawInterval = 0.033;  // during long output, about 30 frames a second
 constexpr int PollWaitMs = 30;       // a key poll sleeps this long in the input wait
@@ -150,6 +155,16 @@ void ViewResume() {
     TakeBreak();
     LastDraw = MonotonicSeconds();
 }
+
+bool ViewOnTerminal() { return View.Terminal; }
+
+void ViewShowMono(bool mono) { View.Mono = mono; }
+
+bool ViewMono() { return View.Mono; }
+
+void ViewSetEndLine(const std::string& line) { View.EndLine = line; }
+
+const std::string& ViewEndLine() { return View.EndLine; }
 
 void ViewWriteRows(const std::string& text) {
     std::string rows = FitRows(text, ScreenCols);

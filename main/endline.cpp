@@ -77,11 +77,10 @@ std::string EndLine(const RunOutcome& outcome) {
 
 void LeaveEndLine(RunOutcome& outcome) {
     const std::string& why = outcome.CommandFileWhy;
-    View.EndLine = EndLine(outcome);
-    if (View.Terminal) {
-        if (!why.empty()) View.EndLine += "\nravlet: " + why;
-        return;
-    }
+    std::string line = EndLine(outcome);
+    if (ViewOnTerminal() && !why.empty()) line += "\nravlet: " + why;
+    ViewSetEndLine(line);
+    if (ViewOnTerminal()) return;
     if (why.empty() || outcome.WhySaid) return;
     outcome.WhySaid = true;
     std::fprintf(stderr, "ravlet: %s\n", why.c_str());

@@ -17,6 +17,6 @@ std::string EndLine(const RunOutcome& outcome);
 
 // Before the run ends or hands over: the end line goes below the last screen
 // once the terminal is handed back, or after the report without one (see
-// View.EndLine). The "/F" reason follows it in a terminal; without one it
+// ViewEndLine). The "/F" reason follows it in a terminal; without one it
 // goes to standard error, once.
 void LeaveEndLine(RunOutcome& outcome);

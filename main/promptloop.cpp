@@ -113,7 +113,7 @@ void ShowListing(bool fromCommand, RunOutcome& outcome) {
     PutText("Press any key to continue.....");
     // Without a terminal nobody sees the listing before it is cleared, so
     // the transcript gets it now.
-    if (!View.Terminal) TranscriptScreen();
+    if (!ViewOnTerminal()) TranscriptScreen();
     int16_t pollLimit = 0, keyLength = 0;
     std::string keyText;
     GETKEY(pollLimit, keyText, keyLength);

@@ -122,7 +122,7 @@ void StartUp(RunOutcome& outcome) {
     }
     if (DataPath.size() > 1 && DataPath.back() != '\\') DataPath += '\\';
     SETCOLOR(DisplayMode == "MONO" ? "MONO" : "COLOR");
-    View.Mono = DisplayMode == "MONO";
+    ViewShowMono(DisplayMode == "MONO");
     SetColor(Palette[15], Palette[3]);
     ClearScreen();
 }

@@ -94,7 +94,7 @@ std::string LowWindow(const std::string& title, const std::string& line1, const 
         Locate(21 + i, 6);
         PutText(ShownName(lines[i], 70));
     }
-    if (!View.Terminal) TranscriptScreen();
+    if (!ViewOnTerminal()) TranscriptScreen();
     int16_t pollLimit = 0, keyLength = 0;
     std::string keyText;
     GETKEY(pollLimit, keyText, keyLength);
@@ -109,7 +109,7 @@ std::string LowWindow(const std::string& title, const std::string& line1, const 
 
 void CannotStartWindow(const StartFailure& failed) {
     const std::string first = "Could not start " + failed.What + ":";
-    if (!View.Terminal)
+    if (!ViewOnTerminal())
         std::fprintf(stderr, "ravlet: could not start %s: %s\n", failed.What.c_str(), failed.Why.c_str());
     LowWindow("CANNOT START", first, failed.Why, "Press any key to continue.");
 }
@@ -138,7 +138,7 @@ void LossLines(const ConvertResult& c, std::string& what, std::string& why) {
 bool LossSeen(const ConvertResult& conversion) {
     std::string what, why;
     LossLines(conversion, what, why);
-    if (!View.Terminal) {
+    if (!ViewOnTerminal()) {
         // Nobody can answer; the exit status of the charting program
         // replaces ours, so the loss is said here.
         std::fprintf(stderr, "ravlet: %s%s%s\n", what.c_str(), why.empty() ? "" : ": ", why.c_str());

@@ -100,7 +100,7 @@ TEST_F(RunProgramTest, WaitsForTheProgramAndEndsAsItDid) {
             unsetenv("RAVLET_LAUNCHER");
             int out = open((T / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, STDOUT_FILENO);
-            View.EndLine = "ravlet: 3 records stored";
+            ViewSetEndLine("ravlet: 3 records stored");
             return RunProgram("KVELDRIN").Code;
         });
         EXPECT_EQ(ExitCode(run), c.Status) << c.Script;

@@ -36,7 +36,7 @@ struct StartupTest : ::testing::Test {
     }
     void TearDown() override {
         EXPECT_EQ(chdir(OldDir.c_str()), 0);
-        View.Mono = false;
+        ViewShowMono(false);
         SetCommandLine(0, nullptr);
     }
     static void CommandLine(std::vector<std::string> words) {
@@ -63,7 +63,7 @@ TEST_F(StartupTest, SettingsFileOptionsAndPaletteTogether) {
     EXPECT_EQ(DataPath, "C:\\KV\\DATA\\");  // the trailing backslash added
     EXPECT_EQ(BeepTicks, 3);
     EXPECT_EQ(DisplayMode, "MONO");
-    EXPECT_TRUE(View.Mono);
+    EXPECT_TRUE(ViewMono());
     EXPECT_EQ(Palette[3], 15);  // monochrome: every colour but black is white
     EXPECT_EQ(LastErrorCode, 0);
     // Cleared in the start colours, cursor home.
@@ -79,7 +79,7 @@ TEST_F(StartupTest, MissingSettingsFileGivesTheDefaultsAndSaysSo) {
     EXPECT_EQ(DataPath, "");
     EXPECT_EQ(BeepTicks, 1);
     EXPECT_EQ(DisplayMode, "COLOR");
-    EXPECT_FALSE(View.Mono);
+    EXPECT_FALSE(ViewMono());
     EXPECT_EQ(Palette[3], 3);
     EXPECT_EQ(EchoCapture, -1);
     EXPECT_FALSE(RunChartOnExit);

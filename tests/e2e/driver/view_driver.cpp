@@ -210,7 +210,7 @@ void Exec(char** program) {
 int main(int argc, char** argv) {
     std::string scene = argc > 1 ? argv[1] : "show";
     const char* mono = getenv("DRIVER_MONO");
-    View.Mono = mono != nullptr && strcmp(mono, "1") == 0;
+    ViewShowMono(mono != nullptr && strcmp(mono, "1") == 0);
     if (!ViewStart()) {
         fprintf(stderr, "view_driver: no terminal\n");
         return 3;
