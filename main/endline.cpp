@@ -10,8 +10,8 @@
 #include "base/globals.h"
 #include "base/plural.h"
 #include "console/view.h"
-#include "dos/errortext.h"
 #include "dos/dospath.h"
+#include "dos/errortext.h"
 #include "dos/homedir.h"
 #include "main/exitstatus.h"
 

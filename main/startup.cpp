@@ -11,10 +11,10 @@
 #include "console/output.h"
 #include "console/screen.h"
 #include "console/view.h"
-#include "dos/dosboxconf.h"
 #include "dos/dospath.h"
-#include "handover/launcher.h"
 #include "dos/readline.h"
+#include "handover/dosboxconf.h"
+#include "handover/launcher.h"
 #include "main/cmdline.h"
 #include "toolkit/setcolor.h"
 

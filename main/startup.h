@@ -12,7 +12,7 @@ bool ReadSettingsFile(const std::string& fileName);
 
 // With RAVLET_LAUNCHER naming DOSBox: the drives the mount lines of its
 // configuration's [autoexec] section give, for every letter that no
-// RAVLET_DRIVE_<L> names (dos/dosboxconf.h).
+// RAVLET_DRIVE_<L> names (handover/dosboxconf.h).
 void AddDosBoxDrives();
 
 // Everything before the first loop test; what it found (no settings file,
