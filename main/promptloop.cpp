@@ -146,7 +146,7 @@ bool CanBeOpened(Selection& s, RunOutcome& outcome) {
         outcome.CommandFileWhy = "/F: " + SelectedFile + OpenFailedWhy(code, probePath) + "; nothing was converted";
     }
     s = Selection{};
-    OpenFailedWindow(code);
+    OpenFailedWindow(SelectedFile, code);
     SelectedFile.clear();
     return false;
 }
