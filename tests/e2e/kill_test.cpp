@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -204,7 +205,10 @@ void KillAndRunAgain(const KillCase& c) {
                                    : "REPAIRED DATA\\" + name + ": removed an incomplete last record of " +
                                          std::to_string(tail.size()) +
                                          " bytes cut at a 4096-byte boundary, as a killed run leaves it";
-            EXPECT_NE(after.Out.find(said), std::string::npos) << after.Out;
+            // The report wraps its lines at 80 columns.
+            std::string joined = after.Out;
+            joined.erase(std::remove(joined.begin(), joined.end(), '\n'), joined.end());
+            EXPECT_NE(joined.find(said), std::string::npos) << after.Out;
             EXPECT_EQ(files[name].size() % 4096, 0u) << name;
         }
         EXPECT_EQ(after.Out.find("REPAIRED") == std::string::npos && after.Out.find("COMPLETED") == std::string::npos,
