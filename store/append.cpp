@@ -397,10 +397,10 @@ struct AppendTry {
 
 // Why a name cannot be a file to append to (0 when it can): it names a
 // directory, or nothing, or holds what no host name may.
-int NameRefused(const std::string& dosPath, const std::string& name) {
+int NameRefused(const std::string& dosDir, const std::string& name) {
     if (name.empty() || name == "." || name == "..") {
         std::string host;
-        int code = DosResolvePath(dosPath, DosLastMustExist, host);
+        int code = DosResolvePath(dosDir + name, DosLastMustExist, host);
         return code == 0 ? ErrPathFileAccess : code == ErrFileNotFound ? ErrPathNotFound : code;
     }
     if (name.find(':') != std::string::npos || name.find('\0') != std::string::npos || name.size() > NAME_MAX)
@@ -495,12 +495,10 @@ void AfterWrite(const OpenedFile& f, bool first, FileEndState* end, AppendTry& r
 // looked at, once in the run, before the run's first write there, whatever
 // records were not appended before it; a file whose end cannot be read is
 // not written to until then.
-AppendTry AppendBytes(const std::string& dosPath, const std::string& bytes, uint32_t planned) {
+AppendTry AppendBytes(const std::string& dosDir, const std::string& name, const std::string& bytes,
+                      uint32_t planned) {
     AppendTry r;
-    // Kept from call to call: a record costs no allocation here.
-    static std::string dosDir, name;
-    DosSplitLast(dosPath, dosDir, name);
-    if ((r.Done.Code = NameRefused(dosPath, name)) != 0) return r;
+    if ((r.Done.Code = NameRefused(dosDir, name)) != 0) return r;
     bool first = false;  // the run's first write to this file is still to come
     OpenedFile f = OpenTarget(dosDir, name, first);
     if (f.Fd < 0) {
@@ -539,9 +537,10 @@ AppendTry AppendBytes(const std::string& dosPath, const std::string& bytes, uint
 
 // AppendBytes once more when the file was removed under the first write:
 // the name now finds the file that stays, or makes one.
-AppendTry AppendOnce(const std::string& dosPath, const std::string& bytes, uint32_t planned) {
-    AppendTry r = AppendBytes(dosPath, bytes, planned);
-    if (r.Removed) r = AppendBytes(dosPath, bytes, planned);
+AppendTry AppendOnce(const std::string& dosDir, const std::string& name, const std::string& bytes,
+                     uint32_t planned) {
+    AppendTry r = AppendBytes(dosDir, name, bytes, planned);
+    if (r.Removed) r = AppendBytes(dosDir, name, bytes, planned);
     if (r.Removed) r.Done.Code = ErrPathFileAccess;
     return r;
 }
@@ -549,13 +548,21 @@ AppendTry AppendOnce(const std::string& dosPath, const std::string& bytes, uint3
 }  // namespace
 
 DosAppended DosAppend(const std::string& dosPath, const std::string& bytes) {
-    return AppendOnce(dosPath, bytes, NoPlan).Done;
+    std::string dosDir, name;
+    DosSplitLast(dosPath, dosDir, name);
+    return AppendOnce(dosDir, name, bytes, NoPlan).Done;
 }
 
 DosAppended DosAppendRecord(const std::string& dosPath, uint32_t planned) {
-    static std::string record;
+    std::string dosDir, name;
+    DosSplitLast(dosPath, dosDir, name);
+    return DosAppendRecordIn(dosDir, name, planned);
+}
+
+DosAppended DosAppendRecordIn(const std::string& dosDir, const std::string& name, uint32_t planned) {
+    static std::string record;  // kept from call to call: no allocation per record
     record.assign(RunPlanRecord(planned));
-    AppendTry r = AppendOnce(dosPath, record, planned);
+    AppendTry r = AppendOnce(dosDir, name, record, planned);
     // The file's state goes with the run's last record for it.
     if (RunPlanDone(planned) && !r.Name.empty()) FileEndDrop(r.Name);
     return r.Done;
