@@ -376,7 +376,11 @@ int LookAtFile(int fd, off_t size, uint32_t planned, FileEndState& e) {
     } else {
         RunPlanPending(planned, e.Held);
         ok = FileEndLook(fd, size, e.Tail, e.Held);
-        for (auto it = e.Held.begin(); it != e.Held.end();) it = it->second == 0 ? e.Held.erase(it) : std::next(it);
+        // Only the records found are kept; none found, nothing is kept.
+        e.Held.Held = 0;
+        for (const FileEndCountsEntry& c : e.Held.Entries)
+            if (c.Copies > 0) ++e.Held.Held;
+        if (e.Held.Held == 0) e.Held = FileEndCounts{};
     }
     return ok ? 0 : DosErrnoCode(errno, ErrDeviceIO);
 }

@@ -110,25 +110,57 @@ size_t WithoutCr(const char* s, size_t n) { return n > 0 && s[n - 1] == '\r' ? n
 struct LineCounter {
     FileEndCounts& Held;
     size_t Shortest = SIZE_MAX, Longest = 0;
-    std::string Key;  // kept from line to line
     explicit LineCounter(FileEndCounts& held) : Held(held) {
-        for (const auto& [text, copies] : held) {
-            Shortest = std::min(Shortest, text.size());
-            Longest = std::max(Longest, text.size());
+        for (const FileEndCountsEntry& e : held.Entries) {
+            Shortest = std::min<size_t>(Shortest, e.Length);
+            Longest = std::max<size_t>(Longest, e.Length);
         }
     }
     void Count(const char* s, size_t n) {
         n = WithoutCr(s, n);
         if (n < Shortest || n > Longest) return;
-        Key.assign(s, n);
-        auto it = Held.find(Key);
-        if (it != Held.end()) ++it->second;
+        if (FileEndCountsEntry* e = FileEndCountsFind(Held, std::string_view(s, n))) ++e->Copies;
     }
 };
+
+uint32_t TextHash(std::string_view text) { return (uint32_t)std::hash<std::string_view>{}(text); }
+
+void PutEntry(FileEndCounts& c, uint32_t entry) {
+    const FileEndCountsEntry& e = c.Entries[entry];
+    size_t mask = c.Slots.size() - 1;
+    size_t i = TextHash(std::string_view(c.Texts).substr(e.At, e.Length)) & mask;
+    while (c.Slots[i] != 0) i = (i + 1) & mask;
+    c.Slots[i] = entry + 1;
+}
 
 std::unordered_map<std::string, FileEndState> Ends;
 
 }  // namespace
+
+void FileEndCountsAdd(FileEndCounts& c, std::string_view text) {
+    if (FileEndCountsFind(c, text) != nullptr) return;
+    // Filled to at most half: short probes.
+    if ((c.Entries.size() + 1) * 2 > c.Slots.size()) {
+        c.Slots.assign(c.Slots.empty() ? 64 : c.Slots.size() * 2, 0);
+        for (uint32_t e = 0; e < c.Entries.size(); ++e) PutEntry(c, e);
+    }
+    FileEndCountsEntry e;
+    e.At = (uint32_t)c.Texts.size();
+    e.Length = (uint32_t)text.size();
+    c.Texts.append(text);
+    c.Entries.push_back(e);
+    PutEntry(c, (uint32_t)c.Entries.size() - 1);
+}
+
+FileEndCountsEntry* FileEndCountsFind(FileEndCounts& c, std::string_view text) {
+    if (c.Slots.empty()) return nullptr;
+    size_t mask = c.Slots.size() - 1;
+    for (size_t i = TextHash(text) & mask; c.Slots[i] != 0; i = (i + 1) & mask) {
+        FileEndCountsEntry& e = c.Entries[c.Slots[i] - 1];
+        if (e.Length == text.size() && std::string_view(c.Texts).substr(e.At, e.Length) == text) return &e;
+    }
+    return nullptr;
+}
 
 bool FileEndWholeRecord(const char* s, size_t n) {
     if (n < 14 || s[0] != '"' || s[11] != '"' || s[12] != ',') return false;
@@ -282,14 +314,12 @@ void FileEndDrop(const std::string& name) { Ends.erase(name); }
 void FileEndForget() { Ends.clear(); }
 
 bool FileEndTake(FileEndState& e, const std::string& record) {
-    if (e.Held.empty()) return false;
+    if (e.Held.Held == 0) return false;
     size_t n = record.size();
     if (n > 0 && record[n - 1] == '\n') --n;
     n = WithoutCr(record.data(), n);
-    static std::string key;
-    key.assign(record, 0, n);
-    auto it = e.Held.find(key);
-    if (it == e.Held.end() || it->second == 0) return false;
-    if (--it->second == 0) e.Held.erase(it);
+    FileEndCountsEntry* c = FileEndCountsFind(e.Held, std::string_view(record).substr(0, n));
+    if (c == nullptr || c->Copies == 0) return false;
+    if (--c->Copies == 0) --e.Held.Held;
     return true;
 }

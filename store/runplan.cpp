@@ -116,7 +116,7 @@ void RunPlanPending(uint32_t n, FileEndCounts& held) {
         std::string_view text = RunPlanRecord(i);
         if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        held.try_emplace(std::string(text), 0);
+        FileEndCountsAdd(held, text);
     }
 }
 
