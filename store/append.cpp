@@ -366,22 +366,18 @@ void RemoveIfEmpty(int fd, const std::string& name) {
     if (lock == DirLocked) DirUnlock();
 }
 
-// The first look at a file that held something before the run: its end,
-// and with a planned record, the run's records it holds. Returns 0 or the
-// code of a read that failed.
-int LookAtFile(int fd, off_t size, uint32_t planned, FileEndState& e) {
-    bool ok;
-    if (planned == NoPlan) {
-        ok = ReadFileEndTail(fd, size, e.Tail);
-    } else {
-        RunPlanPending(planned, e.Held);
-        ok = FileEndLook(fd, size, e.Tail, e.Held);
-        // Only the records found are kept; none found, nothing is kept.
-        e.Held.Held = 0;
-        for (const FileEndCountsEntry& c : e.Held.Entries)
-            if (c.Copies > 0) ++e.Held.Held;
-        if (e.Held.Held == 0) e.Held = FileEndCounts{};
-    }
+// The first look at a file: its end, and with a planned record, the run's
+// records it holds. The file is read without asking its size first (a
+// short read is its end). Returns 0 or the code of a read that failed
+// (errno ESPIPE for anything but a regular file).
+int LookAtFile(int fd, uint32_t planned, FileEndState& e) {
+    if (planned != NoPlan) RunPlanPending(planned, e.Held);
+    bool ok = FileEndLook(fd, -1, e.Tail, e.Held);
+    // Only the records found are kept; none found, nothing is kept.
+    e.Held.Held = 0;
+    for (const FileEndCountsEntry& c : e.Held.Entries)
+        if (c.Copies > 0) ++e.Held.Held;
+    if (e.Held.Held == 0) e.Held = FileEndCounts{};
     return ok ? 0 : DosErrnoCode(errno, ErrDeviceIO);
 }
 
@@ -439,24 +435,24 @@ OpenedFile OpenTarget(const std::string& dosDir, const std::string& name, bool& 
 // afresh for writing only. Returns 0, or the code of the failure, f then
 // closed.
 int FirstLook(OpenedFile& f, uint32_t planned, FileEndState*& end) {
+    end = &FileEndOf(f.Name);
+    int code = LookAtFile(f.Fd, planned, *end);
+    if (code == 0 && end->Tail.Size > 0) return 0;
+    // Empty, unreadable or no file: no state kept. Not written behind an
+    // end that was not seen.
+    FileEndDrop(f.Name);
+    end = nullptr;
+    if (code == 0) return 0;
     struct stat st;
-    int code = 0;
-    if (fstat(f.Fd, &st) != 0) {
-        code = DosErrnoCode(errno, ErrDeviceIO);
-    } else if (!S_ISREG(st.st_mode)) {
+    if (fstat(f.Fd, &st) == 0 && !S_ISREG(st.st_mode)) {
         // Only a file has an end to look at; anything else is written to as
         // it always was.
         close(f.Fd);
         OpenedFile w = OpenInAppendDir(f.Name, O_WRONLY, ErrFileNotFound);
         f.Fd = w.Fd;
         return w.Code;
-    } else if (st.st_size > 0) {
-        end = &FileEndOf(f.Name);
-        code = LookAtFile(f.Fd, st.st_size, planned, *end);
-        // Not written behind an end that was not seen.
-        if (code != 0) FileEndDrop(f.Name);
     }
-    if (code != 0) close(f.Fd);
+    close(f.Fd);
     return code;
 }
 
@@ -479,6 +475,8 @@ void AfterWrite(const OpenedFile& f, bool first, FileEndState* end, AppendTry& r
     // again (KeepTheOtherSpelling), and so does one whose write there
     // failed (RemoveIfEmpty). That file is new to every run that finds it,
     // so the run's first record there is the one to check.
+    // A user can remove any file so, not only an empty one: the first
+    // record of every file is checked.
     struct stat after;
     r.Removed = code == 0 && first && fstat(f.Fd, &after) == 0 && after.st_nlink == 0;
     if (code != 0 && f.Made) RemoveIfEmpty(f.Fd, f.Name);

@@ -250,22 +250,37 @@ bool ReadFileEndTail(int fd, off_t size, FileEndTail& t) {
 bool FileEndLook(int fd, off_t size, FileEndTail& t, FileEndCounts& held) {
     static std::vector<char> buffer(LookBuffer);
     t = FileEndTail{};
-    t.Size = size;
     LineCounter counter(held);
     std::string& line = t.Bytes;  // a line across two reads, then the tail
     bool tooLong = false;         // that line is longer than any record
     char last[2] = {'\n', '\n'};  // the file's last two bytes
-    for (off_t at = 0; at < size;) {
-        size_t want = (size_t)std::min<off_t>(size - at, (off_t)LookBuffer);
+    bool sizeKnown = size >= 0;
+    off_t at = 0;
+    for (;;) {
+        if (sizeKnown && at >= size) break;
+        size_t want = sizeKnown ? (size_t)std::min<off_t>(size - at, (off_t)LookBuffer) : LookBuffer;
         ssize_t got;
         do {
             got = pread(fd, buffer.data(), want, at);
         } while (got < 0 && errno == EINTR);
-        if (got <= 0) {
+        if (got < 0 || (got == 0 && sizeKnown)) {
             if (got == 0) errno = EIO;  // shortened meanwhile
             return false;
         }
-        const char* b = buffer.data();
+        if (!sizeKnown && (size_t)got == want) {
+            // A file as long as the buffer or longer: its size from the
+            // system (a device could be read for ever), and only a file.
+            struct stat st;
+            if (fstat(fd, &st) != 0) return false;
+            if (!S_ISREG(st.st_mode)) {
+                errno = ESPIPE;
+                return false;
+            }
+            size = std::max<off_t>(st.st_size, got);
+            sizeKnown = true;
+        }
+        if (got == 0) break;
+    const char* b = buffer.data();
         size_t n = (size_t)got, from = 0;
         last[0] = n >= 2 ? b[n - 2] : last[1];
         last[1] = b[n - 1];
@@ -288,7 +303,11 @@ bool FileEndLook(int fd, off_t size, FileEndTail& t, FileEndCounts& held) {
             tooLong = true;
         }
         at += got;
+        // A short read with the size unknown: the end of the file.
+        if (!sizeKnown) break;
     }
+    size = at;
+    t.Size = size;
     if (size > 0 && last[1] == EndMark && (size == 1 || last[0] != EndMark)) {
         t.Mark = true;
         if (!line.empty()) line.pop_back();

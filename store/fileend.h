@@ -94,7 +94,10 @@ void FileEndCountsAdd(FileEndCounts& counts, std::string_view text);
 // The entry of text, or nullptr.
 FileEndCountsEntry* FileEndCountsFind(FileEndCounts& counts, std::string_view text);
 
-// Reads the file of size bytes once, from its start: its tail into t, and
+// Reads the file of size bytes once, from its start (size < 0: of a size
+// not asked for, read until a short read; a file as long as the buffer or
+// longer is then asked its size, and anything but a regular file gives
+// false with errno ESPIPE): its tail into t, and
 // for each record among the keys of held, the lines equal to it (line ends
 // aside; a tail that stays counts as a line). False (errno set) when it
 // cannot be read.
