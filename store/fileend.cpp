@@ -123,12 +123,27 @@ struct LineCounter {
     }
 };
 
-uint32_t TextHash(std::string_view text) { return (uint32_t)std::hash<std::string_view>{}(text); }
+// A hash of a record's text eight bytes at a time: records are short and
+// differ mostly in their dates and prices.
+uint32_t TextHash(std::string_view text) {
+    uint64_t h = 0x9E3779B97F4A7C15u ^ text.size();
+    size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        uint64_t w;
+        memcpy(&w, text.data() + at, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDu;
+        h ^= h >> 32;
+    }
+    uint64_t w = 0;
+    memcpy(&w, text.data() + at, text.size() - at);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53u;
+    return (uint32_t)(h ^ (h >> 29));
+}
 
 void PutEntry(FileEndCounts& c, uint32_t entry) {
     const FileEndCountsEntry& e = c.Entries[entry];
     size_t mask = c.Slots.size() - 1;
-    size_t i = TextHash(std::string_view(c.Texts).substr(e.At, e.Length)) & mask;
+    size_t i = e.Hash & mask;
     while (c.Slots[i] != 0) i = (i + 1) & mask;
     c.Slots[i] = entry + 1;
 }
@@ -137,14 +152,31 @@ std::unordered_map<std::string, FileEndState> Ends;
 
 }  // namespace
 
+namespace {
+
+FileEndCountsEntry* FindHashed(FileEndCounts& c, std::string_view text, uint32_t hash) {
+    if (c.Slots.empty()) return nullptr;
+    size_t mask = c.Slots.size() - 1;
+    for (size_t i = hash & mask; c.Slots[i] != 0; i = (i + 1) & mask) {
+        FileEndCountsEntry& e = c.Entries[c.Slots[i] - 1];
+        if (e.Hash == hash && e.Length == text.size() && std::string_view(c.Texts).substr(e.At, e.Length) == text)
+            return &e;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void FileEndCountsAdd(FileEndCounts& c, std::string_view text) {
-    if (FileEndCountsFind(c, text) != nullptr) return;
+    uint32_t hash = TextHash(text);
+    if (FindHashed(c, text, hash) != nullptr) return;
     // Filled to at most half: short probes.
     if ((c.Entries.size() + 1) * 2 > c.Slots.size()) {
         c.Slots.assign(c.Slots.empty() ? 64 : c.Slots.size() * 2, 0);
         for (uint32_t e = 0; e < c.Entries.size(); ++e) PutEntry(c, e);
     }
     FileEndCountsEntry e;
+    e.Hash = hash;
     e.At = (uint32_t)c.Texts.size();
     e.Length = (uint32_t)text.size();
     c.Texts.append(text);
@@ -153,13 +185,7 @@ void FileEndCountsAdd(FileEndCounts& c, std::string_view text) {
 }
 
 FileEndCountsEntry* FileEndCountsFind(FileEndCounts& c, std::string_view text) {
-    if (c.Slots.empty()) return nullptr;
-    size_t mask = c.Slots.size() - 1;
-    for (size_t i = TextHash(text) & mask; c.Slots[i] != 0; i = (i + 1) & mask) {
-        FileEndCountsEntry& e = c.Entries[c.Slots[i] - 1];
-        if (e.Length == text.size() && std::string_view(c.Texts).substr(e.At, e.Length) == text) return &e;
-    }
-    return nullptr;
+    return FindHashed(c, text, TextHash(text));
 }
 
 bool FileEndWholeRecord(const char* s, size_t n) {

@@ -81,6 +81,7 @@ bool ReadFileEndTail(int fd, off_t size, FileEndTail& t);
 // for costs no heap object of its own.
 struct FileEndCountsEntry {
     uint32_t At = 0, Length = 0;  // in Texts
+    uint32_t Hash = 0;
     int Copies = 0;
 };
 struct FileEndCounts {
