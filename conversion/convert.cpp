@@ -1,5 +1,6 @@
 #include "conversion/convert.h"
 
+#include <deque>
 #include <unordered_set>
 #include <vector>
 
@@ -60,7 +61,7 @@ struct CaptureEntry {
 // the echo off, only the symbols), the WARNING texts of the records whose
 // date is no real date in order, and how the capture ended.
 struct CapturePlan {
-    std::vector<CaptureEntry> Entries;
+    std::deque<CaptureEntry> Entries;  // a deque: grown without a copy
     std::string Kept;
     std::vector<std::string> DateWarnings;
     bool Stopped = false;      // a stop came while the capture was read

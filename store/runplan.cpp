@@ -1,5 +1,9 @@
 #include "store/runplan.h"
 
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <memory>
 #include <vector>
 
 #include "base/dosfold.h"
@@ -8,12 +12,20 @@
 namespace {
 
 struct PlannedRecord {
-    uint32_t At = 0;        // in Texts
-    uint32_t Length = 0;
+    uint32_t At = 0;  // in Texts, as TextAt counts
+    uint32_t Length : 31;
+    uint32_t Done : 1;
     uint32_t Group = 0;
     uint32_t Next = UINT32_MAX;  // the group's next record
-    bool Done = false;
+    PlannedRecord() : Length(0), Done(0) {}
 };
+
+// The records' texts in blocks of a mebibyte, one after another, so that a
+// long run never copies what it holds into a buffer twice as large (both
+// would be held at once). A record does not cross a block's end; one longer
+// than a block has a block of its own, as many units long.
+constexpr uint32_t BlockShift = 20;
+constexpr size_t BlockBytes = size_t{1} << BlockShift;
 
 struct Group {
     uint32_t First = UINT32_MAX, Last = UINT32_MAX;
@@ -22,9 +34,10 @@ struct Group {
 };
 
 struct PlanState {
-    std::string Texts;  // every record, one after another
-    std::vector<PlannedRecord> Records;
-    std::vector<Group> Groups;
+    std::vector<std::unique_ptr<char[]>> Texts;  // by unit of BlockBytes; null inside a long record's block
+    size_t TextUnit = 0, TextUsed = 0, TextCap = 0;  // the last block: its unit, bytes used, size
+    std::deque<PlannedRecord> Records;           // a deque: grown without a copy
+    std::deque<Group> Groups;
     std::string Names;  // the groups' folded names, each NUL-ended
     // Open addressing over Groups by folded name: group + 1, 0 for none.
     // A plain table of numbers, so that a group costs no heap object.
@@ -60,8 +73,8 @@ uint32_t GroupOf(std::string_view name) {
         for (size_t i = hash & mask; Plan.Slots[i] != 0; i = (i + 1) & mask)
             if (SameFolded(Plan.Groups[Plan.Slots[i] - 1], name)) return Plan.Slots[i] - 1;
     }
-    // Filled to at most half: short probes.
-    if ((Plan.Groups.size() + 1) * 2 > Plan.Slots.size()) {
+    // Filled to at most 70 %: short probes, a few bytes a group.
+    if ((Plan.Groups.size() + 1) * 10 > Plan.Slots.size() * 7) {
         Plan.Slots.assign(Plan.Slots.empty() ? 256 : Plan.Slots.size() * 2, 0);
         for (uint32_t g = 0; g < Plan.Groups.size(); ++g)
             PutGroup(g, FoldHash(Plan.Names.c_str() + Plan.Groups[g].NameAt));
@@ -74,6 +87,24 @@ uint32_t GroupOf(std::string_view name) {
     Plan.Groups.push_back(g);
     PutGroup(group, hash);
     return group;
+}
+
+// Stores text among the records' texts; returns where.
+uint32_t PutText(std::string_view text) {
+    size_t n = text.size();
+    // Only a block of one unit takes more records after its first.
+    if (Plan.Texts.empty() || Plan.TextCap != BlockBytes || Plan.TextUsed + n > BlockBytes) {
+        size_t units = std::max<size_t>(1, (n + BlockBytes - 1) >> BlockShift);
+        Plan.TextUnit = Plan.Texts.size();
+        Plan.Texts.push_back(std::make_unique<char[]>(units * BlockBytes));
+        for (size_t i = 1; i < units; ++i) Plan.Texts.emplace_back();
+        Plan.TextUsed = 0;
+        Plan.TextCap = units * BlockBytes;
+    }
+    if (n > 0) memcpy(Plan.Texts[Plan.TextUnit].get() + Plan.TextUsed, text.data(), n);
+    uint32_t at = (uint32_t)((Plan.TextUnit << BlockShift) | Plan.TextUsed);
+    Plan.TextUsed += n;
+    return at;
 }
 
 }  // namespace
@@ -89,10 +120,9 @@ uint32_t RunPlanAdd(const std::string& dosPath, const std::string& record) {
 uint32_t RunPlanAddNamed(std::string_view name, std::string_view record) {
     uint32_t n = (uint32_t)Plan.Records.size();
     PlannedRecord r;
-    r.At = (uint32_t)Plan.Texts.size();
+    r.At = PutText(record);
     r.Length = (uint32_t)record.size();
     r.Group = GroupOf(name);
-    Plan.Texts += record;
     Group& g = Plan.Groups[r.Group];
     if (g.Last == UINT32_MAX) {
         g.First = n;
@@ -107,7 +137,7 @@ uint32_t RunPlanAddNamed(std::string_view name, std::string_view record) {
 
 std::string_view RunPlanRecord(uint32_t n) {
     const PlannedRecord& r = Plan.Records[n];
-    return std::string_view(Plan.Texts).substr(r.At, r.Length);
+    return std::string_view(Plan.Texts[r.At >> BlockShift].get() + (r.At & (BlockBytes - 1)), r.Length);
 }
 
 void RunPlanPending(uint32_t n, FileEndCounts& held) {
