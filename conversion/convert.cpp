@@ -54,7 +54,6 @@ struct CaptureEntry {
     bool DateWarned = false;  // its date is no real date: the next of DateWarnings
     uint32_t At = 0;          // in Kept: the symbol, then the line with the echo on
     uint32_t Length = 0;      // of the line there
-    uint32_t Planned = 0;
 };
 
 // What the reading pass leaves for the conversion pass: the lines (with
@@ -136,7 +135,7 @@ void PlanQuote(CapturePlan& plan, const std::string& line, bool lineEnded, const
     KeepLine(plan, LineRecord, q.Symbol, text, shown);
     record.append("\r\n");
     scratch.Name.assign(data.NamePrefix).append(q.Symbol).append(".STK");
-    plan.Entries.back().Planned = RunPlanAddNamed(scratch.Name, record);
+    RunPlanAddNamed(scratch.Name, record);  // numbered in the order of the lines
     if (dated.NoRealDate) {
         plan.Entries.back().DateWarned = true;
         plan.DateWarnings.push_back(DateWarningText(q.DateColumns, dated));
@@ -204,10 +203,11 @@ void CountTail(ConvertResult& result, const DosTailNote& note) {
 // the file's end, a device name (once per file), a date no rule makes
 // real. False when a stop came while it waited for another run: the line is
 // not converted.
-bool StoreRecord(const CaptureEntry& line, const CapturePlan& plan, const DataDir& data, const std::string& name,
+bool StoreRecord(const CaptureEntry& line, uint32_t planned, const CapturePlan& plan, const DataDir& data,
+                 const std::string& name,
                  const std::string& target, StoreState& state, ConvertResult& result, RecordFate& fate,
                  std::string& reason) {
-    DosAppended done = DosAppendRecordIn(data.Dir, name, line.Planned);
+    DosAppended done = DosAppendRecordIn(data.Dir, name, planned);
     if (done.Stopped) return false;
     bool stored = done.Code == 0;
     fate = !stored ? RecordLost : done.Skipped ? RecordAlready : RecordStored;
@@ -241,6 +241,7 @@ void StoreRecords(const CapturePlan& plan, const std::string& selectedFile, cons
     StoreState state;
     const DataDir data = SplitDataDir(dataPath);
     std::string quoteText, name, target, record, reason;
+    uint32_t planned = 0;  // the plan's number of the next record: they come in the order of the lines
     for (const CaptureEntry& line : plan.Entries) {
         if (StopAsked()) {
             result.Stopped = true;
@@ -264,15 +265,16 @@ void StoreRecords(const CapturePlan& plan, const std::string& selectedFile, cons
             ERRTRAP(ErrBadFileName);
             reason = "symbol is not a file name";
         } else {
-            if (!StoreRecord(line, plan, data, name, target, state, result, fate, reason)) {
+            if (!StoreRecord(line, planned, plan, data, name, target, state, result, fate, reason)) {
                 result.Stopped = true;
                 return;
             }
             // Only the echo shows the record.
             if (echo) {
-                record.assign(RunPlanRecord(line.Planned));
+                record.assign(RunPlanRecord(planned));
                 record.resize(record.size() - 2);
             }
+            ++planned;
         }
         if (fate == RecordAlready) ++result.RecordsAlready;
         if (fate == RecordStored) ++result.RecordsStored;

@@ -16,7 +16,7 @@ struct PlannedRecord {
     uint32_t Length : 31;
     uint32_t Done : 1;
     uint32_t Group = 0;
-    uint32_t Next = UINT32_MAX;  // the group's next record
+    uint32_t Next = UINT32_MAX;  // the group's record before
     PlannedRecord() : Length(0), Done(0) {}
 };
 
@@ -28,7 +28,7 @@ constexpr uint32_t BlockShift = 20;
 constexpr size_t BlockBytes = size_t{1} << BlockShift;
 
 struct Group {
-    uint32_t First = UINT32_MAX, Last = UINT32_MAX;
+    uint32_t First = UINT32_MAX;  // its latest record, which links to the one before
     uint32_t Left = 0;  // records without their append yet
     uint32_t NameAt = 0;  // its folded name in Names, NUL-ended
 };
@@ -96,7 +96,8 @@ uint32_t PutText(std::string_view text) {
     if (Plan.Texts.empty() || Plan.TextCap != BlockBytes || Plan.TextUsed + n > BlockBytes) {
         size_t units = std::max<size_t>(1, (n + BlockBytes - 1) >> BlockShift);
         Plan.TextUnit = Plan.Texts.size();
-        Plan.Texts.push_back(std::make_unique<char[]>(units * BlockBytes));
+        // Not zeroed: what a block does not use yet costs no memory.
+        Plan.Texts.push_back(std::unique_ptr<char[]>(new char[units * BlockBytes]));
         for (size_t i = 1; i < units; ++i) Plan.Texts.emplace_back();
         Plan.TextUsed = 0;
         Plan.TextCap = units * BlockBytes;
@@ -124,12 +125,8 @@ uint32_t RunPlanAddNamed(std::string_view name, std::string_view record) {
     r.Length = (uint32_t)record.size();
     r.Group = GroupOf(name);
     Group& g = Plan.Groups[r.Group];
-    if (g.Last == UINT32_MAX) {
-        g.First = n;
-    } else {
-        Plan.Records[g.Last].Next = n;
-    }
-    g.Last = n;
+    r.Next = g.First;
+    g.First = n;
     ++g.Left;
     Plan.Records.push_back(r);
     return n;
@@ -154,10 +151,7 @@ bool RunPlanDone(uint32_t n) {
     PlannedRecord& r = Plan.Records[n];
     if (r.Done) return false;
     r.Done = true;
-    Group& g = Plan.Groups[r.Group];
-    // Walked past from the front, so that the next look sees only what is left.
-    while (g.First != UINT32_MAX && Plan.Records[g.First].Done) g.First = Plan.Records[g.First].Next;
-    return --g.Left == 0;
+    return --Plan.Groups[r.Group].Left == 0;
 }
 
 uint32_t RunPlanSize() { return (uint32_t)Plan.Records.size(); }
