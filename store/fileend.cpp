@@ -184,6 +184,18 @@ void FileEndCountsAdd(FileEndCounts& c, std::string_view text) {
     PutEntry(c, (uint32_t)c.Entries.size() - 1);
 }
 
+void FileEndCountsReserve(FileEndCounts& c, size_t texts, size_t length) {
+    size_t entries = c.Entries.size() + texts;
+    c.Entries.reserve(entries);
+    c.Texts.reserve(c.Texts.size() + texts * length);
+    size_t slots = c.Slots.empty() ? 64 : c.Slots.size();
+    while (entries * 2 > slots) slots *= 2;
+    if (slots != c.Slots.size()) {
+        c.Slots.assign(slots, 0);
+        for (uint32_t e = 0; e < c.Entries.size(); ++e) PutEntry(c, e);
+    }
+}
+
 FileEndCountsEntry* FileEndCountsFind(FileEndCounts& c, std::string_view text) {
     return FindHashed(c, text, TextHash(text));
 }

@@ -92,6 +92,9 @@ struct FileEndCounts {
 };
 // Adds text to be looked for (once, however often it is added).
 void FileEndCountsAdd(FileEndCounts& counts, std::string_view text);
+// Room for that many more texts of about length bytes each, so that adding
+// them grows nothing.
+void FileEndCountsReserve(FileEndCounts& counts, size_t texts, size_t length);
 // The entry of text, or nullptr.
 FileEndCountsEntry* FileEndCountsFind(FileEndCounts& counts, std::string_view text);
 

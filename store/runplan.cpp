@@ -138,6 +138,8 @@ std::string_view RunPlanRecord(uint32_t n) {
 }
 
 void RunPlanPending(uint32_t n, FileEndCounts& held) {
+    const PlannedRecord& r = Plan.Records[n];
+    FileEndCountsReserve(held, Plan.Groups[r.Group].Left, r.Length);
     for (uint32_t i = Plan.Groups[Plan.Records[n].Group].First; i != UINT32_MAX; i = Plan.Records[i].Next) {
         if (Plan.Records[i].Done) continue;
         std::string_view text = RunPlanRecord(i);
