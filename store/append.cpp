@@ -234,7 +234,7 @@ OpenedFile OpenForAppend(const std::string& name, int access) {
 
 // Writes a record with one write. After a short write the file is cut back
 // to its old length, so that no half record stays.
-int WriteRecord(int fd, const std::string& bytes) {
+int WriteRecord(int fd, std::string_view bytes) {
     if (bytes.empty()) return 0;
     ssize_t n;
     do {
@@ -257,13 +257,13 @@ int WriteRecord(int fd, const std::string& bytes) {
 // The file's end has a mark or a tail that this write would change: cut
 // off, or a record torn in its volume finished by one longer than it (the
 // same record again, with its line end, is a record of its own).
-bool Finishes(const FileEndTail& t, const std::string& bytes) {
+bool Finishes(const FileEndTail& t, std::string_view bytes) {
     size_t n = bytes.size();
     if (n >= 2 && bytes.compare(n - 2, 2, "\r\n") == 0) n -= 2;
     return t.Shape == FileEndDoubtful && !t.Mark && n > t.Bytes.size() && bytes.compare(0, t.Bytes.size(), t.Bytes) == 0;
 }
 
-bool ChangesEnd(const FileEndTail& t, const std::string& bytes) {
+bool ChangesEnd(const FileEndTail& t, std::string_view bytes) {
     return t.Mark || t.Shape == FileEndTorn || Finishes(t, bytes);
 }
 
@@ -278,7 +278,7 @@ void NoteLeft(const FileEndTail& t, DosTailKind why, DosTailNote& note) {
 
 // A record after a tail that stays: on a line of its own. A whole record
 // there gets its line end.
-int WriteAfterTail(int fd, const FileEndTail& t, const std::string& bytes, DosTailNote& note) {
+int WriteAfterTail(int fd, const FileEndTail& t, std::string_view bytes, DosTailNote& note) {
     if (t.Shape == FileEndNone && !t.Mark) return WriteRecord(fd, bytes);
     if (!t.Mark && (t.Shape == FileEndWhole || t.Shape == FileEndDoubtful)) {
         note.Kind = DosTailCompleted;
@@ -293,7 +293,7 @@ int WriteAfterTail(int fd, const FileEndTail& t, const std::string& bytes, DosTa
 
 // The end changed under the mutex, while no other run converts here: the
 // mark removed, a torn record cut off or finished.
-int MendEnd(int fd, FileEndTail t, const std::string& bytes, DosTailNote& note) {
+int MendEnd(int fd, FileEndTail t, std::string_view bytes, DosTailNote& note) {
     if (t.Mark) {
         if (ftruncate(fd, t.Size - 1) != 0) {
             note.Mark = DosTailLeftUncut;
@@ -328,7 +328,7 @@ int MendEnd(int fd, FileEndTail t, const std::string& bytes, DosTailNote& note) 
 // store/fileend.h for what is done with it). The end is changed under the
 // mutex, so that no other run changes it too, and only while no other run
 // converts here, whose record being written a torn one could be.
-int AppendMended(int fd, FileEndTail t, const std::string& bytes, DosTailNote& note) {
+int AppendMended(int fd, FileEndTail t, std::string_view bytes, DosTailNote& note) {
     if (!ChangesEnd(t, bytes)) return WriteAfterTail(fd, t, bytes, note);
     DirLockResult lock = DirLock();
     if (lock != DirLocked) {
@@ -382,7 +382,7 @@ int LookAtFile(int fd, uint32_t planned, FileEndState& e) {
 }
 
 // The tail is a whole record, record (with its CR LF) without its line end.
-bool TailIsRecord(const FileEndTail& t, const std::string& record) {
+bool TailIsRecord(const FileEndTail& t, std::string_view record) {
     if (t.Shape != FileEndWhole && t.Shape != FileEndDoubtful) return false;
     size_t n = t.Bytes.size() - (t.Bytes.back() == '\r' ? 1 : 0);
     return record.size() == n + 2 && record.compare(0, n, t.Bytes, 0, n) == 0;
@@ -458,7 +458,7 @@ int FirstLook(OpenedFile& f, uint32_t planned, FileEndState*& end) {
 
 // The write of the run's first record to a file whose end state is end:
 // looked at again only when the file has changed since it was seen.
-int WriteFirst(int fd, const FileEndState& end, bool looked, const std::string& bytes, DosTailNote& note) {
+int WriteFirst(int fd, const FileEndState& end, bool looked, std::string_view bytes, DosTailNote& note) {
     FileEndTail t = end.Tail;
     struct stat st;
     if (!looked && (fstat(fd, &st) != 0 || st.st_size != t.Size) && !ReadFileEndTail(fd, -1, t))
@@ -497,7 +497,7 @@ void AfterWrite(const OpenedFile& f, bool first, FileEndState* end, AppendTry& r
 // looked at, once in the run, before the run's first write there, whatever
 // records were not appended before it; a file whose end cannot be read is
 // not written to until then.
-AppendTry AppendBytes(const std::string& dosDir, const std::string& name, const std::string& bytes,
+AppendTry AppendBytes(const std::string& dosDir, const std::string& name, std::string_view bytes,
                       uint32_t planned) {
     AppendTry r;
     if ((r.Done.Code = NameRefused(dosDir, name)) != 0) return r;
@@ -515,8 +515,7 @@ AppendTry AppendBytes(const std::string& dosDir, const std::string& name, const 
     bool looked = first && end == nullptr && !f.Made;
     if (looked && (r.Done.Code = FirstLook(f, planned, end)) != 0) return r;
     looked = looked && end != nullptr;
-    static const std::string nothing;
-    const std::string* write = &bytes;
+    std::string_view write = bytes;
     if (planned != NoPlan && end != nullptr && FileEndTake(*end, bytes)) {
         r.Done.Skipped = true;
         // A last record without its line end that is this one (cut before
@@ -526,12 +525,12 @@ AppendTry AppendBytes(const std::string& dosDir, const std::string& name, const 
             close(f.Fd);
             return r;
         }
-        write = &nothing;
+        write = {};
     }
     if (first && end != nullptr) {
-        r.Done.Code = WriteFirst(f.Fd, *end, looked, *write, r.Done.Tail);
+        r.Done.Code = WriteFirst(f.Fd, *end, looked, write, r.Done.Tail);
     } else {
-        r.Done.Code = WriteRecord(f.Fd, *write);
+        r.Done.Code = WriteRecord(f.Fd, write);
     }
     AfterWrite(f, first, end, r);
     return r;
@@ -539,7 +538,7 @@ AppendTry AppendBytes(const std::string& dosDir, const std::string& name, const 
 
 // AppendBytes once more when the file was removed under the first write:
 // the name now finds the file that stays, or makes one.
-AppendTry AppendOnce(const std::string& dosDir, const std::string& name, const std::string& bytes,
+AppendTry AppendOnce(const std::string& dosDir, const std::string& name, std::string_view bytes,
                      uint32_t planned) {
     AppendTry r = AppendBytes(dosDir, name, bytes, planned);
     if (r.Removed) r = AppendBytes(dosDir, name, bytes, planned);
@@ -562,9 +561,7 @@ DosAppended DosAppendRecord(const std::string& dosPath, uint32_t planned) {
 }
 
 DosAppended DosAppendRecordIn(const std::string& dosDir, const std::string& name, uint32_t planned) {
-    static std::string record;  // kept from call to call: no allocation per record
-    record.assign(RunPlanRecord(planned));
-    AppendTry r = AppendOnce(dosDir, name, record, planned);
+    AppendTry r = AppendOnce(dosDir, name, RunPlanRecord(planned), planned);
     // The file's state goes with the run's last record for it.
     if (RunPlanDone(planned) && !r.Name.empty()) FileEndDrop(r.Name);
     return r.Done;

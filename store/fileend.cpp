@@ -370,12 +370,12 @@ void FileEndDrop(const std::string& name) { Ends.erase(name); }
 
 void FileEndForget() { Ends.clear(); }
 
-bool FileEndTake(FileEndState& e, const std::string& record) {
+bool FileEndTake(FileEndState& e, std::string_view record) {
     if (e.Held.Held == 0) return false;
     size_t n = record.size();
     if (n > 0 && record[n - 1] == '\n') --n;
     n = WithoutCr(record.data(), n);
-    FileEndCountsEntry* c = FileEndCountsFind(e.Held, std::string_view(record).substr(0, n));
+    FileEndCountsEntry* c = FileEndCountsFind(e.Held, record.substr(0, n));
     if (c == nullptr || c->Copies == 0) return false;
     if (--c->Copies == 0) --e.Held.Held;
     return true;

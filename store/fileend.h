@@ -124,4 +124,4 @@ void FileEndForget();
 
 // True, and one copy fewer held, when record (with or without its line
 // end) was held.
-bool FileEndTake(FileEndState& e, const std::string& record);
+bool FileEndTake(FileEndState& e, std::string_view record);
