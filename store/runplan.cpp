@@ -53,8 +53,11 @@ uint32_t FoldHash(std::string_view name) {
 
 bool SameFolded(const Group& g, std::string_view name) {
     const char* stored = Plan.Names.data() + g.NameAt;
-    for (char c : name)
-        if (*stored++ != DosFold(c)) return false;
+    // A stored name ends at its NUL: a name with a NUL in it matches none.
+    for (char c : name) {
+        if (*stored == '\0' || *stored != DosFold(c)) return false;
+        ++stored;
+    }
     return *stored == '\0';
 }
 
