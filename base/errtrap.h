@@ -30,6 +30,3 @@ constexpr int StagePrompt = 3;
 constexpr int StageConvert = 5;
 
 void ERRTRAP(const int& code);
-
-// A few words for an error code, for messages ("path not found").
-std::string ErrorText(int code);

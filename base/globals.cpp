@@ -1,4 +1,5 @@
 #include "base/globals.h"
+#include "base/globalsseam.h"
 
 std::string DataPath;
 int16_t BeepTicks = 0;
@@ -6,7 +7,6 @@ std::string DisplayMode;
 float EchoCapture = 0;
 float VolumeFactor = 0;
 bool RunChartOnExit = false;
-bool NoSettingsFile = false;
 
 std::string SelectedFile;
 bool Finished = false;
@@ -28,7 +28,6 @@ void ResetGlobals() {
     EchoCapture = 0;
     VolumeFactor = 0;
     RunChartOnExit = false;
-    NoSettingsFile = false;
     SelectedFile.clear();
     Finished = false;
     StatusText.clear();

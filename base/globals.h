@@ -11,7 +11,6 @@ extern std::string DisplayMode;
 extern float EchoCapture;       // logical held as a number: non-zero is TRUE
 extern float VolumeFactor;      // always > 0
 extern bool RunChartOnExit;
-extern bool NoSettingsFile;     // KVELDRIN.DEF could not be opened: the defaults apply
 
 // Main prompt loop.
 extern std::string SelectedFile;
@@ -29,5 +28,3 @@ extern int LastErrorCode;
 extern int LastErrorStage;
 extern std::string TrapFileName;
 
-// Every variable back to its start value (tests, and the entry).
-void ResetGlobals();

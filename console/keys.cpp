@@ -1,4 +1,5 @@
 #include "console/keys.h"
+#include "console/keyseam.h"
 
 #include <cerrno>
 
@@ -36,7 +37,7 @@ std::string PollKey() {
         Keys.Queue.pop_front();
         return key;
     }
-    if (View.Terminal) return ViewPollKey();
+    if (ViewOnTerminal()) return ViewPollKey();
     if (Keys.InputFd >= 0 && !Keys.EndOfInput) {
         std::string key;
         if (ReadInputKey(key)) return key;

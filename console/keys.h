@@ -22,8 +22,3 @@ extern KeyState Keys;
 // (signals.h).
 std::string PollKey();
 
-// Helpers that fill the queue: an ordinary key, an extended key by scan code,
-// and every byte of a text as its own key.
-void PushKey(const std::string& key);
-void PushExtendedKey(int scanCode);
-void PushKeys(const std::string& text);

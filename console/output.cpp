@@ -29,7 +29,7 @@ void PutNotice(const std::string& text) {
     if (CursorCol() != 1) PutLine("");
     PutLine(text);
     ViewFlush();
-    if (!View.Terminal) {
+    if (!ViewOnTerminal()) {
         std::string line = "ravlet: " + text + "\n";
         if (write(STDERR_FILENO, line.data(), line.size()) < 0) {
             // The screen has it still.

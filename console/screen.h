@@ -65,7 +65,5 @@ struct ScreenSnapshot {
 void ScreenSave(ScreenSnapshot& snap);
 void ScreenRestore(const ScreenSnapshot& snap);
 
-// Test and transcript helpers.
-std::string ScreenRowText(int row);             // CP437 bytes of one row, 80 long
-std::string ScreenRowUtf8(int row);             // the same as UTF-8, trailing blanks trimmed
-const ScreenCell& CellAt(int row, int col);
+// One row as UTF-8, trailing blanks trimmed (the transcript's lines).
+std::string ScreenRowUtf8(int row);

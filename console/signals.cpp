@@ -1,13 +1,15 @@
 #include "console/signals.h"
+#include "console/signalsseam.h"
 
 #include <unistd.h>
 
 #include "console/terminal.h"
 
-volatile sig_atomic_t SignalCaught = 0;
-StopState Stop;
 
 namespace {
+
+volatile sig_atomic_t SignalCaught = 0;  // the signal asking to end, 0 when none
+bool KeyPressed = false;                  // Ctrl+C came from the terminal
 
 const int EndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 const int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -95,10 +97,11 @@ void SignalsRemove() {
     Saved.Installed = false;
 }
 
-bool StopAsked() { return SignalCaught != 0 || Stop.KeyPressed; }
+int StopSignal() { return SignalCaught; }
 
-std::string StopText() {
-    if (Stop.File.empty()) return "Stopped: no capture converted";
-    return "Stopped after " + std::to_string(Stop.Records) + (Stop.Records == 1 ? " record" : " records") +
-           " of " + Stop.File;
-}
+void StopByKey() { KeyPressed = true; }
+
+void ForgetStopForTests() { KeyPressed = false; }
+
+bool StopAsked() { return SignalCaught != 0 || KeyPressed; }
+

@@ -22,14 +22,11 @@
 #include <csignal>
 #include <string>
 
-extern volatile sig_atomic_t SignalCaught;  // the signal asking to end, 0 when none
+// The signal that asked the program to end, 0 when none did.
+int StopSignal();
 
-struct StopState {
-    bool KeyPressed = false;  // Ctrl+C came from the terminal
-    std::string File;         // the capture being or last converted, "" when none
-    long Records = 0;         // records of it stored so far
-};
-extern StopState Stop;
+// Ctrl+C typed in the terminal asks for a stop.
+void StopByKey();
 
 // Handlers on; the signal mask in force is kept for SignalsRemove. Without
 // restartCalls a blocking read or write returns at a signal (EINTR), so that
@@ -42,6 +39,3 @@ void SignalsRemove();
 
 // Has Ctrl+C or a signal asked the program to end?
 bool StopAsked();
-// Where the program stopped: "Stopped after N records of FILE", or that no
-// capture was converted.
-std::string StopText();

@@ -1,4 +1,5 @@
 #include "console/sound.h"
+#include "console/soundseam.h"
 
 #include <alsa/asoundlib.h>
 #include <fcntl.h>

@@ -33,7 +33,4 @@ bool SoundPlayPiece(SoundWave& wave);
 void SoundEndWave();
 // Closes the device (the file plugin writes its file out); the next tone opens it again.
 void SoundClose();
-// Has the device been opened since the last SoundClose (tests)?
-bool SoundDeviceOpen();
-// Has a tone tried to open the device since the last SoundClose (tests)?
-bool SoundDeviceTried();
+

@@ -6,27 +6,21 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "console/clock.h"
 #include "console/signals.h"
 #include "console/sound.h"
 #include "console/toneseam.h"
 #include "console/view.h"
 
-ToneState Tones;
-
 namespace {
 
 std::vector<ToneEvent>* ToneLogForTests = nullptr;
+bool Sounding = false;  // tones sound; off, they take no time
 
 // The bell standing in rings at most five times a second: a tone per record
 // would flood a terminal that only has a bell. The tone's wait stays.
 constexpr double BellGap = 0.2;
 double LastBell = -1e9;
-
-double Now() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (double)t.tv_sec + t.tv_nsec / 1e9;
-}
 
 bool WantsBell() {
     const char* env = getenv("RAVLET_SOUND");
@@ -51,7 +45,7 @@ void WaitUntil(double end) {
         // Keys typed meanwhile are taken in, so Ctrl+C is heard during a tone.
         ViewFlush();
         if (StopAsked()) return;
-        double left = end - Now();
+        double left = end - MonotonicSeconds();
         if (left <= 0) return;
         if (left > 0.02) left = 0.02;
         timespec t{0, (long)(left * 1e9)};
@@ -61,13 +55,15 @@ void WaitUntil(double end) {
 
 }  // namespace
 
+void TonesSound(bool on) { Sounding = on; }
+
 void RecordTonesForTests(std::vector<ToneEvent>* log) { ToneLogForTests = log; }
 
 void Tone(int freq, int ticks) {
     if (ToneLogForTests != nullptr) ToneLogForTests->push_back(ToneEvent{freq, ticks});
-    if (!Tones.Enabled || ticks <= 0) return;
+    if (!Sounding || ticks <= 0) return;
     ViewFlush();  // what the tone marks is on the screen before it sounds
-    double start = Now();
+    double start = MonotonicSeconds();
     long frames = std::lround(ticks * (double)SoundRate / TicksPerSecond);
     if (SoundOpen()) {
         PlayWave(freq, frames);

@@ -1,11 +1,8 @@
 // Speaker tones.
 #pragma once
 
-struct ToneState {
-    bool Enabled = false;  // sound them (a run on a terminal); off, tones take no time
-};
-
-extern ToneState Tones;
+// Tones sound (a run on a terminal) or, off at the start, take no time.
+void TonesSound(bool on);
 
 // freq hertz for ticks clock ticks of 1/18.2 second; 0 ticks is silent.
 // Through the sound device (sound.h); without one that opens, the terminal

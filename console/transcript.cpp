@@ -10,9 +10,14 @@
 #include "console/screen.h"
 #include "console/signals.h"
 
-TranscriptState Transcript;
-
 namespace {
+
+struct TranscriptState {
+    int Error = 0;       // errno of the write that cut the transcript, 0 while it goes out
+    long long Sent = 0;  // bytes of it written
+    std::string Buffer;  // written but not yet sent
+};
+TranscriptState Transcript;
 
 // Rows of a long run leave in large writes, not one system call a row.
 constexpr size_t TranscriptBufferSize = 64 * 1024;
@@ -59,11 +64,11 @@ void TranscriptFlush() {
             Transcript.Sent += n;
             // Cut short by a stop asked for while the reader does not read:
             // the program is ending, and the rest of the report with it.
-            if (SignalCaught != 0 && done < buffer.size()) Transcript.Error = EINTR;
+            if (StopSignal() != 0 && done < buffer.size()) Transcript.Error = EINTR;
             continue;
         }
         if (n < 0 && errno == EINTR) {
-            if (SignalCaught == 0) continue;
+            if (StopSignal() == 0) continue;
             Transcript.Error = EINTR;
             break;
         }

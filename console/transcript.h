@@ -3,14 +3,6 @@
 #pragma once
 #include <string>
 
-struct TranscriptState {
-    int Error = 0;          // errno of the write that cut the transcript, 0 while it goes out
-    long long Sent = 0;     // bytes of it written
-    std::string Buffer;     // written but not yet sent
-};
-
-extern TranscriptState Transcript;
-
 // Rows that scroll out of a text window go to outFd as they leave (through
 // Screen.TranscriptFd). SIGPIPE is ignored from here on: a reader that goes
 // away cuts the report, never the conversion. SIGINT, SIGTERM and SIGHUP
@@ -18,7 +10,7 @@ extern TranscriptState Transcript;
 void TranscriptStart(int outFd);
 // Appends text to the transcript; it is buffered until TranscriptFlush. A
 // write that fails (the reader has gone, the disk is full) ends the
-// transcript for good: the run goes on without it, and Transcript.Error
+// transcript for good: the run goes on without it, and TranscriptEnd
 // tells why.
 void TranscriptWrite(const std::string& text);
 void TranscriptFlush();

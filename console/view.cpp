@@ -2,8 +2,7 @@
 
 #include <unistd.h>
 
-#include <ctime>
-
+#include "console/clock.h"
 #include "console/fitrows.h"
 #include "console/screen.h"
 #include "console/signals.h"
@@ -11,27 +10,25 @@
 #include "console/terminal.h"
 #include "console/transcript.h"
 
-ViewState View;
-
 namespace {
 
-constexpr long DrawIntervalMs = 33;  // during long output, about 30 frames a second
+struct ViewState {
+    bool Terminal = false;  // a curses terminal shows the screen
+    bool Mono = false;      // shown as a monochrome display would: attributes, no colours
+    std::string EndLine;    // below the last screen at the end, or after the report
+};
+ViewState View;
+
+constexpr double DrawInterval = 0.033;  // during long output, about 30 frames a second
 constexpr int PollWaitMs = 30;       // a key poll sleeps this long in the input wait
 
-long LastDrawMs = 0;
+double LastDraw = 0;
 bool AtExitSet = false;
 bool SizeGivenUp = false;  // Escape while the terminal was too small
 
-// The coarse clock costs next to nothing; its few milliseconds of grain do not matter here.
-long NowMs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-    return (long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
-}
-
 // Ctrl+C typed in the terminal asks for a stop, which the loops look at.
 void TakeBreak() {
-    if (TerminalTakeBreak()) Stop.KeyPressed = true;
+    if (TerminalTakeBreak()) StopByKey();
 }
 
 void ViewAtExit() { ViewStop(); }
@@ -108,14 +105,14 @@ void ViewEnd() {
 
 void ViewAfterOutput() {
     if (!View.Terminal) return;
-    if (NowMs() - LastDrawMs >= DrawIntervalMs) ViewFlush();
+    if (MonotonicSeconds() - LastDraw >= DrawInterval) ViewFlush();
 }
 
 void ViewFlush() {
     if (!View.Terminal) return;
     TerminalDraw(View.Mono);
     TakeBreak();
-    LastDrawMs = NowMs();
+    LastDraw = MonotonicSeconds();
 }
 
 std::string ViewPollKey() {
@@ -156,8 +153,18 @@ void ViewResume() {
     SignalsInstall();
     TerminalResume();
     TakeBreak();
-    LastDrawMs = NowMs();
+    LastDraw = MonotonicSeconds();
 }
+
+bool ViewOnTerminal() { return View.Terminal; }
+
+void ViewShowMono(bool mono) { View.Mono = mono; }
+
+bool ViewMono() { return View.Mono; }
+
+void ViewSetEndLine(const std::string& line) { View.EndLine = line; }
+
+const std::string& ViewEndLine() { return View.EndLine; }
 
 void ViewWriteRows(const std::string& text) {
     std::string rows = FitRows(text, ScreenCols);
@@ -168,8 +175,7 @@ void ViewWriteRows(const std::string& text) {
     }
 }
 
-void ViewEndStopped(bool shown) {
-    std::string text = StopText();
+void ViewEndStopped(const std::string& text, bool shown) {
     if (!shown) {
         // The bottom row is free at the prompt and in the listing's pause;
         // one column stays blank so that the screen does not scroll.

@@ -6,16 +6,17 @@
 #pragma once
 #include <string>
 
-struct ViewState {
-    bool Terminal = false;  // a curses terminal shows the screen
-    bool Mono = false;      // show it as a monochrome display would: attributes, no colours
-    // Written below the last screen once the terminal is handed back (at the
-    // end, before a hand-over), so that it stays above the shell's prompt;
-    // without a terminal, after the report.
-    std::string EndLine;
-};
-
-extern ViewState View;
+// Does a curses terminal show the screen?
+bool ViewOnTerminal();
+// Shows the screen as a monochrome display would (attributes, no colours),
+// or in colour.
+void ViewShowMono(bool mono);
+bool ViewMono();
+// The end line: written below the last screen once the terminal is handed
+// back (at the end, before a hand-over), so that it stays above the shell's
+// prompt; without a terminal, after the report.
+void ViewSetEndLine(const std::string& line);
+const std::string& ViewEndLine();
 
 // Takes over the terminal (curses). False when it cannot; the program then
 // runs without a terminal. SIGINT, SIGTERM and SIGHUP then ask for a stop
@@ -53,8 +54,9 @@ void ViewResume();
 // width: after another program has run, while the terminal is handed back.
 void ViewWriteRows(const std::string& text);
 // The end of a run that a stop ended, all but the status: unless shown,
-// StopText goes on the bottom row first; then, as ViewEnd, the terminal is
-// handed back with the last screen on it (without a terminal the report
-// goes out, and the line also goes to standard error). The caller then ends
-// the program by the signal that asked, or with status 130 for Ctrl+C.
-void ViewEndStopped(bool shown);
+// text (where the run stopped) goes on the bottom row first; then, as
+// ViewEnd, the terminal is handed back with the last screen on it (without
+// a terminal the report goes out, and the line also goes to standard
+// error). The caller then ends the program by the signal that asked, or
+// with status 130 for Ctrl+C.
+void ViewEndStopped(const std::string& text, bool shown);

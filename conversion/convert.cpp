@@ -280,7 +280,6 @@ void StoreRecords(const CapturePlan& plan, const std::string& selectedFile, cons
         if (fate == RecordStored) ++result.RecordsStored;
         if (fate == RecordLost) CountLost(result, line.Kind == LineCutShort ? selectedFile : target, reason);
         ReportRecord(fate, echo, target, quoteText, record, reason);
-        Stop.Records = result.RecordsStored;
     }
 }
 
@@ -300,8 +299,6 @@ ConvertResult CONVERT(const std::string& selectedFile, const std::string& dataPa
     const bool echo = echoCapture != 0;
     // A stop asked for from here on waits for the record in hand: the loops
     // look at it between records, and the run returns Stopped.
-    Stop.File = selectedFile;
-    Stop.Records = 0;
     SetTextWindow(8, 24);
     SetColor(Palette[15], Palette[3]);
     ClearScreen();

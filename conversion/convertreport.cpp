@@ -4,7 +4,6 @@
 #include "base/plural.h"
 #include "console/output.h"
 #include "console/screen.h"
-#include "console/signals.h"
 #include "console/tone.h"
 #include "conversion/quotedate.h"
 #include "store/fileend.h"
@@ -86,8 +85,8 @@ void ReportTail(const std::string& targetFile, const DosTailNote& note) {
         PutLine("END-OF-FILE MARK LEFT IN " + targetFile + ": " + LeftWhy(note.Mark));
     }
     if (note.Kind == DosTailRepaired) {
-        PutLine("REPAIRED " + targetFile + ": removed an incomplete last record of " + Plural((long)note.Bytes, "byte") +
-                " cut at a " + PageText + " boundary, as a killed run leaves it");
+        PutLine("REPAIRED " + targetFile + ": removed an incomplete last record of " +
+                Plural((long)note.Bytes, "byte") + " cut at a " + PageText + " boundary, as a killed run leaves it");
     } else if (note.Kind == DosTailFinished) {
         PutLine("REPAIRED " + targetFile + ": completed a last record cut in its volume at a " + PageText +
                 " boundary, as a killed run leaves it");
@@ -106,6 +105,11 @@ void ReportWarning(const std::string& targetFile, const std::string& what) {
     SayLost("WARNING " + targetFile + ": " + what);
 }
 
+std::string StoppedText(const std::string& capture, long records) {
+    if (capture.empty()) return "Stopped: no capture converted";
+    return "Stopped after " + Plural(records, "record") + " of " + capture;
+}
+
 void ReportUnreadable(const std::string& capture, const std::string& why) {
     SetColor(Palette[LostColour]);
     PutLine("CANNOT READ " + capture + ": " + why);
@@ -119,7 +123,7 @@ void ReportEnd(const ConvertResult& result, const std::string& capture, long lin
         // Not the end of the capture: what follows is not converted.
         if (result.ReadError != 0)
             SayLost("CANNOT READ " + capture + " after line " + std::to_string(linesRead) + ": " + result.ReadWhy);
-        if (result.Stopped) SayLost(StopText());
+        if (result.Stopped) SayLost(StoppedText(capture, result.RecordsStored));
     }
     if (result.RecordsLost > 0) {
         SetColor(Palette[LostColour]);
@@ -142,7 +146,8 @@ void ReportEnd(const ConvertResult& result, const std::string& capture, long lin
     if (result.TornRepaired > 0 || result.TornLeft > 0) {
         SetColor(Palette[LostColour]);
         if (result.TornRepaired > 0)
-            PutLine(Plural(result.TornRepaired, "incomplete last record") + " cut at a " + PageText + " boundary mended");
+            PutLine(Plural(result.TornRepaired, "incomplete last record") + " cut at a " + PageText +
+                    " boundary mended");
         if (result.TornLeft > 0) PutLine(Plural(result.TornLeft, "incomplete record") + " left in place");
         SetColor(Palette[0]);
     }

@@ -28,6 +28,10 @@ void ReportTail(const std::string& targetFile, const DosTailNote& note);
 // Something stored that the user should look at, on a line of its own.
 void ReportWarning(const std::string& targetFile, const std::string& what);
 
+// Where a stop ended the run: "Stopped after N records of FILE", or, with
+// no capture, that none was converted.
+std::string StoppedText(const std::string& capture, long records);
+
 // The capture could not be opened: why, and nothing was read.
 void ReportUnreadable(const std::string& capture, const std::string& why);
 

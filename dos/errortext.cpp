@@ -4,6 +4,24 @@
 #include "base/errtrap.h"
 #include "dos/dospath.h"
 
+std::string ErrorText(int code) {
+    switch (code) {
+    case ErrFileNotFound: return "file not found";
+    case ErrPathNotFound: return "path not found";
+    case ErrPermissionDenied: return "permission denied";
+    case ErrReadOnlyFileSystem: return "read-only file system";
+    case ErrEndUnreadable: return "cannot read the file to check its end and the records it holds: permission denied";
+    case ErrDiskFull: return "disk full";
+    case ErrBadFileName: return "bad file name";
+    case ErrDeviceUnavailable: return "drive not mapped";
+    case ErrPathFileAccess: return "not a file";
+    case ErrBadFileMode: return "not a regular file";
+    case ErrDeviceIO: return "device I/O error";
+    case ErrTooManyFiles: return "too many files";
+    default: return "error " + std::to_string(code);
+    }
+}
+
 std::string DosErrorText(int code, const std::string& dosPath) {
     if (code != ErrDeviceUnavailable || !DosHasDrive(dosPath)) return ErrorText(code);
     char letter = DosFold(dosPath[0]);

@@ -1,6 +1,11 @@
-// Error texts that name what the user can do about a failure.
+// The words for the error codes, as messages give them: every error text
+// of the program is here (the codes are in base/errtrap.h, the table from
+// errno to code in doserror.h).
 #pragma once
 #include <string>
+
+// A few words for an error code, for messages ("path not found").
+std::string ErrorText(int code);
 
 // The words for a failure on dosPath, for messages: ErrorText's, but a drive
 // with no mapping is named with the variable that maps it ("drive C: not

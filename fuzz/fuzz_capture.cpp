@@ -8,6 +8,7 @@
 #include "base/dateseam.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "base/globalsseam.h"
 #include "console/screen.h"
 #include "console/tone.h"
 #include "conversion/convert.h"

@@ -21,10 +21,10 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "fuzz/fuzz_support.h"
 #include "store/append.h"
 #include "store/fileend.h"
 #include "store/runplan.h"
-#include "fuzz/fuzz_support.h"
 
 namespace {
 

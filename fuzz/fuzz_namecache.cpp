@@ -28,10 +28,10 @@
 #include "base/dosfold.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "fuzz/fuzz_support.h"
 #include "store/append.h"
 #include "store/closeall.h"
 #include "store/namecache.h"
-#include "fuzz/fuzz_support.h"
 
 #ifdef RAVLET_FUZZ_LISTING
 // As on a system whose inotify instances are used up.

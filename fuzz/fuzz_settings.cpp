@@ -4,6 +4,7 @@
 
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "base/globalsseam.h"
 #include "console/screen.h"
 #include "fuzz/fuzz_support.h"
 #include "main/startup.h"
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetGlobals();
     ErrorStage = StageMain;
     TrapFileName = "KVELDRIN.DEF";
-    if (!READDEF(path)) Fail("settings file not read", path);
+    if (!ReadSettingsFile(path)) Fail("settings file not read", path);
     if (DataPath.size() > size || DisplayMode.size() > size) Fail("field longer than the file", "");
     if (DataPath.find_first_of("\r\n") != std::string::npos) Fail("line end in a field", DataPath);
     return 0;

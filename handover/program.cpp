@@ -20,6 +20,7 @@
 #include "console/view.h"
 #include "dos/doserror.h"
 #include "dos/dospath.h"
+#include "dos/errortext.h"
 #include "dos/homedir.h"
 #include "handover/launcher.h"
 
@@ -74,11 +75,8 @@ bool IsDosProgram(const std::string& hostPath) {
     return n == 2 && ((magic[0] == 'M' && magic[1] == 'Z') || (magic[0] == 'Z' && magic[1] == 'M'));
 }
 
-int StartFailed(const std::string& what, const std::string& why, int code) {
-    ProgramStart.Failed = true;
-    ProgramStart.What = what;
-    ProgramStart.Why = why;
-    return code;
+StartFailure StartFailed(const std::string& what, const std::string& why, int code) {
+    return StartFailure{code, what, why};
 }
 
 std::string LastComponent(const std::string& path) {
@@ -189,7 +187,7 @@ int StartAndAwait(const std::string& execPath, std::vector<char*>& argv, int log
 
     // Whatever the program wrote on the terminal came below the end line;
     // with its messages in the log, the end line (naming it) is still just above.
-    std::string text = logFd < 0 ? View.EndLine + "\n" : std::string();
+    std::string text = logFd < 0 ? ViewEndLine() + "\n" : std::string();
     text += "ravlet: " + name + " " + EndedText(status);
     ViewWriteRows(text);
     if (WIFSIGNALED(status)) DieBy(WTERMSIG(status));
@@ -198,9 +196,7 @@ int StartAndAwait(const std::string& execPath, std::vector<char*>& argv, int log
 
 }  // namespace
 
-ProgramStartState ProgramStart;
-
-int RunProgram(const std::string& file) {
+StartFailure RunProgram(const std::string& file) {
     // "KVELDRIN" means KVELDRIN.EXE; the extension is looked for in the last
     // component only.
     std::string dosName = file;
@@ -252,12 +248,12 @@ int RunProgram(const std::string& file) {
     // terminal (its version, the sound library's complaints) would push the
     // report out of view, so it goes to a log file the end line names.
     std::string log;
-    int logFd = viaLauncher && IsDosBox(words[0]) && View.Terminal ? OpenLauncherLog(log) : -1;
-    if (logFd >= 0) View.EndLine += "\nravlet: DOSBox's messages go to " + HomeShort(log);
+    int logFd = viaLauncher && IsDosBox(words[0]) && ViewOnTerminal() ? OpenLauncherLog(log) : -1;
+    if (logFd >= 0) ViewSetEndLine(ViewEndLine() + "\nravlet: DOSBox's messages go to " + HomeShort(log));
 
     // Without a terminal the report so far goes out before the new program
     // writes its own.
-    if (!View.Terminal) TranscriptScreen();
+    if (!ViewOnTerminal()) TranscriptScreen();
     ViewFlush();
     ViewSuspend();
     std::cout.flush();

@@ -7,9 +7,6 @@
 #include "dos/dospath.h"
 #include "dos/homedir.h"
 
-bool CommandFileIsHostPath = false;
-std::string CommandFileTyped;
-
 namespace {
 
 std::string ArgumentText;
@@ -54,13 +51,12 @@ std::string HostFileAt(const std::string& w, size_t p) {
 
 }  // namespace
 
-void CMDLINE(std::string& CommandFile, float& EchoCapture, bool& RunChartOnExit, float& VolumeFactor) {
+CommandFileNote CMDLINE(std::string& CommandFile, float& EchoCapture, bool& RunChartOnExit, float& VolumeFactor) {
     EchoCapture = -1;
     CommandFile.clear();
     RunChartOnExit = false;
     VolumeFactor = 1;
-    CommandFileIsHostPath = false;
-    CommandFileTyped.clear();
+    CommandFileNote note;
 
     std::string w = CommandText();
 
@@ -70,9 +66,9 @@ void CMDLINE(std::string& CommandFile, float& EchoCapture, bool& RunChartOnExit,
     if (f != std::string::npos) {
         std::string host = HostFileAt(w, f);
         if (!host.empty()) {
-            CommandFileTyped = host;
+            note.HostPath = true;
+            note.Typed = host;
             CommandFile = host;
-            CommandFileIsHostPath = true;
             w.replace(f, 2 + host.size(), std::string(2 + host.size(), ' '));
         }
     }
@@ -97,13 +93,14 @@ void CMDLINE(std::string& CommandFile, float& EchoCapture, bool& RunChartOnExit,
     }
 
     p = w.find("/F");
-    if (CommandFileIsHostPath || p == std::string::npos) return;
+    if (note.HostPath || p == std::string::npos) return note;
     w += ' ';
     for (size_t i = p + 2; i < w.size(); ++i) {
         unsigned char c = (unsigned char)w[i];
         if (c == ' ') break;
         if (c > 32) CommandFile += (char)c;
     }
+    return note;
 }
 
 void SetCommandLine(int argc, char** argv) {

@@ -5,24 +5,23 @@
 #include "console/output.h"
 #include "console/screen.h"
 #include "console/signals.h"
-#include "conversion/convert.h"
 #include "dos/dospath.h"
-#include "handover/program.h"
 #include "main/endline.h"
 #include "main/exitstatus.h"
+#include "main/startchart.h"
 #include "main/windows.h"
 
 namespace {
 
 // Did the run lose anything the user should hear of before the charting
 // program takes the screen?
-bool RunLostSomething() {
-    return ConvertStats.RecordsLost > 0 || ConvertStats.CaptureUnreadable || ConvertStats.ReadError != 0;
+bool RunLostSomething(const ConvertResult& c) {
+    return c.RecordsLost > 0 || c.CaptureUnreadable || c.ReadError != 0;
 }
 
 }  // namespace
 
-void COMPLETE() {
+void CompletionScreen(RunOutcome& outcome) {
     ErrorStage = StageMain;
 
     // Only rows 1 to 6 go: whatever stands below the header stays.
@@ -39,9 +38,7 @@ void COMPLETE() {
     // Named for the trap: a missing program shows as its not-found line.
     TrapFileName = "KVELDRIN.EXE";
     if (RunChartOnExit) {
-        if (RunLostSomething() && (!LossSeen() || StopAsked())) return;
-        SAYEND();
-        ERRTRAP(RunProgram(TrapFileName));
-        NOSTART();
+        if (RunLostSomething(outcome.Conversion) && (!LossSeen(outcome.Conversion) || StopAsked())) return;
+        StartChartingProgram(TrapFileName, outcome);
     }
 }

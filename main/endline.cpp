@@ -8,10 +8,10 @@
 
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "base/plural.h"
 #include "console/view.h"
-#include "conversion/convert.h"
-#include "dos/errortext.h"
 #include "dos/dospath.h"
+#include "dos/errortext.h"
 #include "dos/homedir.h"
 #include "main/exitstatus.h"
 
@@ -25,26 +25,25 @@ std::string Absolute(const std::string& hostPath) {
 // Reasons beyond these are counted, not listed: the end lines stay above the prompt.
 constexpr size_t ReasonsListed = 5;
 
-std::string Plural(long n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
-
 // The data directory as the host sees it, with the DOS path the settings
 // give; an empty one is the current folder, and says why when no settings
 // file was read.
-std::string DataDirText(const std::string& dataPath) {
+std::string DataDirText(const std::string& dataPath, bool noSettingsFile) {
     if (dataPath.empty())
-        return Absolute(".") + (NoSettingsFile ? " (the current folder: no KVELDRIN.DEF here)" : " (the current folder)");
+        return Absolute(".") +
+               (noSettingsFile ? " (the current folder: no KVELDRIN.DEF here)" : " (the current folder)");
     std::string host;
     int code = DosToHost(dataPath, true, host);
     if (code != 0) return dataPath + " (" + DosErrorText(code, dataPath) + ")";
     return Absolute(host) + " (" + dataPath + ")";
 }
 
-std::string StoredText(const std::string& dataPath) {
-    const ConvertStatsState& s = ConvertStats;
+std::string StoredText(const std::string& dataPath, const RunOutcome& outcome) {
+    const ConvertResult& s = outcome.Conversion;
     std::string text = s.RecordsStored == 0 ? std::string("no record stored")
                                             : Plural(s.RecordsStored, "record") + " stored in " +
                                                   Plural(s.FilesStored, "file");
-    text += " in " + DataDirText(dataPath);
+    text += " in " + DataDirText(dataPath, outcome.NoSettingsFile);
     if (s.RecordsLost > 0) text += ", " + std::to_string(s.RecordsLost) + " not stored";
     for (size_t i = 0; i < s.LostReasons.size() && i < ReasonsListed; ++i)
         text += "\nravlet: " + std::to_string(s.LostReasons[i].Count) + " not stored: " + LostText(s.LostReasons[i]);
@@ -71,19 +70,18 @@ std::string LostText(const LostReason& reason) {
     return reason.OneFile ? text : text + " (and other files)";
 }
 
-std::string EndLine() {
-    if (RunOutcome.Converted) return "ravlet: " + StoredText(DataPath);
-    return "ravlet: nothing converted; data directory " + DataDirText(DataPath);
+std::string EndLine(const RunOutcome& outcome) {
+    if (outcome.Converted) return "ravlet: " + StoredText(DataPath, outcome);
+    return "ravlet: nothing converted; data directory " + DataDirText(DataPath, outcome.NoSettingsFile);
 }
 
-void SAYEND() {
-    const std::string& why = RunOutcome.CommandFileWhy;
-    View.EndLine = EndLine();
-    if (View.Terminal) {
-        if (!why.empty()) View.EndLine += "\nravlet: " + why;
-        return;
-    }
-    if (why.empty() || RunOutcome.WhySaid) return;
-    RunOutcome.WhySaid = true;
+void LeaveEndLine(RunOutcome& outcome) {
+    const std::string& why = outcome.CommandFileWhy;
+    std::string line = EndLine(outcome);
+    if (ViewOnTerminal() && !why.empty()) line += "\nravlet: " + why;
+    ViewSetEndLine(line);
+    if (ViewOnTerminal()) return;
+    if (why.empty() || outcome.WhySaid) return;
+    outcome.WhySaid = true;
     std::fprintf(stderr, "ravlet: %s\n", why.c_str());
 }

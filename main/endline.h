@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-struct LostReason;
+#include "main/exitstatus.h"
 
 // One reason records were lost, with the file it struck, in plain words:
 // "DATA\XYZ.STK is a folder, not a file", "DATA\A|B.STK: symbol is not a
@@ -13,10 +13,10 @@ std::string LostText(const LostReason& reason);
 // "ravlet: 3 records stored in 2 files in ~/kv/DATA (DATA\)", or the data
 // directory when nothing was converted; a line for each reason records
 // were lost follows, with its count. The view breaks it into rows that fit.
-std::string EndLine();
+std::string EndLine(const RunOutcome& outcome);
 
 // Before the run ends or hands over: the end line goes below the last screen
 // once the terminal is handed back, or after the report without one (see
-// View.EndLine). The "/F" reason follows it in a terminal; without one it
+// ViewEndLine). The "/F" reason follows it in a terminal; without one it
 // goes to standard error, once.
-void SAYEND();
+void LeaveEndLine(RunOutcome& outcome);

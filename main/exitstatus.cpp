@@ -3,17 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "conversion/convert.h"
-#include "handover/program.h"
 
-RunOutcomeState RunOutcome;
-ConvertResult ConvertStats;
-
-int ExitStatus() {
+int ExitStatus(const RunOutcome& outcome) {
     // 130 and death by signal are decided where a stop ends the program (ravlet.cpp).
-    if (ProgramStart.Failed) return 3;
-    if (RunOutcome.CommandFileFailed || ConvertStats.CaptureUnreadable || ConvertStats.ReadError != 0) return 2;
-    if (ConvertStats.RecordsLost > 0) return 1;
+    if (outcome.StartFailed) return 3;
+    const ConvertResult& c = outcome.Conversion;
+    if (outcome.CommandFileFailed || c.CaptureUnreadable || c.ReadError != 0) return 2;
+    if (c.RecordsLost > 0) return 1;
     return 0;
 }
 

@@ -15,22 +15,24 @@
 #include <string>
 
 #include "conversion/convertresult.h"
+#include "main/cmdline.h"
 
-struct RunOutcomeState {
+// What the run found and did: main() keeps it and passes it to whoever tells of it,
+// the end line, the completion and its loss window, the exit status.
+struct RunOutcome {
+    bool NoSettingsFile = false;         // KVELDRIN.DEF could not be opened: the defaults apply
+    CommandFileNote CommandFile;         // the "/F" name as a Linux path (cmdline.h)
     bool CommandFileFailed = false;  // the capture named with "/F" was not converted
     std::string CommandFileWhy;      // why, for a line on standard error
     bool WhySaid = false;            // that line has gone out
     bool Converted = false;          // a conversion run took place
+    std::string ConvertedFile;       // its capture
+    ConvertResult Conversion;        // what it did
+    bool StartFailed = false;        // a start of the charting program failed
 };
 
-extern RunOutcomeState RunOutcome;
-
-// What the run's conversion returned (all 0 when none ran).
-using ConvertStatsState = ConvertResult;
-extern ConvertResult ConvertStats;
-
 // The status of a run that ends normally, from what it did.
-int ExitStatus();
+int ExitStatus(const RunOutcome& outcome);
 
 // Is this the one argument that asks for the usage: -h, --help, -? or /?
 bool IsHelpAsked(const char* argument);

@@ -13,12 +13,12 @@
 #include "console/tone.h"
 #include "console/transcript.h"
 #include "console/view.h"
-#include "conversion/convert.h"
+#include "conversion/convertreport.h"
 #include "handover/program.h"
 #include "main/cmdline.h"
 #include "main/endline.h"
 #include "main/exitstatus.h"
-#include "main/mainloop.h"
+#include "main/promptloop.h"
 #include "main/startup.h"
 #include "store/dirlock.h"
 
@@ -26,9 +26,10 @@
 // program ends here, with the stop's line on the bottom row unless the
 // report of a stopped conversion has it. The signal that asked ends the
 // program by its default action, so that the shell sees it; Ctrl+C gives 130.
-static int EndStopped() {
-    ViewEndStopped(ConvertStats.Stopped);
-    if (int sig = SignalCaught; sig != 0) {
+static int EndStopped(const RunOutcome& outcome) {
+    const ConvertResult& c = outcome.Conversion;
+    ViewEndStopped(StoppedText(outcome.ConvertedFile, c.RecordsStored), c.Stopped);
+    if (int sig = StopSignal(); sig != 0) {
         SignalsRemove();
         DieBy(sig);
     }
@@ -60,18 +61,19 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "ravlet: this terminal cannot show the screen (check TERM)\n");
             return 2;
         }
-        Tones.Enabled = true;
+        TonesSound(true);
     } else {
         Keys.InputFd = STDIN_FILENO;
         TranscriptStart(STDOUT_FILENO);
     }
 
     DirLockOnWait(WaitForOtherRun);
-    STARTUP();
-    MAINLOOP();
-    if (StopAsked()) return EndStopped();
-    SAYEND();
+    RunOutcome outcome;
+    StartUp(outcome);
+    PromptLoop(outcome);
+    if (StopAsked()) return EndStopped(outcome);
+    LeaveEndLine(outcome);
 
     ViewEnd();
-    return ExitStatus();
+    return ExitStatus(outcome);
 }

@@ -11,10 +11,10 @@
 #include "console/output.h"
 #include "console/screen.h"
 #include "console/view.h"
-#include "dos/dosboxconf.h"
 #include "dos/dospath.h"
-#include "handover/launcher.h"
 #include "dos/readline.h"
+#include "handover/dosboxconf.h"
+#include "handover/launcher.h"
 #include "main/cmdline.h"
 #include "toolkit/setcolor.h"
 
@@ -58,7 +58,7 @@ struct FieldReader {
 
 }  // namespace
 
-bool READDEF(const std::string& fileName) {
+bool ReadSettingsFile(const std::string& fileName) {
     DosFile file;
     if (int code = DosOpenRead(fileName, file); code != 0) {
         ERRTRAP(code);
@@ -89,7 +89,7 @@ bool READDEF(const std::string& fileName) {
 
 // With DOSBox as the launcher, the drives its configuration mounts are
 // this program's too, for the letters no RAVLET_DRIVE_<L> names.
-void DOSBOXDRIVES() {
+void AddDosBoxDrives() {
     for (char letter = 'A'; letter <= 'Z'; ++letter) DosDriveDefault(letter, "");
     const char* launcher = getenv("RAVLET_LAUNCHER");
     std::vector<std::string> words;
@@ -105,24 +105,24 @@ void DOSBOXDRIVES() {
     }
 }
 
-void STARTUP() {
+void StartUp(RunOutcome& outcome) {
     ErrorStage = StageStartup;
     SelectedFile.clear();
     Finished = false;
-    CMDLINE(SelectedFile, EchoCapture, RunChartOnExit, VolumeFactor);
-    DOSBOXDRIVES();
+    outcome.CommandFile = CMDLINE(SelectedFile, EchoCapture, RunChartOnExit, VolumeFactor);
+    AddDosBoxDrives();
 
     ErrorStage = StageMain;
     TrapFileName = "KVELDRIN.DEF";
-    NoSettingsFile = !READDEF(TrapFileName);
-    if (NoSettingsFile) {
+    outcome.NoSettingsFile = !ReadSettingsFile(TrapFileName);
+    if (outcome.NoSettingsFile) {
         DataPath.clear();
         BeepTicks = 1;
         DisplayMode = "COLOR";
     }
     if (DataPath.size() > 1 && DataPath.back() != '\\') DataPath += '\\';
     SETCOLOR(DisplayMode == "MONO" ? "MONO" : "COLOR");
-    View.Mono = DisplayMode == "MONO";
+    ViewShowMono(DisplayMode == "MONO");
     SetColor(Palette[15], Palette[3]);
     ClearScreen();
 }

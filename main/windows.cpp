@@ -7,17 +7,16 @@
 #include "base/dosfold.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "base/plural.h"
 #include "console/output.h"
 #include "console/screen.h"
 #include "console/signals.h"
 #include "console/tone.h"
 #include "console/transcript.h"
 #include "console/view.h"
-#include "conversion/convert.h"
 #include "dos/errortext.h"
 #include "handover/program.h"
 #include "main/endline.h"
-#include "main/exitstatus.h"
 #include "toolkit/drawwin.h"
 #include "toolkit/getkey.h"
 
@@ -80,7 +79,7 @@ void OpenFailedWindow(int code) {
     SelectedFile.clear();
 }
 
-std::string LOWWIN(const std::string& title, const std::string& line1, const std::string& line2,
+std::string LowWindow(const std::string& title, const std::string& line1, const std::string& line2,
                    const std::string& line3) {
     const int fg = Screen.Fg + (Screen.Blink ? 16 : 0), bg = Screen.Bg;
     ScreenSnapshot below;
@@ -95,7 +94,7 @@ std::string LOWWIN(const std::string& title, const std::string& line1, const std
         Locate(21 + i, 6);
         PutText(ShownName(lines[i], 70));
     }
-    if (!View.Terminal) TranscriptScreen();
+    if (!ViewOnTerminal()) TranscriptScreen();
     int16_t pollLimit = 0, keyLength = 0;
     std::string keyText;
     GETKEY(pollLimit, keyText, keyLength);
@@ -108,48 +107,45 @@ std::string LOWWIN(const std::string& title, const std::string& line1, const std
     return keyText;
 }
 
-void NOSTART() {
-    const std::string first = "Could not start " + ProgramStart.What + ":";
-    if (!View.Terminal) std::fprintf(stderr, "ravlet: could not start %s: %s\n", ProgramStart.What.c_str(),
-                                     ProgramStart.Why.c_str());
-    LOWWIN("CANNOT START", first, ProgramStart.Why, "Press any key to continue.");
+void CannotStartWindow(const StartFailure& failed) {
+    const std::string first = "Could not start " + failed.What + ":";
+    if (!ViewOnTerminal())
+        std::fprintf(stderr, "ravlet: could not start %s: %s\n", failed.What.c_str(), failed.Why.c_str());
+    LowWindow("CANNOT START", first, failed.Why, "Press any key to continue.");
 }
 
 namespace {
 
-std::string LostCount() {
-    long n = ConvertStats.RecordsLost;
-    return std::to_string(n) + (n == 1 ? " record" : " records") + " could not be stored";
-}
+std::string LostCount(const ConvertResult& c) { return Plural(c.RecordsLost, "record") + " could not be stored"; }
 
 }  // namespace
 
-void LossLines(std::string& what, std::string& why) {
-    bool unread = ConvertStats.CaptureUnreadable || ConvertStats.ReadError != 0;
-    if (ConvertStats.RecordsLost > 0) {
-        what = LostCount() + (unread ? ", and the capture was not read to its end" : "");
-        if (ConvertStats.LostReasons.empty()) return;
-        const LostReason& first = ConvertStats.LostReasons[0];
+void LossLines(const ConvertResult& c, std::string& what, std::string& why) {
+    bool unread = c.CaptureUnreadable || c.ReadError != 0;
+    if (c.RecordsLost > 0) {
+        what = LostCount(c) + (unread ? ", and the capture was not read to its end" : "");
+        if (c.LostReasons.empty()) return;
+        const LostReason& first = c.LostReasons[0];
         why = LostText(first);
-        long more = ConvertStats.RecordsLost - first.Count;
+        long more = c.RecordsLost - first.Count;
         if (more > 0) why += "; " + std::to_string(more) + (more == 1 ? " more for another reason" : " more for other reasons");
     } else {
         what = "the capture could not be read to its end";
-        why = ConvertStats.ReadWhy;
+        why = c.ReadWhy;
     }
 }
 
-bool LossSeen() {
+bool LossSeen(const ConvertResult& conversion) {
     std::string what, why;
-    LossLines(what, why);
-    if (!View.Terminal) {
+    LossLines(conversion, what, why);
+    if (!ViewOnTerminal()) {
         // Nobody can answer; the exit status of the charting program
         // replaces ours, so the loss is said here.
         std::fprintf(stderr, "ravlet: %s%s%s\n", what.c_str(), why.empty() ? "" : ": ", why.c_str());
         return true;
     }
     what[0] = (char)DosFold(what[0]);
-    std::string key = LOWWIN("NOT STORED", what, (ConvertStats.RecordsLost > 0 ? "" : "Reason: ") + why,
+    std::string key = LowWindow("NOT STORED", what, (conversion.RecordsLost > 0 ? "" : "Reason: ") + why,
                              "Any key starts " + TrapFileName + ", Esc ends the run here.");
     return key != "\x1b";
 }

@@ -2,13 +2,16 @@
 //   "ERROR"         over the prompt: the capture file cannot be opened
 //                   (OpenFailedWindow, its line OpenFailedText)
 //   the low window  rows 21 to 23, below the trap's not-found line and the
-//                   "ERROR" window: three lines, a key, gone again (LOWWIN)
-//   "CANNOT START"  the charting program could not be started (NOSTART)
+//                   "ERROR" window: three lines, a key, gone again (LowWindow)
+//   "CANNOT START"  the charting program could not be started (CannotStartWindow)
 //   "NOT STORED"    before the hand-over, what the run lost (LossSeen)
 // A name too long for the room it is shown in keeps its two ends (ShownName).
 #pragma once
 #include <cstddef>
 #include <string>
+
+#include "conversion/convertresult.h"
+#include "handover/program.h"
 
 // name itself when it has at most width characters; otherwise its first and
 // last characters (the end the longer half) around "...", width in all, so
@@ -30,22 +33,22 @@ void OpenFailedWindow(int code);
 // force restored. Returns the key text. Without a terminal nobody sees the
 // window before it goes, so the transcript gets it first. A stop asked for
 // (console/signals.h) returns "" at once, the screen as it stands.
-std::string LOWWIN(const std::string& title, const std::string& line1, const std::string& line2,
+std::string LowWindow(const std::string& title, const std::string& line1, const std::string& line2,
                    const std::string& line3);
 
-// Shows ProgramStart's reason in the low window, waits for a key, and takes
+// Shows why a start failed in the low window, waits for a key, and takes
 // the window down again. Without a terminal the reason also goes to
 // standard error.
-void NOSTART();
+void CannotStartWindow(const StartFailure& failed);
 
-// The run's loss in two lines: what ("2 records could not be stored"), and
-// the first file it struck with the reason in plain words, with how many
-// more records were lost for other reasons.
-void LossLines(std::string& what, std::string& why);
+// The conversion's loss in two lines: what ("2 records could not be
+// stored"), and the first file it struck with the reason in plain words,
+// with how many more records were lost for other reasons.
+void LossLines(const ConvertResult& conversion, std::string& what, std::string& why);
 
-// Before the hand-over, the run's loss (records not stored, a capture not
+// Before the hand-over, the conversion's loss (records not stored, a capture not
 // read to its end) is shown and waited on: any key goes on to the charting
 // program, Escape ends the run here (false). The window is taken down again
 // either way, so the report is what stays on the terminal. Without a
 // terminal nobody can answer: the loss goes to standard error, and true.
-bool LossSeen();
+bool LossSeen(const ConvertResult& conversion);

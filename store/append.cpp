@@ -8,9 +8,9 @@
 #include <climits>
 
 #include "base/errtrap.h"
-#include "store/dirlock.h"
 #include "dos/doserror.h"
 #include "dos/dospath.h"
+#include "store/dirlock.h"
 #include "store/fileend.h"
 #include "store/namecache.h"
 #include "store/runplan.h"

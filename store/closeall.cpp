@@ -1,7 +1,7 @@
 #include "store/closeall.h"
 
-#include "store/append.h"
 #include "dos/readline.h"
+#include "store/append.h"
 
 void DosCloseAll() {
     DosCloseReads();

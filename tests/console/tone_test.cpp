@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/sound.h"
+#include "console/soundseam.h"
 #include "console/toneseam.h"
 #include "support/temp_dir.h"
 
@@ -18,12 +19,12 @@ struct ToneTest : ::testing::Test {
     std::string Dir;
     std::vector<ToneEvent> ToneLog;
     void SetUp() override {
-        Tones = ToneState{};
+        TonesSound(false);
         Dir = support::MakeTempDir("tone");
     }
     void TearDown() override {
         SoundClose();
-        Tones = ToneState{};
+        TonesSound(false);
         RecordTonesForTests(nullptr);
         unsetenv("RAVLET_SOUND");
         support::RemoveTree(Dir);
@@ -44,7 +45,7 @@ TEST_F(ToneTest, WithoutSoundTonesAreOnlyRecorded) {
 }
 
 TEST_F(ToneTest, ZeroTicksIsSilentAndLeavesTheDeviceAlone) {
-    Tones.Enabled = true;
+    TonesSound(true);
     RecordTonesForTests(&ToneLog);
     Tone(4000, 0);
     EXPECT_FALSE(SoundDeviceTried());
@@ -54,7 +55,7 @@ TEST_F(ToneTest, ZeroTicksIsSilentAndLeavesTheDeviceAlone) {
 TEST_F(ToneTest, ToneGoesToTheDeviceRavletSoundNames) {
     std::string raw = Dir + "/t.raw";
     setenv("RAVLET_SOUND", ("file:'" + raw + "',raw").c_str(), 1);
-    Tones.Enabled = true;
+    TonesSound(true);
     Tone(1000, 1);
     EXPECT_TRUE(SoundDeviceOpen());
     Tone(1000, 2);
@@ -66,7 +67,7 @@ TEST_F(ToneTest, ToneGoesToTheDeviceRavletSoundNames) {
 
 TEST_F(ToneTest, SoundOffOpensNothing) {
     setenv("RAVLET_SOUND", "off", 1);
-    Tones.Enabled = true;
+    TonesSound(true);
     Tone(500, 1);
     EXPECT_TRUE(SoundDeviceTried());
     EXPECT_FALSE(SoundDeviceOpen());

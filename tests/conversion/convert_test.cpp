@@ -18,11 +18,13 @@
 #include "base/dateseam.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "base/globalsseam.h"
 #include "console/cp437.h"
 #include "console/output.h"
 #include "console/screen.h"
 #include "console/screenseam.h"
 #include "console/signals.h"
+#include "console/signalsseam.h"
 #include "console/tone.h"
 #include "console/toneseam.h"
 #include "conversion/convert.h"
@@ -894,9 +896,9 @@ TEST_F(ConvertTest, ACaptureThatCannotBeOpenedEndsTheRunWithAMessage) {
 TEST_F(ConvertTest, AStopAskedForEndsTheRunBeforeTheNextRecordAndSaysWhere) {
     std::string capture = Dir + "/CAP.TXT";
     WriteFile(capture, Quote("AAA", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n\r\n");
-    Stop.KeyPressed = true;
+    StopByKey();
     Result = CONVERT(capture, Data, -1, 1);
-    Stop = StopState{};
+    ForgetStopForTests();
     EXPECT_TRUE(Result.Stopped);
     EXPECT_EQ(Shown(), Rows({"Stopped after 0 records of " + capture}));
     EXPECT_EQ(CellAt(8, 1).Fg, 4);

@@ -6,7 +6,9 @@
 
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "base/globalsseam.h"
 #include "console/screen.h"
+#include "console/screenseam.h"
 #include "conversion/fastpathseam.h"
 #include "conversion/fixdate.h"
 

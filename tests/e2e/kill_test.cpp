@@ -14,8 +14,8 @@
 #include <map>
 #include <random>
 
-#include "store/fileend.h"
 #include "e2e/run_support.h"
+#include "store/fileend.h"
 
 namespace {
 

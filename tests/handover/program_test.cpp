@@ -16,7 +16,6 @@ namespace {
 struct RunProgramTest : ::testing::Test {
     support::ScratchDir T{"dos", true};  // in the build tree: some tests run programs from it
     void SetUp() override {
-        ProgramStart = ProgramStartState{};
         ASSERT_FALSE(T.Path.empty());
     }
 
@@ -49,7 +48,7 @@ TEST_F(RunProgramTest, RunsTheProgramFoundInTheCurrentDirectory) {
     ChildRun run = RunInChild([&] {
         if (chdir(T.Path.c_str()) != 0) _exit(1);
         unsetenv("RAVLET_LAUNCHER");
-        return RunProgram("kveldrin");  // no extension: the .EXE file, any letter case
+        return RunProgram("kveldrin").Code;  // no extension: the .EXE file, any letter case
     });
     EXPECT_EQ(ExitCode(run), 0);
     EXPECT_EQ(ReadFile(T / "ran.txt"), std::to_string(run.Pid) + " 0:\n");
@@ -63,7 +62,7 @@ TEST_F(RunProgramTest, SearchesThePathWhenNotInTheCurrentDirectory) {
         if (chdir((T / "here").c_str()) != 0) _exit(1);
         unsetenv("RAVLET_LAUNCHER");
         setenv("PATH", (T / "nowhere:" + T / "bin1::" + T / "bin2").c_str(), 1);
-        return RunProgram("KVELDRIN.EXE");
+        return RunProgram("KVELDRIN.EXE").Code;
     });
     EXPECT_EQ(ExitCode(run), 0);
     EXPECT_EQ(ReadFile(T / "ran.txt"), std::to_string(run.Pid) + " 0:\n");
@@ -76,7 +75,7 @@ TEST_F(RunProgramTest, ALauncherGetsItsWordsAndTheProgramPath) {
     ChildRun run = RunInChild([&] {
         if (chdir(T.Path.c_str()) != 0) _exit(1);
         setenv("RAVLET_LAUNCHER", ("  " + T / "launch" + " --opt\t two ").c_str(), 1);
-        return RunProgram("prog");
+        return RunProgram("prog").Code;
     });
     EXPECT_EQ(ExitCode(run), 0);
     EXPECT_EQ(ReadFile(T / "ran.txt"), std::to_string(run.Pid) + " 3:--opt two ./PROG.EXE\n");
@@ -101,8 +100,8 @@ TEST_F(RunProgramTest, WaitsForTheProgramAndEndsAsItDid) {
             unsetenv("RAVLET_LAUNCHER");
             int out = open((T / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out, STDOUT_FILENO);
-            View.EndLine = "ravlet: 3 records stored";
-            return RunProgram("KVELDRIN");
+            ViewSetEndLine("ravlet: 3 records stored");
+            return RunProgram("KVELDRIN").Code;
         });
         EXPECT_EQ(ExitCode(run), c.Status) << c.Script;
         EXPECT_EQ(WIFSIGNALED(run.Status) ? WTERMSIG(run.Status) : 0, c.Signal) << c.Script;
@@ -124,7 +123,7 @@ TEST_F(RunProgramTest, StartsWithNoSignalBlocked) {
         sigaddset(&set, SIGINT);
         sigprocmask(SIG_BLOCK, &set, nullptr);
         unsetenv("RAVLET_LAUNCHER");
-        return RunProgram(T / "KVELDRIN.EXE");
+        return RunProgram(T / "KVELDRIN.EXE").Code;
     });
     EXPECT_EQ(ExitCode(run), 0);
     EXPECT_EQ(ReadFile(T / "mask.txt"), "0000000000000000\n");
@@ -135,13 +134,13 @@ TEST_F(RunProgramTest, AMissingProgramIsFileNotFound) {
     ChildRun run = RunInChild([&] {
         if (chdir((T / "empty").c_str()) != 0) _exit(1);
         setenv("PATH", (T / "empty").c_str(), 1);
-        return RunProgram("KVELDRIN");
+        return RunProgram("KVELDRIN").Code;
     });
     EXPECT_EQ(ExitCode(run), 100 + ErrFileNotFound);
 
     // The same in this process, with a directory of its own.
-    EXPECT_EQ(RunProgram(T / "empty/KVELDRIN"), ErrFileNotFound);
-    EXPECT_EQ(RunProgram(T / "nodir/KVELDRIN"), ErrPathNotFound);  // its directory missing: path not found
+    EXPECT_EQ(RunProgram(T / "empty/KVELDRIN").Code, ErrFileNotFound);
+    EXPECT_EQ(RunProgram(T / "nodir/KVELDRIN").Code, ErrPathNotFound);  // its directory missing: path not found
 }
 
 TEST_F(RunProgramTest, ANameCannotCarryACommand) {
@@ -149,8 +148,8 @@ TEST_F(RunProgramTest, ANameCannotCarryACommand) {
     ChildRun run = RunInChild([&] {
         if (chdir(T.Path.c_str()) != 0) _exit(1);
         unsetenv("RAVLET_LAUNCHER");
-        if (RunProgram("X;touch PWNED;X") != ErrFileNotFound) _exit(2);
-        return RunProgram("$(touch PWNED)");
+        if (RunProgram("X;touch PWNED;X").Code != ErrFileNotFound) _exit(2);
+        return RunProgram("$(touch PWNED)").Code;
     });
     EXPECT_EQ(ExitCode(run), 100 + ErrFileNotFound);
     EXPECT_FALSE(Exists(bait));
@@ -169,12 +168,12 @@ TEST_F(RunProgramTest, AFailedStartReportsAndKeepsTheSignalMask) {
         sigaddset(&set, SIGUSR1);
         sigprocmask(SIG_BLOCK, &set, nullptr);
         std::string r;
-        r += std::to_string(RunProgram("KVELDRIN"));
+        r += std::to_string(RunProgram("KVELDRIN").Code);
         sigprocmask(SIG_BLOCK, nullptr, &now);
         r += sigismember(&now, SIGUSR1) ? " kept" : " lost";
-        r += " " + std::to_string(RunProgram("DIR"));  // a directory is no program, and says so
+        r += " " + std::to_string(RunProgram("DIR").Code);  // a directory is no program, and says so
         setenv("RAVLET_LAUNCHER", (T / "no-such-launcher").c_str(), 1);
-        r += " " + std::to_string(RunProgram("KVELDRIN"));
+        r += " " + std::to_string(RunProgram("KVELDRIN").Code);
         return r;
     });
     EXPECT_EQ(got, "70 kept 75 68");  // a directory is no program; a missing launcher is no missing program
@@ -218,11 +217,10 @@ TEST_F(RunProgramTest, AFailedStartSaysWhatAndWhy) {
                 setenv("RAVLET_LAUNCHER", c.Launcher, 1);
             else
                 unsetenv("RAVLET_LAUNCHER");
-            int code = RunProgram("KVELDRIN");
-            return std::to_string(code) + (ProgramStart.Failed ? " failed|" : " |") + ProgramStart.What +
-                   "|" + ProgramStart.Why;
+            StartFailure failed = RunProgram("KVELDRIN");
+            return std::to_string(failed.Code) + "|" + failed.What + "|" + failed.Why;
         });
-        EXPECT_EQ(got, std::to_string(c.Code) + " failed|" + c.What + "|" + c.Why)
+        EXPECT_EQ(got, std::to_string(c.Code) + "|" + c.What + "|" + c.Why)
             << c.Dir << " " << (c.Launcher ? c.Launcher : "");
     }
 }

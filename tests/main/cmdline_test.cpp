@@ -94,12 +94,12 @@ TEST(CmdlineHostPath, AnExistingFileIsTakenWholeAndItsFoldersAreNoOptions) {
         std::string file;
         float echo = 0, factor = 0;
         bool chart = true;
-        CMDLINE(file, echo, chart, factor);
+        CommandFileNote note = CMDLINE(file, echo, chart, factor);
         EXPECT_EQ(file, c.File) << c.Args[0];
         if (c.HostPath) {
-            EXPECT_EQ(CommandFileTyped, c.File) << c.Args[0];
+            EXPECT_EQ(note.Typed, c.File) << c.Args[0];
         }
-        EXPECT_EQ(CommandFileIsHostPath, c.HostPath) << c.Args[0];
+        EXPECT_EQ(note.HostPath, c.HostPath) << c.Args[0];
         EXPECT_EQ(echo != 0, c.Echo) << c.Args[0];
         EXPECT_FLOAT_EQ(factor, c.Factor) << c.Args[0];
         EXPECT_FALSE(chart);

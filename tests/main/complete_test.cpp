@@ -11,8 +11,10 @@
 
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "base/globalsseam.h"
 #include "console/output.h"
 #include "console/screen.h"
+#include "console/screenseam.h"
 #include "main/complete.h"
 #include "main/drawhead.h"
 #include "support/temp_dir.h"
@@ -28,6 +30,7 @@ struct CompleteTest : ::testing::Test {
     std::filesystem::path OldDir, Dir;
     std::string OldPath;
     bool HadPath = false;
+    RunOutcome Outcome;
 
     void SetUp() override {
         ResetScreen();
@@ -73,7 +76,7 @@ TEST_F(CompleteTest, BannerReplacesTheHeaderAndTheRestStays) {
     StartScreen();
     const std::string row7 = ScreenRowText(7);
     ErrorStage = StagePrompt;
-    COMPLETE();
+    CompletionScreen(Outcome);
 
     EXPECT_EQ(ErrorStage, StageMain);
     EXPECT_EQ(TrapFileName, "KVELDRIN.EXE");
@@ -105,7 +108,7 @@ TEST_F(CompleteTest, BannerReplacesTheHeaderAndTheRestStays) {
 TEST_F(CompleteTest, MissingChartingProgramShowsTheBlinkingLine) {
     StartScreen();
     RunChartOnExit = true;
-    COMPLETE();
+    CompletionScreen(Outcome);
     EXPECT_EQ(LastErrorCode, ErrFileNotFound);
     EXPECT_EQ(LastErrorStage, StageMain);
     const std::string line = "File KVELDRIN.EXE not found!";
@@ -134,7 +137,7 @@ TEST_F(CompleteTest, StartsTheChartingProgramInPlaceOfThisOne) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         RunChartOnExit = true;
-        COMPLETE();
+        CompletionScreen(Outcome);
         _exit(3);  // only reached when the start failed
     }
     int status = 0;
@@ -146,7 +149,7 @@ TEST_F(CompleteTest, StartsTheChartingProgramInPlaceOfThisOne) {
 
 TEST_F(CompleteTest, WithoutTheOptionTheChartingProgramIsNotStarted) {
     WriteChartingProgram(Dir);
-    COMPLETE();
+    CompletionScreen(Outcome);
     EXPECT_FALSE(std::filesystem::exists(Dir / "started.txt"));
     EXPECT_EQ(LastErrorCode, 0);
     EXPECT_EQ(ScreenRowText(4), Banner4 + std::string(23, ' '));

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "base/globals.h"
+#include "base/globalsseam.h"
 #include "console/screen.h"
+#include "console/screenseam.h"
 #include "main/drawhead.h"
 #include "toolkit/drawwin.h"
 #include "toolkit/drawwinseam.h"

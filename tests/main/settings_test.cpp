@@ -6,6 +6,7 @@
 
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "base/globalsseam.h"
 #include "console/screen.h"
 #include "main/startup.h"
 #include "support/temp_dir.h"
@@ -37,7 +38,7 @@ protected:
 
 TEST_P(SettingsTest, ReadsTheSevenFields) {
     const SettingsCase& c = GetParam();
-    ASSERT_TRUE(READDEF(Write(c.content)));
+    ASSERT_TRUE(ReadSettingsFile(Write(c.content)));
     EXPECT_EQ(DataPath, c.dataPath);
     EXPECT_EQ(BeepTicks, c.beepTicks);
     EXPECT_EQ(DisplayMode, c.displayMode);
@@ -61,13 +62,13 @@ INSTANTIATE_TEST_SUITE_P(Fields, SettingsTest, ::testing::Values(
 // memory: the data path is the cut line's first field.
 TEST_F(SettingsTest, HugeFieldsStayBounded) {
     std::string big(1 << 20, 'x');
-    ASSERT_TRUE(READDEF(Write(big + "," + big + "\n1,A,B,C,D,MONO\n")));
+    ASSERT_TRUE(ReadSettingsFile(Write(big + "," + big + "\n1,A,B,C,D,MONO\n")));
     EXPECT_EQ(DataPath, std::string(4096, 'x'));
 }
 
 TEST_F(SettingsTest, MissingFileIsReportedUnderTheCurrentMark) {
     ErrorStage = StageMain;
-    EXPECT_FALSE(READDEF(dir + "/NOFILE.DEF"));
+    EXPECT_FALSE(ReadSettingsFile(dir + "/NOFILE.DEF"));
     EXPECT_EQ(LastErrorCode, ErrFileNotFound);
     EXPECT_EQ(LastErrorStage, StageMain);
 }

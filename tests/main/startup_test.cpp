@@ -11,7 +11,9 @@
 #include "base/datetext.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "base/globalsseam.h"
 #include "console/screen.h"
+#include "console/screenseam.h"
 #include "console/view.h"
 #include "main/cmdline.h"
 #include "support/files.h"
@@ -22,6 +24,7 @@ namespace {
 struct StartupTest : ::testing::Test {
     std::string OldDir;
     support::ScratchDir Dir{"startup"};
+    RunOutcome Outcome;
 
     void SetUp() override {
         ResetScreen();
@@ -33,7 +36,7 @@ struct StartupTest : ::testing::Test {
     }
     void TearDown() override {
         EXPECT_EQ(chdir(OldDir.c_str()), 0);
-        View.Mono = false;
+        ViewShowMono(false);
         SetCommandLine(0, nullptr);
     }
     static void CommandLine(std::vector<std::string> words) {
@@ -51,7 +54,7 @@ struct StartupTest : ::testing::Test {
 TEST_F(StartupTest, SettingsFileOptionsAndPaletteTogether) {
     WriteFile(Dir / "KVELDRIN.DEF", "C:\\KV\\DATA,3,A,B,C,D,MONO\r\n");
     CommandLine({"/fquotes.txt", "/ne", "/$", "/X2.5"});
-    STARTUP();
+    StartUp(Outcome);
     EXPECT_EQ(SelectedFile, "QUOTES.TXT");
     EXPECT_EQ(EchoCapture, 0);
     EXPECT_TRUE(RunChartOnExit);
@@ -60,7 +63,7 @@ TEST_F(StartupTest, SettingsFileOptionsAndPaletteTogether) {
     EXPECT_EQ(DataPath, "C:\\KV\\DATA\\");  // the trailing backslash added
     EXPECT_EQ(BeepTicks, 3);
     EXPECT_EQ(DisplayMode, "MONO");
-    EXPECT_TRUE(View.Mono);
+    EXPECT_TRUE(ViewMono());
     EXPECT_EQ(Palette[3], 15);  // monochrome: every colour but black is white
     EXPECT_EQ(LastErrorCode, 0);
     // Cleared in the start colours, cursor home.
@@ -72,11 +75,11 @@ TEST_F(StartupTest, SettingsFileOptionsAndPaletteTogether) {
 
 TEST_F(StartupTest, MissingSettingsFileGivesTheDefaultsAndSaysSo) {
     CommandLine({});
-    STARTUP();
+    StartUp(Outcome);
     EXPECT_EQ(DataPath, "");
     EXPECT_EQ(BeepTicks, 1);
     EXPECT_EQ(DisplayMode, "COLOR");
-    EXPECT_FALSE(View.Mono);
+    EXPECT_FALSE(ViewMono());
     EXPECT_EQ(Palette[3], 3);
     EXPECT_EQ(EchoCapture, -1);
     EXPECT_FALSE(RunChartOnExit);
@@ -93,7 +96,7 @@ TEST_F(StartupTest, ADataPathThatEndsInABackslashOrIsOneCharacterIsKept) {
         ResetGlobals();
         WriteFile(Dir / "KVELDRIN.DEF", std::string(path) + ",0,A,B,C,D,COLOR\r\n");
         CommandLine({});
-        STARTUP();
+        StartUp(Outcome);
         EXPECT_EQ(DataPath, path);
     }
 }

@@ -9,12 +9,16 @@
 
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "base/globalsseam.h"
 #include "console/keys.h"
+#include "console/keyseam.h"
 #include "console/output.h"
 #include "console/screen.h"
+#include "console/screenseam.h"
 #include "console/tone.h"
 #include "console/toneseam.h"
-#include "conversion/convert.h"
+#include "conversion/convertresult.h"
+#include "dos/errortext.h"
 #include "handover/program.h"
 #include "main/exitstatus.h"
 #include "support/temp_dir.h"
@@ -112,13 +116,13 @@ struct NostartTest : ::testing::Test {
         ResetScreen();
         ResetGlobals();
         Keys = KeyState{};
-        Tones = ToneState{};
+        TonesSound(false);
         RecordTonesForTests(&ToneLog);
         SETCOLOR("COLOR");
         BeepTicks = 1;
     }
     void TearDown() override {
-        Tones = ToneState{};
+        TonesSound(false);
         RecordTonesForTests(nullptr);
     }
 };
@@ -129,11 +133,11 @@ struct Shown {
     std::string During;
 };
 
-Shown RunNostart() {
+Shown RunNostart(const StartFailure& failed) {
     int fds[2];
     EXPECT_EQ(pipe(fds), 0);
     Screen.TranscriptFd = fds[1];
-    NOSTART();
+    CannotStartWindow(failed);
     Screen.TranscriptFd = -1;
     close(fds[1]);
     Shown s;
@@ -145,9 +149,7 @@ Shown RunNostart() {
 }
 
 TEST_F(NostartTest, TheWindowSaysWhatAndWhyWaitsForAKeyAndGoes) {
-    ProgramStart.Failed = true;
-    ProgramStart.What = "the launcher dosboxx (RAVLET_LAUNCHER)";
-    ProgramStart.Why = "not found on PATH";
+    StartFailure failed{ErrDeviceUnavailable, "the launcher dosboxx (RAVLET_LAUNCHER)", "not found on PATH"};
     // What the window stands over comes back after the key.
     Locate(22, 1);
     PutText("the report below");
@@ -156,7 +158,7 @@ TEST_F(NostartTest, TheWindowSaysWhatAndWhyWaitsForAKeyAndGoes) {
     for (int r = 1; r <= ScreenRows; ++r) before[r - 1] = ScreenRowText(r);
     PushKeys("xy");
     testing::internal::CaptureStderr();
-    Shown shown = RunNostart();
+    Shown shown = RunNostart(failed);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "ravlet: could not start the launcher dosboxx (RAVLET_LAUNCHER): not found on PATH\n");
     EXPECT_NE(shown.During.find("Could not start the launcher dosboxx (RAVLET_LAUNCHER):"), std::string::npos);
@@ -175,12 +177,12 @@ TEST_F(NostartTest, TheWindowSaysWhatAndWhyWaitsForAKeyAndGoes) {
 }
 
 TEST_F(NostartTest, ALongReasonIsShownByItsEnds) {
-    ProgramStart.What = "KVELDRIN.EXE";
-    ProgramStart.Why = "DOSBox cannot mount /home/me/" + std::string(60, 'x') + "/end \"q\" (it holds a \")";
+    StartFailure failed{ErrIllegalFunctionCall, "KVELDRIN.EXE",
+                        "DOSBox cannot mount /home/me/" + std::string(60, 'x') + "/end \"q\" (it holds a \")"};
     testing::internal::CaptureStderr();
-    Shown shown = RunNostart();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ravlet: could not start KVELDRIN.EXE: " + ProgramStart.Why + "\n");
-    const std::string& why = ProgramStart.Why;
+    Shown shown = RunNostart(failed);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ravlet: could not start KVELDRIN.EXE: " + failed.Why + "\n");
+    const std::string& why = failed.Why;
     EXPECT_NE(shown.During.find(why.substr(0, 33) + "..." + why.substr(why.size() - 34)), std::string::npos)
         << shown.During;
 }
@@ -215,20 +217,19 @@ TEST(LossLines, NameTheFileAndTheReason) {
         {"only a read error", {}, ErrDeviceIO, "the capture could not be read to its end", "device I/O error"},
     };
     for (const Case& c : cases) {
-        ConvertStats = ConvertStatsState{};
-        for (const LostReason& r : c.Reasons) ConvertStats.RecordsLost += r.Count;
-        ConvertStats.LostReasons = c.Reasons;
-        ConvertStats.ReadError = c.ReadError;
-        ConvertStats.ReadWhy = c.ReadError ? "device I/O error" : "";
+        ConvertResult conversion;
+        for (const LostReason& r : c.Reasons) conversion.RecordsLost += r.Count;
+        conversion.LostReasons = c.Reasons;
+        conversion.ReadError = c.ReadError;
+        conversion.ReadWhy = c.ReadError ? "device I/O error" : "";
         std::string what, why;
-        LossLines(what, why);
+        LossLines(conversion, what, why);
         EXPECT_EQ(what, c.What) << c.Name;
         EXPECT_EQ(why, c.Why) << c.Name;
         testing::internal::CaptureStderr();
-        EXPECT_TRUE(LossSeen());
+        EXPECT_TRUE(LossSeen(conversion));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "ravlet: " + c.What + ": " + c.Why + "\n") << c.Name;
     }
-    ConvertStats = ConvertStatsState{};
     ASSERT_EQ(chdir(cwd), 0);
 }
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "base/globals.h"
+#include "base/globalsseam.h"
 #include "console/output.h"
 #include "console/screen.h"
+#include "console/screenseam.h"
 #include "toolkit/drawwin.h"
 #include "toolkit/drawwinseam.h"
 #include "toolkit/setcolor.h"

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "console/keys.h"
+#include "console/keyseam.h"
 #include "console/signals.h"
+#include "console/signalsseam.h"
 #include "support/keys.h"
 #include "toolkit/getkey.h"
 
@@ -98,11 +100,11 @@ TEST_F(GetkeyTest, LimitedPollGivesUpWithNothing) {
 // with it is not taken, and the caller looks at the stop.
 TEST_F(GetkeyTest, AStopEndsTheWaitWithNothingAndLeavesTheKey) {
     PushKey("q");
-    Stop.KeyPressed = true;
+    StopByKey();
     int16_t PollLimit = 0, KeyLength = 4;
     std::string KeyText = "x";
     GETKEY(PollLimit, KeyText, KeyLength);
-    Stop = StopState{};
+    ForgetStopForTests();
     EXPECT_EQ(KeyText, "");
     EXPECT_EQ(KeyLength, 4);
     ASSERT_EQ(Keys.Queue.size(), 1u);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "console/keys.h"
+#include "console/keyseam.h"
 #include "console/output.h"
 #include "console/screen.h"
+#include "console/screenseam.h"
 #include "console/tone.h"
 #include "console/toneseam.h"
 #include "support/keys.h"
@@ -16,12 +18,12 @@ struct GetkeysTest : ::testing::Test {
     void SetUp() override {
         ResetScreen();
         Keys = KeyState{};
-        Tones = ToneState{};
+        TonesSound(false);
         RecordTonesForTests(&ToneLog);
     }
     void TearDown() override {
         Keys = KeyState{};
-        Tones = ToneState{};
+        TonesSound(false);
         RecordTonesForTests(nullptr);
     }
 };

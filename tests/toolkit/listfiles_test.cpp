@@ -4,8 +4,10 @@
 
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "base/globalsseam.h"
 #include "console/output.h"
 #include "console/screen.h"
+#include "console/screenseam.h"
 #include "support/child.h"
 #include "support/files.h"
 #include "support/root_rights.h"

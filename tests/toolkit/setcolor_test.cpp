@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/globals.h"
+#include "base/globalsseam.h"
 #include "toolkit/setcolor.h"
 
 namespace {

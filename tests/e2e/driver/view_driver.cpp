@@ -110,8 +110,8 @@ void AppendLine(const char* path, const std::string& line) {
 // look at it, as the program's loops and entry do.
 void EndIfStopped() {
     if (!StopAsked()) return;
-    ViewEndStopped(false);
-    if (int sig = SignalCaught; sig != 0) {
+    ViewEndStopped("Stopped: no capture converted", false);  // the program's line before any capture
+    if (int sig = StopSignal(); sig != 0) {
         SignalsRemove();
         DieBy(sig);
     }
@@ -210,12 +210,12 @@ void Exec(char** program) {
 int main(int argc, char** argv) {
     std::string scene = argc > 1 ? argv[1] : "show";
     const char* mono = getenv("DRIVER_MONO");
-    View.Mono = mono != nullptr && strcmp(mono, "1") == 0;
+    ViewShowMono(mono != nullptr && strcmp(mono, "1") == 0);
     if (!ViewStart()) {
         fprintf(stderr, "view_driver: no terminal\n");
         return 3;
     }
-    Tones.Enabled = true;
+    TonesSound(true);
     if (scene == "show") {
         DrawTestScreen();
         EchoKeysUntilQ();

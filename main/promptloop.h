@@ -3,8 +3,9 @@
 // conversion. It returns when the run is over (the completion screen has
 // been shown), unless the charting program has replaced this one, or at
 // once when a stop is asked for (console/signals.h): the caller ends the
-// program then.
+// program then. What the run did goes into outcome.
 #pragma once
-#include <string>
 
-void MAINLOOP();
+#include "main/exitstatus.h"
+
+void PromptLoop(RunOutcome& outcome);

@@ -10,13 +10,18 @@
 
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "base/globalsseam.h"
 #include "console/keys.h"
+#include "console/keyseam.h"
 #include "console/screen.h"
+#include "console/screenseam.h"
 #include "console/signals.h"
+#include "console/signalsseam.h"
 #include "console/tone.h"
 #include "console/toneseam.h"
 #include "handover/program.h"
-#include "main/mainloop.h"
+#include "main/exitstatus.h"
+#include "main/promptloop.h"
 #include "support/temp_dir.h"
 #include "toolkit/setcolor.h"
 
@@ -24,21 +29,21 @@ namespace {
 
 // The prompt loop in a directory of its own, with no charting program in
 // reach, and keys from the queue (an empty queue reads as Escape).
-struct MainLoopTest : ::testing::Test {
+struct PromptLoopTest : ::testing::Test {
     std::filesystem::path OldDir, Dir;
     std::string OldPath;
     std::vector<ToneEvent> ToneLog;
+    RunOutcome Outcome;
 
     void SetUp() override {
         ResetScreen();
         ResetGlobals();
-        ProgramStart = ProgramStartState();
         Keys = KeyState{};
-        Tones = ToneState{};
+        TonesSound(false);
         RecordTonesForTests(&ToneLog);
         SETCOLOR("COLOR");
         OldDir = std::filesystem::current_path();
-        Dir = support::MakeTempDir("mainloop");
+        Dir = support::MakeTempDir("promptloop");
         std::filesystem::current_path(Dir);
         std::filesystem::create_directory(Dir / "DATA");
         OldPath = getenv("PATH") ? getenv("PATH") : "";
@@ -52,7 +57,7 @@ struct MainLoopTest : ::testing::Test {
         setenv("PATH", OldPath.c_str(), 1);
         std::filesystem::current_path(OldDir);
         support::RemoveTree(Dir.string());
-        Tones = ToneState{};
+        TonesSound(false);
         RecordTonesForTests(nullptr);
     }
 
@@ -71,10 +76,10 @@ struct MainLoopTest : ::testing::Test {
     }
     // The prompt loop run with its transcript kept: what a run without a
     // terminal writes out, the listing just before its pause among it.
-    static std::string LoopTranscript() {
+    std::string LoopTranscript() {
         FILE* out = tmpfile();
         Screen.TranscriptFd = fileno(out);
-        MAINLOOP();
+        PromptLoop(Outcome);
         Screen.TranscriptFd = -1;
         std::string text(1 << 16, '\0');
         rewind(out);
@@ -94,9 +99,9 @@ struct MainLoopTest : ::testing::Test {
     }
 };
 
-TEST_F(MainLoopTest, EscapeAtTheFirstPromptEndsTheRun) {
+TEST_F(PromptLoopTest, EscapeAtTheFirstPromptEndsTheRun) {
     PushKey("\x1b");
-    MAINLOOP();
+    PromptLoop(Outcome);
     EXPECT_TRUE(Finished);
     EXPECT_EQ(Freqs(), (std::vector<int>{4000, 4000}));
     EXPECT_TRUE(ScreenHas("KvelDriN data conversion completed"));
@@ -106,40 +111,40 @@ TEST_F(MainLoopTest, EscapeAtTheFirstPromptEndsTheRun) {
 // A stop asked for returns from the loop at its next look: here the loop
 // test after the first tone, before the start screen, no key read, no
 // completion. The entry then ends the program.
-TEST_F(MainLoopTest, AStopReturnsAtTheLoopTestWithoutTheCompletion) {
+TEST_F(PromptLoopTest, AStopReturnsAtTheLoopTestWithoutTheCompletion) {
     PushKey("\r");
-    Stop.KeyPressed = true;
-    MAINLOOP();
-    Stop = StopState{};
+    StopByKey();
+    PromptLoop(Outcome);
+    ForgetStopForTests();
     EXPECT_EQ(Freqs(), (std::vector<int>{4000}));
     EXPECT_EQ(Keys.Queue.size(), 1u);
     EXPECT_FALSE(ScreenHas("Ravlet, the CompuServe CIM converter, will translate"));
     EXPECT_FALSE(ScreenHas("KvelDriN data conversion completed"));
 }
 
-TEST_F(MainLoopTest, EmptyInputEndsTheRun) {
+TEST_F(PromptLoopTest, EmptyInputEndsTheRun) {
     PushKey("\r");
-    MAINLOOP();
+    PromptLoop(Outcome);
     EXPECT_EQ(Freqs(), (std::vector<int>{4000, 4000}));
 }
 
 // "$" comes before "?" and "/": the charting program is tried first, and
 // when it cannot start the window says so, a key goes, and the same text
 // goes on to the listing.
-TEST_F(MainLoopTest, DollarIsTriedBeforeTheListing) {
+TEST_F(PromptLoopTest, DollarIsTriedBeforeTheListing) {
     PushKeys("Q$?\rxy");
-    MAINLOOP();
+    PromptLoop(Outcome);
     EXPECT_EQ(LastErrorCode, ErrFileNotFound);
     EXPECT_EQ(LastErrorStage, StagePrompt);
     EXPECT_EQ(Freqs(), (std::vector<int>{4000, 500, 15000, 4000, 4000}));
-    EXPECT_TRUE(ProgramStart.Failed);
+    EXPECT_TRUE(Outcome.StartFailed);
     EXPECT_TRUE(Keys.Queue.empty());
 }
 
 // "?" or "/" anywhere lists every file, whatever else the text holds; "*"
 // alone lists the matches. Each case on its own, so that no rule hides
 // behind another.
-TEST_F(MainLoopTest, QuestionMarkOrSlashListsEverythingAStarListsMatches) {
+TEST_F(PromptLoopTest, QuestionMarkOrSlashListsEverythingAStarListsMatches) {
     std::ofstream(Dir / "DATA" / "ONLY.TXT") << "x";
     std::ofstream(Dir / "DATA" / "OTHER.STK") << "x";
     struct ListCase {
@@ -158,7 +163,7 @@ TEST_F(MainLoopTest, QuestionMarkOrSlashListsEverythingAStarListsMatches) {
     }
 }
 
-TEST_F(MainLoopTest, ListingShowsTheMatchesAndPauses) {
+TEST_F(PromptLoopTest, ListingShowsTheMatchesAndPauses) {
     std::ofstream(Dir / "DATA" / "ONE.TXT") << "x";
     std::ofstream(Dir / "DATA" / "TWO.STK") << "x";
     std::ofstream(Dir / "DATA" / "three.txt") << "x";
@@ -176,10 +181,10 @@ TEST_F(MainLoopTest, ListingShowsTheMatchesAndPauses) {
     EXPECT_EQ(Freqs(), (std::vector<int>{4000, 15000, 4000, 4000}));
 }
 
-TEST_F(MainLoopTest, MissingCommandFileShowsTheWindowAndTheNextListingEnds) {
+TEST_F(PromptLoopTest, MissingCommandFileShowsTheWindowAndTheNextListingEnds) {
     SelectedFile = "NOPE.TXT";
     PushKeys("?\rx");
-    MAINLOOP();
+    PromptLoop(Outcome);
     // One cycle only: the window's 500 Hz tone, the listing's 15000 Hz, and
     // the loop test that ends the run, since "/F" had set Finished.
     EXPECT_EQ(Freqs(), (std::vector<int>{4000, 500, 15000, 4000}));
@@ -190,11 +195,11 @@ TEST_F(MainLoopTest, MissingCommandFileShowsTheWindowAndTheNextListingEnds) {
     EXPECT_EQ(LastErrorStage, StagePrompt);
 }
 
-TEST_F(MainLoopTest, NotFoundWindowThenPromptAgain) {
+TEST_F(PromptLoopTest, NotFoundWindowThenPromptAgain) {
     PushKeys("QUOTES.TXT\r");
     // Escape at the second prompt: the window is still on the screen then.
     PushKey("\x1b");
-    MAINLOOP();
+    PromptLoop(Outcome);
     EXPECT_EQ(Freqs(), (std::vector<int>{4000, 500, 4000}));
     std::string line = ScreenRowText(16);
     EXPECT_NE(line.find("File DATA\\QUOTES.TXT not found!     "), std::string::npos) << line;
@@ -205,7 +210,7 @@ TEST_F(MainLoopTest, NotFoundWindowThenPromptAgain) {
 
 // A long name is shown by its two ends; the window keeps its frame and
 // nothing of the line falls outside it.
-TEST_F(MainLoopTest, NotFoundWindowKeepsItsFrameForLongNames) {
+TEST_F(PromptLoopTest, NotFoundWindowKeepsItsFrameForLongNames) {
     // A part of a name longer than 255 characters is no valid name at all.
     const std::pair<size_t, std::string> cases[] = {
         {40, std::string(16, ' ') + "File DATA\\QQQQQQQ...QQQQQQQQX.TXT not found!"},
@@ -220,7 +225,7 @@ TEST_F(MainLoopTest, NotFoundWindowKeepsItsFrameForLongNames) {
         std::string name = "DATA\\" + std::string(n - 10, 'Q') + "X.TXT";
         PushKeys(name + "\r");
         PushKey("\x1b");
-        MAINLOOP();
+        PromptLoop(Outcome);
         std::string line = ScreenRowText(16);
         EXPECT_EQ(line.substr(8, 1), "\xB3");
         EXPECT_EQ(line.substr(70, 1), "\xB3");
@@ -231,34 +236,34 @@ TEST_F(MainLoopTest, NotFoundWindowKeepsItsFrameForLongNames) {
     }
 }
 
-TEST_F(MainLoopTest, FunctionKeyIsTakenAsAFileName) {
+TEST_F(PromptLoopTest, FunctionKeyIsTakenAsAFileName) {
     PushExtendedKey(59);
     PushKey("\x1b");
-    MAINLOOP();
+    PromptLoop(Outcome);
     EXPECT_NE(ScreenRowText(16).find("File DATA\\F1 not found!"), std::string::npos);
 }
 
-TEST_F(MainLoopTest, NameWithDriveOrDirectoryGetsNoDataPath) {
+TEST_F(PromptLoopTest, NameWithDriveOrDirectoryGetsNoDataPath) {
     std::filesystem::create_directory(Dir / "OTHER");
     PushKeys("OTHER\\Q.TXT\r\x1b");
-    MAINLOOP();
+    PromptLoop(Outcome);
     EXPECT_NE(ScreenRowText(16).find("File OTHER\\Q.TXT not found!"), std::string::npos) << ScreenRowText(16);
 }
 
-TEST_F(MainLoopTest, ADirectoryGivesTheWindowWithItsReason) {
+TEST_F(PromptLoopTest, ADirectoryGivesTheWindowWithItsReason) {
     std::filesystem::create_directory(Dir / "DATA" / "SUB");
     PushKeys("SUB\r\x1b");
-    MAINLOOP();
+    PromptLoop(Outcome);
     std::string line = ScreenRowText(16);
     EXPECT_NE(line.find("File DATA\\SUB cannot be opened: not a file!"), std::string::npos) << line;
     EXPECT_EQ(Freqs(), (std::vector<int>{4000, 500, 4000}));
 }
 
-TEST_F(MainLoopTest, ExistingFileIsConvertedOnceThenTheRunEnds) {
+TEST_F(PromptLoopTest, ExistingFileIsConvertedOnceThenTheRunEnds) {
     std::ofstream(Dir / "DATA" / "Q.TXT", std::ios::binary)
         << "XYZ         12345   45.250    44.125    44.875                05/14\r\n";
     PushKeys("Q.TXT\r");
-    MAINLOOP();
+    PromptLoop(Outcome);
     std::ifstream in(Dir / "DATA" / "XYZ.STK", std::ios::binary);
     std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(record.substr(12), ",45.250,44.125,44.875,12345\r\n");

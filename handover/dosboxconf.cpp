@@ -1,4 +1,4 @@
-#include "dos/dosboxconf.h"
+#include "handover/dosboxconf.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
