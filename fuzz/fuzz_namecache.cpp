@@ -28,8 +28,10 @@
 #include "base/dosfold.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
+#include "base/globalsseam.h"
 #include "fuzz/fuzz_support.h"
 #include "store/append.h"
+#include "store/appendseam.h"
 #include "store/closeall.h"
 #include "store/namecache.h"
 
@@ -173,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 2: {  // the run appends a record for a spelling
                 std::string name = Spelling(a, b);
                 std::string target = Finds(m, name);
-                int code = DosAppend(dir + "\\" + name, line);
+                int code = DosAppend(dir + "\\" + name, line).Code;
                 if (code != 0) Fail("append failed", name + ": code " + std::to_string(code));
 #ifdef RAVLET_FUZZ_LISTING
                 if (NameCacheWatched()) Fail("watched without inotify", name);
