@@ -206,12 +206,21 @@ int DosToHost(const std::string& dosPath, bool mustExist, std::string& hostPath)
     return DosResolvePath(dosPath, mustExist ? DosLastMustExist : DosLastMayBeNew, hostPath);
 }
 
-bool DosFileExists(const std::string& dosPath) {
+namespace {
+
+// 1 for a file of this name, 2 for a directory, 0 for nothing.
+int WhatExists(const std::string& dosPath) {
     std::string host;
-    if (DosResolvePath(dosPath, DosLastMustExist, host) != 0) return false;
     struct stat st;
-    return stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    if (DosResolvePath(dosPath, DosLastMustExist, host) != 0 || stat(host.c_str(), &st) != 0) return 0;
+    return S_ISDIR(st.st_mode) ? 2 : 1;
 }
+
+}  // namespace
+
+bool DosFileExists(const std::string& dosPath) { return WhatExists(dosPath) == 1; }
+
+bool DosFolderExists(const std::string& dosPath) { return WhatExists(dosPath) == 2; }
 
 int DosFindInHostDir(const std::string& hostDir, const std::string& name, std::string& hostPath) {
     if (name.empty() || name.find('/') != std::string::npos || name.find('\0') != std::string::npos)

@@ -24,6 +24,8 @@ int DosToHost(const std::string& dosPath, bool mustExist, std::string& hostPath)
 
 // Does a file (not a directory) of this name exist? Reports nothing.
 bool DosFileExists(const std::string& dosPath);
+// Does a directory of this name exist? Reports nothing.
+bool DosFolderExists(const std::string& dosPath);
 
 // Finds name in a host directory, the exact spelling first, then any spelling
 // that differs only in letter case. Returns 0 or a BASIC error code.

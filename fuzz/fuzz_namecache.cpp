@@ -30,7 +30,6 @@
 #include "base/globals.h"
 #include "base/globalsseam.h"
 #include "fuzz/fuzz_support.h"
-#include "store/append.h"
 #include "store/appendseam.h"
 #include "store/closeall.h"
 #include "store/namecache.h"

@@ -2,7 +2,6 @@
 
 #include <limits.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -62,10 +61,7 @@ std::string LostText(const LostReason& reason) {
     std::string text = reason.File + ": " + reason.Why;
     if (reason.Why == ErrorText(ErrPathFileAccess)) {
         // The usual cause: a folder where the file belongs.
-        std::string host;
-        struct stat st;
-        if (DosToHost(reason.File, true, host) == 0 && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            text = reason.File + " is a folder, not a file";
+        if (DosFolderExists(reason.File)) text = reason.File + " is a folder, not a file";
     }
     return reason.OneFile ? text : text + " (and other files)";
 }

@@ -1,7 +1,5 @@
 #include "main/promptloop.h"
 
-#include <sys/stat.h>
-
 #include "base/errtrap.h"
 #include "base/globals.h"
 #include "console/output.h"
@@ -51,11 +49,7 @@ struct Selection {
 // Why the capture named with "/F" could not be opened, after its name.
 std::string OpenFailedWhy(int code, const std::string& name) {
     if (code == ErrFileNotFound || code == ErrPathNotFound) return " not found";
-    std::string host;
-    struct stat st;
-    if (code == ErrPathFileAccess && DosToHost(name, true, host) == 0 && stat(host.c_str(), &st) == 0 &&
-        S_ISDIR(st.st_mode))
-        return " is a folder, not a file";
+    if (code == ErrPathFileAccess && DosFolderExists(name)) return " is a folder, not a file";
     return " cannot be opened: " + DosErrorText(code, name);
 }
 
@@ -146,7 +140,7 @@ bool CanBeOpened(Selection& s, RunOutcome& outcome) {
         outcome.CommandFileWhy = "/F: " + SelectedFile + OpenFailedWhy(code, probePath) + "; nothing was converted";
     }
     s = Selection{};
-    OpenFailedWindow(code);
+    OpenFailedWindow(SelectedFile, code);
     SelectedFile.clear();
     return false;
 }

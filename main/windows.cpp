@@ -65,18 +65,17 @@ std::string OpenFailedText(const std::string& name, int code, int& col) {
 // Its line starts in column 27 and ends at the frame; a name too long for
 // it is shown by its two ends, and one that leaves too little of itself
 // moves the line to the left, as far as the window allows.
-void OpenFailedWindow(int code) {
+void OpenFailedWindow(const std::string& name, int code) {
     LastErrorCode = 0;
     Tone(500, 2 * BeepTicks);
     if (StopAsked()) return;
     float explode = 15, shadow = 1;
     DRAWWIN(15, 10, 17, 70, 1, 15, 4, explode, shadow, "ERROR");
     int col = FirstCol;
-    std::string line = OpenFailedText(SelectedFile, code, col);
+    std::string line = OpenFailedText(name, code, col);
     Locate(16, col);
     SetColor(15, 4);
     PutLine(line);
-    SelectedFile.clear();
 }
 
 std::string LowWindow(const std::string& title, const std::string& line1, const std::string& line2,

@@ -23,10 +23,10 @@ std::string ShownName(const std::string& name, size_t width);
 // the window's frame at the latest: a name too long for it is shown by its
 // two ends.
 std::string OpenFailedText(const std::string& name, int code, int& col);
-// The "ERROR" window over the prompt for SelectedFile and the code of its
-// open; SelectedFile is cleared for the prompt that follows. A stop asked
-// for during its tone (console/signals.h) returns before the window.
-void OpenFailedWindow(int code);
+// The "ERROR" window over the prompt for the file name and the code of its
+// open. A stop asked for during its tone (console/signals.h) returns before
+// the window.
+void OpenFailedWindow(const std::string& name, int code);
 
 // Shows three lines (each shown by its ends when too long), waits for a key
 // and takes the window down again, the screen below it and the colours in

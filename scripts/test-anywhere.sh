@@ -15,8 +15,8 @@ repo=$PWD
 jobs=$(nproc)
 step() { echo; echo "== $*"; }
 
-step "kill test, 30 runs in a row"
-ctest --test-dir build -R KillTest --repeat until-fail:30 --output-on-failure
+step "kill tests, 30 runs in a row each (the kinds of capture side by side)"
+ctest --test-dir build -R KillTest --repeat until-fail:30 -j3 --output-on-failure
 
 step "the suite from a clone in a 0700 folder (as $(id -un))"
 home=$repo/build-anywhere/home

@@ -22,6 +22,7 @@
 #include "handover/program.h"
 #include "main/exitstatus.h"
 #include "main/promptloop.h"
+#include "support/fresh_run.h"
 #include "support/temp_dir.h"
 #include "toolkit/setcolor.h"
 
@@ -36,12 +37,7 @@ struct PromptLoopTest : ::testing::Test {
     RunOutcome Outcome;
 
     void SetUp() override {
-        ResetScreen();
-        ResetGlobals();
-        Keys = KeyState{};
-        TonesSound(false);
-        RecordTonesForTests(&ToneLog);
-        SETCOLOR("COLOR");
+        support::FreshRun(ToneLog);
         OldDir = std::filesystem::current_path();
         Dir = support::MakeTempDir("promptloop");
         std::filesystem::current_path(Dir);

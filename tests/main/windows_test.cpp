@@ -21,6 +21,7 @@
 #include "dos/errortext.h"
 #include "handover/program.h"
 #include "main/exitstatus.h"
+#include "support/fresh_run.h"
 #include "support/temp_dir.h"
 #include "toolkit/setcolor.h"
 
@@ -113,12 +114,7 @@ TEST(OpenFailedText, AnyNameAndReasonStayInsideTheWindow) {
 struct NostartTest : ::testing::Test {
     std::vector<ToneEvent> ToneLog;
     void SetUp() override {
-        ResetScreen();
-        ResetGlobals();
-        Keys = KeyState{};
-        TonesSound(false);
-        RecordTonesForTests(&ToneLog);
-        SETCOLOR("COLOR");
+        support::FreshRun(ToneLog);
         BeepTicks = 1;
     }
     void TearDown() override {
