@@ -1,5 +1,6 @@
 #include "conversion/convert.h"
 
+#include <deque>
 #include <unordered_set>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "conversion/quoteline.h"
 #include "conversion/recfmt.h"
 #include "dos/devicename.h"
+#include "dos/dospath.h"
 #include "dos/errortext.h"
 #include "dos/readline.h"
 #include "store/append.h"
@@ -52,14 +54,13 @@ struct CaptureEntry {
     bool DateWarned = false;  // its date is no real date: the next of DateWarnings
     uint32_t At = 0;          // in Kept: the symbol, then the line with the echo on
     uint32_t Length = 0;      // of the line there
-    uint32_t Planned = 0;
 };
 
 // What the reading pass leaves for the conversion pass: the lines (with
 // the echo off, only the symbols), the WARNING texts of the records whose
 // date is no real date in order, and how the capture ended.
 struct CapturePlan {
-    std::vector<CaptureEntry> Entries;
+    std::deque<CaptureEntry> Entries;  // a deque: grown without a copy
     std::string Kept;
     std::vector<std::string> DateWarnings;
     bool Stopped = false;      // a stop came while the capture was read
@@ -94,11 +95,22 @@ bool NextLine(DosFile& capture, std::string& line, bool& lineEnded) {
 
 // Buffers kept from line to line: a line costs no allocation for them.
 struct PlanScratch {
-    std::string Target, Template;
+    std::string Name, Template, Record;
 };
 
+// The data directory split once for every record: its directory part, and
+// what comes after its last separator, which starts each file's name.
+struct DataDir {
+    std::string Dir, NamePrefix;
+};
+DataDir SplitDataDir(const std::string& dataPath) {
+    DataDir d;
+    DosSplitLast(dataPath, d.Dir, d.NamePrefix);
+    return d;
+}
+
 // A quote line into the plan: its record, or why it can have none.
-void PlanQuote(CapturePlan& plan, const std::string& line, bool lineEnded, const std::string& dataPath, bool echo,
+void PlanQuote(CapturePlan& plan, const std::string& line, bool lineEnded, const DataDir& data, bool echo,
                float volumeFactor, PlanScratch& scratch) {
     QuoteFields q = CutQuoteLine(line, volumeFactor);
     // A time of day is the capture's day; a month and day take the year
@@ -118,12 +130,12 @@ void PlanQuote(CapturePlan& plan, const std::string& line, bool lineEnded, const
         return;
     }
     RECFMT(q.Price1, q.Volume, scratch.Template);
-    std::string record = FormatRecord(scratch.Template, dated.Date, q.Price1, q.Price2, q.Price3, q.Volume);
+    std::string& record = scratch.Record;
+    FormatRecordInto(record, scratch.Template, dated.Date, q.Price1, q.Price2, q.Price3, q.Volume);
     KeepLine(plan, LineRecord, q.Symbol, text, shown);
     record.append("\r\n");
-    std::string& target = scratch.Target;
-    target.assign(dataPath).append(q.Symbol).append(".STK");
-    plan.Entries.back().Planned = RunPlanAdd(target, record);
+    scratch.Name.assign(data.NamePrefix).append(q.Symbol).append(".STK");
+    RunPlanAddNamed(scratch.Name, record);  // numbered in the order of the lines
     if (dated.NoRealDate) {
         plan.Entries.back().DateWarned = true;
         plan.DateWarnings.push_back(DateWarningText(q.DateColumns, dated));
@@ -139,6 +151,7 @@ CapturePlan PlanCapture(DosFile& capture, const std::string& dataPath, bool echo
     RunPlanClear();
     std::string& line = plan.LastLine;
     PlanScratch scratch;
+    const DataDir data = SplitDataDir(dataPath);
     bool more = true;  // false once nothing more is read
     for (;;) {
         while (!IsQuoteLine(line) && more) {
@@ -153,7 +166,7 @@ CapturePlan PlanCapture(DosFile& capture, const std::string& dataPath, bool echo
         }
         // The last line of the file is converted too when it is a quote line.
         if (!IsQuoteLine(line)) return plan;
-        PlanQuote(plan, line, plan.LastLineEnded, dataPath, echo, volumeFactor, scratch);
+        PlanQuote(plan, line, plan.LastLineEnded, data, echo, volumeFactor, scratch);
         more = more && NextLine(capture, line, plan.LastLineEnded);
         if (!more) line.clear();
     }
@@ -190,10 +203,11 @@ void CountTail(ConvertResult& result, const DosTailNote& note) {
 // the file's end, a device name (once per file), a date no rule makes
 // real. False when a stop came while it waited for another run: the line is
 // not converted.
-bool StoreRecord(const CaptureEntry& line, const CapturePlan& plan, const std::string& symbol,
+bool StoreRecord(const CaptureEntry& line, uint32_t planned, const CapturePlan& plan, const DataDir& data,
+                 const std::string& name,
                  const std::string& target, StoreState& state, ConvertResult& result, RecordFate& fate,
                  std::string& reason) {
-    DosAppended done = DosAppendRecord(target, line.Planned);
+    DosAppended done = DosAppendRecordIn(data.Dir, name, planned);
     if (done.Stopped) return false;
     bool stored = done.Code == 0;
     fate = !stored ? RecordLost : done.Skipped ? RecordAlready : RecordStored;
@@ -205,7 +219,8 @@ bool StoreRecord(const CaptureEntry& line, const CapturePlan& plan, const std::s
     ReportTail(target, done.Tail);
     // A file that DOS takes for a device is stored all the same; the user
     // hears once per file that DOS programs cannot open it.
-    if (stored && DosDeviceName(symbol + ".STK") && state.DeviceWarned.insert(target).second)
+    if (stored && DosDeviceName(std::string_view(name).substr(data.NamePrefix.size())) &&
+        state.DeviceWarned.insert(target).second)
         ReportWarning(target, "DOS takes this name for a device; a DOS program cannot open it");
     if (line.DateWarned) {
         const std::string& warning = plan.DateWarnings[state.NextWarning++];
@@ -224,19 +239,23 @@ bool StoreRecord(const CaptureEntry& line, const CapturePlan& plan, const std::s
 void StoreRecords(const CapturePlan& plan, const std::string& selectedFile, const std::string& dataPath, bool echo,
                   ConvertResult& result) {
     StoreState state;
-    std::string quoteText, symbol, target, record, reason;
+    const DataDir data = SplitDataDir(dataPath);
+    std::string quoteText, name, target, record, reason;
+    uint32_t planned = 0;  // the plan's number of the next record: they come in the order of the lines
     for (const CaptureEntry& line : plan.Entries) {
         if (StopAsked()) {
             result.Stopped = true;
             return;
         }
-        quoteText.assign(plan.Kept, line.At + line.SymbolLength, line.Length);
+        // With the echo off no line of the capture is shown (its text is not kept).
+        if (echo) quoteText.assign(plan.Kept, line.At + line.SymbolLength, line.Length);
         if (line.Kind == LineShown) {
             PutLine(quoteText);
             continue;
         }
         SetColor(Palette[0]);
-        symbol.assign(plan.Kept, line.At, line.SymbolLength);
+        std::string_view symbol = std::string_view(plan.Kept).substr(line.At, line.SymbolLength);
+        name.assign(data.NamePrefix).append(symbol).append(".STK");
         target.assign(dataPath).append(symbol).append(".STK");
         RecordFate fate = RecordLost;
         record.clear();
@@ -246,12 +265,16 @@ void StoreRecords(const CapturePlan& plan, const std::string& selectedFile, cons
             ERRTRAP(ErrBadFileName);
             reason = "symbol is not a file name";
         } else {
-            if (!StoreRecord(line, plan, symbol, target, state, result, fate, reason)) {
+            if (!StoreRecord(line, planned, plan, data, name, target, state, result, fate, reason)) {
                 result.Stopped = true;
                 return;
             }
-            record.assign(RunPlanRecord(line.Planned));
-            record.resize(record.size() - 2);
+            // Only the echo shows the record.
+            if (echo) {
+                record.assign(RunPlanRecord(planned));
+                record.resize(record.size() - 2);
+            }
+            ++planned;
         }
         if (fate == RecordAlready) ++result.RecordsAlready;
         if (fate == RecordStored) ++result.RecordsStored;

@@ -6,11 +6,14 @@
 
 namespace {
 
-// Characters start..start+len-1 of the text at from, counted from 1; empty
-// beyond the end.
-std::string Mid(const std::string& s, size_t from, size_t start, size_t len) {
-    if (from + start > s.size()) return "";
-    return s.substr(from + start - 1, len);
+// Characters start..start+len-1 of the text at from, counted from 1, into
+// out (whose room is used again); empty beyond the end.
+void Mid(const std::string& s, size_t from, size_t start, size_t len, std::string& out) {
+    if (from + start > s.size()) {
+        out.clear();
+        return;
+    }
+    out.assign(s, from + start - 1, len);
 }
 
 // The numeric value of characters start..start+len-1, as of Mid.
@@ -27,7 +30,7 @@ bool IsQuoteLine(const std::string& line) { return line.find('.') == QuotePointC
 QuoteFields CutQuoteLine(const std::string& line, float volumeFactor) {
     QuoteFields q;
     q.TextAt = line.find_first_not_of(' ');
-    q.Symbol = Mid(line, q.TextAt, SymbolColumn, SymbolWidth);
+    Mid(line, q.TextAt, SymbolColumn, SymbolWidth, q.Symbol);
     q.Symbol.erase(q.Symbol.find_last_not_of(' ') + 1);
     size_t blank = q.Symbol.find(' ');
     if (blank != std::string::npos) q.Symbol[blank] = '_';
@@ -35,6 +38,6 @@ QuoteFields CutQuoteLine(const std::string& line, float volumeFactor) {
     q.Price1 = ToSingle(FieldValue(line, q.TextAt, Price1Column, NumberWidth));
     q.Price2 = ToSingle(FieldValue(line, q.TextAt, Price2Column, NumberWidth));
     q.Price3 = ToSingle(FieldValue(line, q.TextAt, Price3Column, NumberWidth));
-    q.DateColumns = Mid(line, q.TextAt, DateColumn, DateWidth);
+    Mid(line, q.TextAt, DateColumn, DateWidth, q.DateColumns);
     return q;
 }

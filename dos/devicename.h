@@ -2,7 +2,7 @@
 // COM1 to COM9, LPT1 to LPT9 or CLOCK$, in any case and with any extension
 // (PRN.STK is the printer too), cannot be opened as a file by a DOS program.
 #pragma once
-#include <string>
+#include <string_view>
 
 // True when DOS takes the file name (no directory) for a device.
-bool DosDeviceName(const std::string& fileName);
+bool DosDeviceName(std::string_view fileName);

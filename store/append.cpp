@@ -234,7 +234,7 @@ OpenedFile OpenForAppend(const std::string& name, int access) {
 
 // Writes a record with one write. After a short write the file is cut back
 // to its old length, so that no half record stays.
-int WriteRecord(int fd, const std::string& bytes) {
+int WriteRecord(int fd, std::string_view bytes) {
     if (bytes.empty()) return 0;
     ssize_t n;
     do {
@@ -257,13 +257,13 @@ int WriteRecord(int fd, const std::string& bytes) {
 // The file's end has a mark or a tail that this write would change: cut
 // off, or a record torn in its volume finished by one longer than it (the
 // same record again, with its line end, is a record of its own).
-bool Finishes(const FileEndTail& t, const std::string& bytes) {
+bool Finishes(const FileEndTail& t, std::string_view bytes) {
     size_t n = bytes.size();
     if (n >= 2 && bytes.compare(n - 2, 2, "\r\n") == 0) n -= 2;
     return t.Shape == FileEndDoubtful && !t.Mark && n > t.Bytes.size() && bytes.compare(0, t.Bytes.size(), t.Bytes) == 0;
 }
 
-bool ChangesEnd(const FileEndTail& t, const std::string& bytes) {
+bool ChangesEnd(const FileEndTail& t, std::string_view bytes) {
     return t.Mark || t.Shape == FileEndTorn || Finishes(t, bytes);
 }
 
@@ -278,7 +278,7 @@ void NoteLeft(const FileEndTail& t, DosTailKind why, DosTailNote& note) {
 
 // A record after a tail that stays: on a line of its own. A whole record
 // there gets its line end.
-int WriteAfterTail(int fd, const FileEndTail& t, const std::string& bytes, DosTailNote& note) {
+int WriteAfterTail(int fd, const FileEndTail& t, std::string_view bytes, DosTailNote& note) {
     if (t.Shape == FileEndNone && !t.Mark) return WriteRecord(fd, bytes);
     if (!t.Mark && (t.Shape == FileEndWhole || t.Shape == FileEndDoubtful)) {
         note.Kind = DosTailCompleted;
@@ -293,7 +293,7 @@ int WriteAfterTail(int fd, const FileEndTail& t, const std::string& bytes, DosTa
 
 // The end changed under the mutex, while no other run converts here: the
 // mark removed, a torn record cut off or finished.
-int MendEnd(int fd, FileEndTail t, const std::string& bytes, DosTailNote& note) {
+int MendEnd(int fd, FileEndTail t, std::string_view bytes, DosTailNote& note) {
     if (t.Mark) {
         if (ftruncate(fd, t.Size - 1) != 0) {
             note.Mark = DosTailLeftUncut;
@@ -328,7 +328,7 @@ int MendEnd(int fd, FileEndTail t, const std::string& bytes, DosTailNote& note) 
 // store/fileend.h for what is done with it). The end is changed under the
 // mutex, so that no other run changes it too, and only while no other run
 // converts here, whose record being written a torn one could be.
-int AppendMended(int fd, FileEndTail t, const std::string& bytes, DosTailNote& note) {
+int AppendMended(int fd, FileEndTail t, std::string_view bytes, DosTailNote& note) {
     if (!ChangesEnd(t, bytes)) return WriteAfterTail(fd, t, bytes, note);
     DirLockResult lock = DirLock();
     if (lock != DirLocked) {
@@ -366,23 +366,23 @@ void RemoveIfEmpty(int fd, const std::string& name) {
     if (lock == DirLocked) DirUnlock();
 }
 
-// The first look at a file that held something before the run: its end,
-// and with a planned record, the run's records it holds. Returns 0 or the
-// code of a read that failed.
-int LookAtFile(int fd, off_t size, uint32_t planned, FileEndState& e) {
-    bool ok;
-    if (planned == NoPlan) {
-        ok = ReadFileEndTail(fd, size, e.Tail);
-    } else {
-        RunPlanPending(planned, e.Held);
-        ok = FileEndLook(fd, size, e.Tail, e.Held);
-        for (auto it = e.Held.begin(); it != e.Held.end();) it = it->second == 0 ? e.Held.erase(it) : std::next(it);
-    }
+// The first look at a file: its end, and with a planned record, the run's
+// records it holds. The file is read without asking its size first (a
+// short read is its end). Returns 0 or the code of a read that failed
+// (errno ESPIPE for anything but a regular file).
+int LookAtFile(int fd, uint32_t planned, FileEndState& e) {
+    if (planned != NoPlan) RunPlanPending(planned, e.Held);
+    bool ok = FileEndLook(fd, -1, e.Tail, e.Held);
+    // Only the records found are kept; none found, nothing is kept.
+    e.Held.Held = 0;
+    for (const FileEndCountsEntry& c : e.Held.Entries)
+        if (c.Copies > 0) ++e.Held.Held;
+    if (e.Held.Held == 0) e.Held = FileEndCounts{};
     return ok ? 0 : DosErrnoCode(errno, ErrDeviceIO);
 }
 
 // The tail is a whole record, record (with its CR LF) without its line end.
-bool TailIsRecord(const FileEndTail& t, const std::string& record) {
+bool TailIsRecord(const FileEndTail& t, std::string_view record) {
     if (t.Shape != FileEndWhole && t.Shape != FileEndDoubtful) return false;
     size_t n = t.Bytes.size() - (t.Bytes.back() == '\r' ? 1 : 0);
     return record.size() == n + 2 && record.compare(0, n, t.Bytes, 0, n) == 0;
@@ -397,10 +397,10 @@ struct AppendTry {
 
 // Why a name cannot be a file to append to (0 when it can): it names a
 // directory, or nothing, or holds what no host name may.
-int NameRefused(const std::string& dosPath, const std::string& name) {
+int NameRefused(const std::string& dosDir, const std::string& name) {
     if (name.empty() || name == "." || name == "..") {
         std::string host;
-        int code = DosResolvePath(dosPath, DosLastMustExist, host);
+        int code = DosResolvePath(dosDir + name, DosLastMustExist, host);
         return code == 0 ? ErrPathFileAccess : code == ErrFileNotFound ? ErrPathNotFound : code;
     }
     if (name.find(':') != std::string::npos || name.find('\0') != std::string::npos || name.size() > NAME_MAX)
@@ -435,30 +435,30 @@ OpenedFile OpenTarget(const std::string& dosDir, const std::string& name, bool& 
 // afresh for writing only. Returns 0, or the code of the failure, f then
 // closed.
 int FirstLook(OpenedFile& f, uint32_t planned, FileEndState*& end) {
+    end = &FileEndOf(f.Name);
+    int code = LookAtFile(f.Fd, planned, *end);
+    if (code == 0 && end->Tail.Size > 0) return 0;
+    // Empty, unreadable or no file: no state kept. Not written behind an
+    // end that was not seen.
+    FileEndDrop(f.Name);
+    end = nullptr;
+    if (code == 0) return 0;
     struct stat st;
-    int code = 0;
-    if (fstat(f.Fd, &st) != 0) {
-        code = DosErrnoCode(errno, ErrDeviceIO);
-    } else if (!S_ISREG(st.st_mode)) {
+    if (fstat(f.Fd, &st) == 0 && !S_ISREG(st.st_mode)) {
         // Only a file has an end to look at; anything else is written to as
         // it always was.
         close(f.Fd);
         OpenedFile w = OpenInAppendDir(f.Name, O_WRONLY, ErrFileNotFound);
         f.Fd = w.Fd;
         return w.Code;
-    } else if (st.st_size > 0) {
-        end = &FileEndOf(f.Name);
-        code = LookAtFile(f.Fd, st.st_size, planned, *end);
-        // Not written behind an end that was not seen.
-        if (code != 0) FileEndDrop(f.Name);
     }
-    if (code != 0) close(f.Fd);
+    close(f.Fd);
     return code;
 }
 
 // The write of the run's first record to a file whose end state is end:
 // looked at again only when the file has changed since it was seen.
-int WriteFirst(int fd, const FileEndState& end, bool looked, const std::string& bytes, DosTailNote& note) {
+int WriteFirst(int fd, const FileEndState& end, bool looked, std::string_view bytes, DosTailNote& note) {
     FileEndTail t = end.Tail;
     struct stat st;
     if (!looked && (fstat(fd, &st) != 0 || st.st_size != t.Size) && !ReadFileEndTail(fd, -1, t))
@@ -475,6 +475,8 @@ void AfterWrite(const OpenedFile& f, bool first, FileEndState* end, AppendTry& r
     // again (KeepTheOtherSpelling), and so does one whose write there
     // failed (RemoveIfEmpty). That file is new to every run that finds it,
     // so the run's first record there is the one to check.
+    // A user can remove any file so, not only an empty one: the first
+    // record of every file is checked.
     struct stat after;
     r.Removed = code == 0 && first && fstat(f.Fd, &after) == 0 && after.st_nlink == 0;
     if (code != 0 && f.Made) RemoveIfEmpty(f.Fd, f.Name);
@@ -495,12 +497,10 @@ void AfterWrite(const OpenedFile& f, bool first, FileEndState* end, AppendTry& r
 // looked at, once in the run, before the run's first write there, whatever
 // records were not appended before it; a file whose end cannot be read is
 // not written to until then.
-AppendTry AppendBytes(const std::string& dosPath, const std::string& bytes, uint32_t planned) {
+AppendTry AppendBytes(const std::string& dosDir, const std::string& name, std::string_view bytes,
+                      uint32_t planned) {
     AppendTry r;
-    // Kept from call to call: a record costs no allocation here.
-    static std::string dosDir, name;
-    DosSplitLast(dosPath, dosDir, name);
-    if ((r.Done.Code = NameRefused(dosPath, name)) != 0) return r;
+    if ((r.Done.Code = NameRefused(dosDir, name)) != 0) return r;
     bool first = false;  // the run's first write to this file is still to come
     OpenedFile f = OpenTarget(dosDir, name, first);
     if (f.Fd < 0) {
@@ -515,8 +515,7 @@ AppendTry AppendBytes(const std::string& dosPath, const std::string& bytes, uint
     bool looked = first && end == nullptr && !f.Made;
     if (looked && (r.Done.Code = FirstLook(f, planned, end)) != 0) return r;
     looked = looked && end != nullptr;
-    static const std::string nothing;
-    const std::string* write = &bytes;
+    std::string_view write = bytes;
     if (planned != NoPlan && end != nullptr && FileEndTake(*end, bytes)) {
         r.Done.Skipped = true;
         // A last record without its line end that is this one (cut before
@@ -526,12 +525,12 @@ AppendTry AppendBytes(const std::string& dosPath, const std::string& bytes, uint
             close(f.Fd);
             return r;
         }
-        write = &nothing;
+        write = {};
     }
     if (first && end != nullptr) {
-        r.Done.Code = WriteFirst(f.Fd, *end, looked, *write, r.Done.Tail);
+        r.Done.Code = WriteFirst(f.Fd, *end, looked, write, r.Done.Tail);
     } else {
-        r.Done.Code = WriteRecord(f.Fd, *write);
+        r.Done.Code = WriteRecord(f.Fd, write);
     }
     AfterWrite(f, first, end, r);
     return r;
@@ -539,9 +538,10 @@ AppendTry AppendBytes(const std::string& dosPath, const std::string& bytes, uint
 
 // AppendBytes once more when the file was removed under the first write:
 // the name now finds the file that stays, or makes one.
-AppendTry AppendOnce(const std::string& dosPath, const std::string& bytes, uint32_t planned) {
-    AppendTry r = AppendBytes(dosPath, bytes, planned);
-    if (r.Removed) r = AppendBytes(dosPath, bytes, planned);
+AppendTry AppendOnce(const std::string& dosDir, const std::string& name, std::string_view bytes,
+                     uint32_t planned) {
+    AppendTry r = AppendBytes(dosDir, name, bytes, planned);
+    if (r.Removed) r = AppendBytes(dosDir, name, bytes, planned);
     if (r.Removed) r.Done.Code = ErrPathFileAccess;
     return r;
 }
@@ -549,13 +549,19 @@ AppendTry AppendOnce(const std::string& dosPath, const std::string& bytes, uint3
 }  // namespace
 
 DosAppended DosAppend(const std::string& dosPath, const std::string& bytes) {
-    return AppendOnce(dosPath, bytes, NoPlan).Done;
+    std::string dosDir, name;
+    DosSplitLast(dosPath, dosDir, name);
+    return AppendOnce(dosDir, name, bytes, NoPlan).Done;
 }
 
 DosAppended DosAppendRecord(const std::string& dosPath, uint32_t planned) {
-    static std::string record;
-    record.assign(RunPlanRecord(planned));
-    AppendTry r = AppendOnce(dosPath, record, planned);
+    std::string dosDir, name;
+    DosSplitLast(dosPath, dosDir, name);
+    return DosAppendRecordIn(dosDir, name, planned);
+}
+
+DosAppended DosAppendRecordIn(const std::string& dosDir, const std::string& name, uint32_t planned) {
+    AppendTry r = AppendOnce(dosDir, name, RunPlanRecord(planned), planned);
     // The file's state goes with the run's last record for it.
     if (RunPlanDone(planned) && !r.Name.empty()) FileEndDrop(r.Name);
     return r.Done;

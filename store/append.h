@@ -60,6 +60,10 @@ struct DosAppended {
 // (see store/fileend.h) is not appended again. Each copy held stands for
 // one record, so records that repeat in one run are all appended.
 DosAppended DosAppendRecord(const std::string& dosPath, uint32_t planned);
+// The same for the file name in the directory dosDir (dosPath split as
+// DosSplitLast does): a caller whose records all go to one directory
+// splits it once.
+DosAppended DosAppendRecordIn(const std::string& dosDir, const std::string& name, uint32_t planned);
 
 // The plan number of bytes that are no planned record.
 constexpr uint32_t NoPlan = UINT32_MAX;

@@ -110,25 +110,95 @@ size_t WithoutCr(const char* s, size_t n) { return n > 0 && s[n - 1] == '\r' ? n
 struct LineCounter {
     FileEndCounts& Held;
     size_t Shortest = SIZE_MAX, Longest = 0;
-    std::string Key;  // kept from line to line
     explicit LineCounter(FileEndCounts& held) : Held(held) {
-        for (const auto& [text, copies] : held) {
-            Shortest = std::min(Shortest, text.size());
-            Longest = std::max(Longest, text.size());
+        for (const FileEndCountsEntry& e : held.Entries) {
+            Shortest = std::min<size_t>(Shortest, e.Length);
+            Longest = std::max<size_t>(Longest, e.Length);
         }
     }
     void Count(const char* s, size_t n) {
         n = WithoutCr(s, n);
         if (n < Shortest || n > Longest) return;
-        Key.assign(s, n);
-        auto it = Held.find(Key);
-        if (it != Held.end()) ++it->second;
+        if (FileEndCountsEntry* e = FileEndCountsFind(Held, std::string_view(s, n))) ++e->Copies;
     }
 };
+
+// A hash of a record's text eight bytes at a time: records are short and
+// differ mostly in their dates and prices.
+uint32_t TextHash(std::string_view text) {
+    uint64_t h = 0x9E3779B97F4A7C15u ^ text.size();
+    size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        uint64_t w;
+        memcpy(&w, text.data() + at, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDu;
+        h ^= h >> 32;
+    }
+    uint64_t w = 0;
+    memcpy(&w, text.data() + at, text.size() - at);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53u;
+    return (uint32_t)(h ^ (h >> 29));
+}
+
+void PutEntry(FileEndCounts& c, uint32_t entry) {
+    const FileEndCountsEntry& e = c.Entries[entry];
+    size_t mask = c.Slots.size() - 1;
+    size_t i = e.Hash & mask;
+    while (c.Slots[i] != 0) i = (i + 1) & mask;
+    c.Slots[i] = entry + 1;
+}
 
 std::unordered_map<std::string, FileEndState> Ends;
 
 }  // namespace
+
+namespace {
+
+FileEndCountsEntry* FindHashed(FileEndCounts& c, std::string_view text, uint32_t hash) {
+    if (c.Slots.empty()) return nullptr;
+    size_t mask = c.Slots.size() - 1;
+    for (size_t i = hash & mask; c.Slots[i] != 0; i = (i + 1) & mask) {
+        FileEndCountsEntry& e = c.Entries[c.Slots[i] - 1];
+        if (e.Hash == hash && e.Length == text.size() && std::string_view(c.Texts).substr(e.At, e.Length) == text)
+            return &e;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void FileEndCountsAdd(FileEndCounts& c, std::string_view text) {
+    uint32_t hash = TextHash(text);
+    if (FindHashed(c, text, hash) != nullptr) return;
+    // Filled to at most half: short probes.
+    if ((c.Entries.size() + 1) * 2 > c.Slots.size()) {
+        c.Slots.assign(c.Slots.empty() ? 64 : c.Slots.size() * 2, 0);
+        for (uint32_t e = 0; e < c.Entries.size(); ++e) PutEntry(c, e);
+    }
+    FileEndCountsEntry e;
+    e.Hash = hash;
+    e.At = (uint32_t)c.Texts.size();
+    e.Length = (uint32_t)text.size();
+    c.Texts.append(text);
+    c.Entries.push_back(e);
+    PutEntry(c, (uint32_t)c.Entries.size() - 1);
+}
+
+void FileEndCountsReserve(FileEndCounts& c, size_t texts, size_t length) {
+    size_t entries = c.Entries.size() + texts;
+    c.Entries.reserve(entries);
+    c.Texts.reserve(c.Texts.size() + texts * length);
+    size_t slots = c.Slots.empty() ? 64 : c.Slots.size();
+    while (entries * 2 > slots) slots *= 2;
+    if (slots != c.Slots.size()) {
+        c.Slots.assign(slots, 0);
+        for (uint32_t e = 0; e < c.Entries.size(); ++e) PutEntry(c, e);
+    }
+}
+
+FileEndCountsEntry* FileEndCountsFind(FileEndCounts& c, std::string_view text) {
+    return FindHashed(c, text, TextHash(text));
+}
 
 bool FileEndWholeRecord(const char* s, size_t n) {
     if (n < 14 || s[0] != '"' || s[11] != '"' || s[12] != ',') return false;
@@ -218,22 +288,37 @@ bool ReadFileEndTail(int fd, off_t size, FileEndTail& t) {
 bool FileEndLook(int fd, off_t size, FileEndTail& t, FileEndCounts& held) {
     static std::vector<char> buffer(LookBuffer);
     t = FileEndTail{};
-    t.Size = size;
     LineCounter counter(held);
     std::string& line = t.Bytes;  // a line across two reads, then the tail
     bool tooLong = false;         // that line is longer than any record
     char last[2] = {'\n', '\n'};  // the file's last two bytes
-    for (off_t at = 0; at < size;) {
-        size_t want = (size_t)std::min<off_t>(size - at, (off_t)LookBuffer);
+    bool sizeKnown = size >= 0;
+    off_t at = 0;
+    for (;;) {
+        if (sizeKnown && at >= size) break;
+        size_t want = sizeKnown ? (size_t)std::min<off_t>(size - at, (off_t)LookBuffer) : LookBuffer;
         ssize_t got;
         do {
             got = pread(fd, buffer.data(), want, at);
         } while (got < 0 && errno == EINTR);
-        if (got <= 0) {
+        if (got < 0 || (got == 0 && sizeKnown)) {
             if (got == 0) errno = EIO;  // shortened meanwhile
             return false;
         }
-        const char* b = buffer.data();
+        if (!sizeKnown && (size_t)got == want) {
+            // A file as long as the buffer or longer: its size from the
+            // system (a device could be read for ever), and only a file.
+            struct stat st;
+            if (fstat(fd, &st) != 0) return false;
+            if (!S_ISREG(st.st_mode)) {
+                errno = ESPIPE;
+                return false;
+            }
+            size = std::max<off_t>(st.st_size, got);
+            sizeKnown = true;
+        }
+        if (got == 0) break;
+    const char* b = buffer.data();
         size_t n = (size_t)got, from = 0;
         last[0] = n >= 2 ? b[n - 2] : last[1];
         last[1] = b[n - 1];
@@ -256,7 +341,11 @@ bool FileEndLook(int fd, off_t size, FileEndTail& t, FileEndCounts& held) {
             tooLong = true;
         }
         at += got;
+        // A short read with the size unknown: the end of the file.
+        if (!sizeKnown) break;
     }
+    size = at;
+    t.Size = size;
     if (size > 0 && last[1] == EndMark && (size == 1 || last[0] != EndMark)) {
         t.Mark = true;
         if (!line.empty()) line.pop_back();
@@ -281,15 +370,13 @@ void FileEndDrop(const std::string& name) { Ends.erase(name); }
 
 void FileEndForget() { Ends.clear(); }
 
-bool FileEndTake(FileEndState& e, const std::string& record) {
-    if (e.Held.empty()) return false;
+bool FileEndTake(FileEndState& e, std::string_view record) {
+    if (e.Held.Held == 0) return false;
     size_t n = record.size();
     if (n > 0 && record[n - 1] == '\n') --n;
     n = WithoutCr(record.data(), n);
-    static std::string key;
-    key.assign(record, 0, n);
-    auto it = e.Held.find(key);
-    if (it == e.Held.end() || it->second == 0) return false;
-    if (--it->second == 0) e.Held.erase(it);
+    FileEndCountsEntry* c = FileEndCountsFind(e.Held, record.substr(0, n));
+    if (c == nullptr || c->Copies == 0) return false;
+    if (--c->Copies == 0) --e.Held.Held;
     return true;
 }

@@ -35,7 +35,10 @@
 
 #include <cstddef>
 #include <string>
+#include <cstdint>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 // The files appended to hold records, one a line: a record starts with a
 // double quote and, with its CR LF, is at most this long.
@@ -73,10 +76,32 @@ struct FileEndTail {
 // size afresh. False (errno set) when it cannot be read.
 bool ReadFileEndTail(int fd, off_t size, FileEndTail& t);
 
-// Copies held of records (without line end), by record.
-using FileEndCounts = std::unordered_map<std::string, int>;
+// Copies held of records (without line end), by record: the distinct texts
+// in one buffer, found through a table of numbers, so that a text looked
+// for costs no heap object of its own.
+struct FileEndCountsEntry {
+    uint32_t At = 0, Length = 0;  // in Texts
+    uint32_t Hash = 0;
+    int Copies = 0;
+};
+struct FileEndCounts {
+    std::string Texts;
+    std::vector<FileEndCountsEntry> Entries;
+    std::vector<uint32_t> Slots;  // entry + 1, 0 for none; a power of two long
+    size_t Held = 0;              // entries with a copy not yet matched
+};
+// Adds text to be looked for (once, however often it is added).
+void FileEndCountsAdd(FileEndCounts& counts, std::string_view text);
+// Room for that many more texts of about length bytes each, so that adding
+// them grows nothing.
+void FileEndCountsReserve(FileEndCounts& counts, size_t texts, size_t length);
+// The entry of text, or nullptr.
+FileEndCountsEntry* FileEndCountsFind(FileEndCounts& counts, std::string_view text);
 
-// Reads the file of size bytes once, from its start: its tail into t, and
+// Reads the file of size bytes once, from its start (size < 0: of a size
+// not asked for, read until a short read; a file as long as the buffer or
+// longer is then asked its size, and anything but a regular file gives
+// false with errno ESPIPE): its tail into t, and
 // for each record among the keys of held, the lines equal to it (line ends
 // aside; a tail that stays counts as a line). False (errno set) when it
 // cannot be read.
@@ -99,4 +124,4 @@ void FileEndForget();
 
 // True, and one copy fewer held, when record (with or without its line
 // end) was held.
-bool FileEndTake(FileEndState& e, const std::string& record);
+bool FileEndTake(FileEndState& e, std::string_view record);

@@ -35,6 +35,7 @@ struct NameCacheState {
     uint32_t* Slots = nullptr;
     size_t SlotCount = 0;  // a power of two, or 0
     size_t Live = 0, Removed = 0;
+    uint64_t Changes = 0;  // counts every change to the slots or entries' places
 };
 NameCacheState Cache;
 
@@ -79,6 +80,7 @@ void PutSlot(uint32_t* slots, size_t count, uint32_t value) {
 // A table of count slots (room for the live entries) over the
 // entries kept; with compact, the removed entries' bytes go too.
 void Rebuild(size_t count, bool compact) {
+    ++Cache.Changes;
     if (compact) {
         size_t cap = Cache.TextUsed - Cache.TextDead + 16384;
         char* text = static_cast<char*>(malloc(cap));
@@ -108,13 +110,30 @@ void Rebuild(size_t count, bool compact) {
     Cache.Removed = 0;
 }
 
+// The last name FindExact looked for and what it found, while no slot has
+// changed since: a record asks for its file's name several times in a row.
+struct LastFound {
+    uint64_t Changes = UINT64_MAX;  // Cache.Changes when found
+    std::string Name;
+    size_t Slot = 0;
+};
+LastFound Last;
+
 // The slot of exactly this spelling, or SlotCount when there is none.
 size_t FindExact(const char* name) {
     if (Cache.SlotCount == 0) return 0;
+    if (Last.Changes == Cache.Changes && Last.Name == name) return Last.Slot;
     size_t mask = Cache.SlotCount - 1;
+    size_t found = Cache.SlotCount;
     for (size_t i = FoldHash(name) & mask; Cache.Slots[i] != SlotEmpty; i = (i + 1) & mask)
-        if (Cache.Slots[i] >= 2 && strcmp(EntryName(Cache.Slots[i]), name) == 0) return i;
-    return Cache.SlotCount;
+        if (Cache.Slots[i] >= 2 && strcmp(EntryName(Cache.Slots[i]), name) == 0) {
+            found = i;
+            break;
+        }
+    Last.Changes = Cache.Changes;
+    Last.Name.assign(name);
+    Last.Slot = found;
+    return found;
 }
 
 void Add(const char* name, unsigned char flags) {
@@ -125,6 +144,7 @@ void Add(const char* name, unsigned char flags) {
         while ((Cache.Live + 1) * 10 > count * 7) count *= 2;
         Rebuild(count, false);
     }
+    ++Cache.Changes;
     size_t len = strlen(name) + 2;
     if (Cache.TextUsed + len > Cache.TextCap) {
         size_t cap = Cache.TextCap == 0 ? 16384 : Cache.TextCap * 2;
@@ -145,6 +165,7 @@ void Add(const char* name, unsigned char flags) {
 void Remove(const char* name) {
     size_t i = FindExact(name);
     if (i == Cache.SlotCount) return;
+    ++Cache.Changes;
     Cache.TextDead += strlen(name) + 2;
     Cache.Slots[i] = SlotRemoved;
     --Cache.Live;
@@ -153,6 +174,7 @@ void Remove(const char* name) {
 }
 
 void Clear() {
+    ++Cache.Changes;
     free(Cache.Text);
     free(Cache.Slots);
     Cache.Text = nullptr;
@@ -168,6 +190,7 @@ void Rescan() {
         if (Cache.Slots[i] >= 2 && EntryFlags(Cache.Slots[i]) != 0)
             marked.append(1, (char)EntryFlags(Cache.Slots[i])).append(EntryName(Cache.Slots[i])).push_back('\0');
     // Emptied in place: the buffers take the names read again.
+    ++Cache.Changes;
     if (Cache.SlotCount > 0) memset(Cache.Slots, 0, Cache.SlotCount * sizeof(uint32_t));
     Cache.TextUsed = Cache.TextDead = 0;
     Cache.Live = Cache.Removed = 0;
@@ -316,13 +339,19 @@ void NameCacheClose() {
     }
     DropWatch();
     Clear();
+    uint64_t changes = Cache.Changes + 1;  // what was found before is no longer
     Cache = NameCacheState();
+    Cache.Changes = changes;
 }
 
 bool NameCacheWatched() { return Cache.WatchFd >= 0 && !Cache.Stale; }
 
 bool NameCacheFind(const std::string& name, std::string& stored) {
     if (Cache.SlotCount == 0) return false;
+    if (FindExact(name.c_str()) != Cache.SlotCount) {
+        stored.assign(name);  // the exact spelling stored comes first
+        return true;
+    }
     const char* best = nullptr;
     size_t mask = Cache.SlotCount - 1;
     for (size_t i = FoldHash(name.c_str()) & mask; Cache.Slots[i] != SlotEmpty; i = (i + 1) & mask) {

@@ -1,6 +1,9 @@
 #include "store/runplan.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <memory>
 #include <vector>
 
 #include "base/dosfold.h"
@@ -9,49 +12,124 @@
 namespace {
 
 struct PlannedRecord {
-    uint32_t At = 0;        // in Texts
-    uint32_t Length = 0;
+    uint32_t At = 0;  // in Texts, as TextAt counts
+    uint32_t Length : 31;
+    uint32_t Done : 1;
     uint32_t Group = 0;
-    uint32_t Next = UINT32_MAX;  // the group's next record
-    bool Done = false;
+    uint32_t Next = UINT32_MAX;  // the group's record before
+    PlannedRecord() : Length(0), Done(0) {}
 };
 
+// The records' texts in blocks of a mebibyte, one after another, so that a
+// long run never copies what it holds into a buffer twice as large (both
+// would be held at once). A record does not cross a block's end; one longer
+// than a block has a block of its own, as many units long.
+constexpr uint32_t BlockShift = 20;
+constexpr size_t BlockBytes = size_t{1} << BlockShift;
+
 struct Group {
-    uint32_t First = UINT32_MAX, Last = UINT32_MAX;
+    uint32_t First = UINT32_MAX;  // its latest record, which links to the one before
     uint32_t Left = 0;  // records without their append yet
+    uint32_t NameAt = 0;  // its folded name in Names, NUL-ended
 };
 
 struct PlanState {
-    std::string Texts;  // every record, one after another
-    std::vector<PlannedRecord> Records;
-    std::vector<Group> Groups;
-    std::unordered_map<std::string, uint32_t> GroupOf;  // folded file name -> group
+    std::vector<std::unique_ptr<char[]>> Texts;  // by unit of BlockBytes; null inside a long record's block
+    size_t TextUnit = 0, TextUsed = 0, TextCap = 0;  // the last block: its unit, bytes used, size
+    std::deque<PlannedRecord> Records;           // a deque: grown without a copy
+    std::deque<Group> Groups;
+    std::string Names;  // the groups' folded names, each NUL-ended
+    // Open addressing over Groups by folded name: group + 1, 0 for none.
+    // A plain table of numbers, so that a group costs no heap object.
+    std::vector<uint32_t> Slots;
 };
 PlanState Plan;
+
+uint32_t FoldHash(std::string_view name) {
+    uint32_t h = 2166136261u;
+    for (char c : name) h = (h ^ (unsigned char)DosFold(c)) * 16777619u;
+    return h;
+}
+
+bool SameFolded(const Group& g, std::string_view name) {
+    const char* stored = Plan.Names.data() + g.NameAt;
+    // A stored name ends at its NUL: a name with a NUL in it matches none.
+    for (char c : name) {
+        if (*stored == '\0' || *stored != DosFold(c)) return false;
+        ++stored;
+    }
+    return *stored == '\0';
+}
+
+void PutGroup(uint32_t group, uint32_t hash) {
+    size_t mask = Plan.Slots.size() - 1;
+    size_t i = hash & mask;
+    while (Plan.Slots[i] != 0) i = (i + 1) & mask;
+    Plan.Slots[i] = group + 1;
+}
+
+// The group of the file name (any letter case), made when new.
+uint32_t GroupOf(std::string_view name) {
+    uint32_t hash = FoldHash(name);
+    if (!Plan.Slots.empty()) {
+        size_t mask = Plan.Slots.size() - 1;
+        for (size_t i = hash & mask; Plan.Slots[i] != 0; i = (i + 1) & mask)
+            if (SameFolded(Plan.Groups[Plan.Slots[i] - 1], name)) return Plan.Slots[i] - 1;
+    }
+    // Filled to at most 70 %: short probes, a few bytes a group.
+    if ((Plan.Groups.size() + 1) * 10 > Plan.Slots.size() * 7) {
+        Plan.Slots.assign(Plan.Slots.empty() ? 256 : Plan.Slots.size() * 2, 0);
+        for (uint32_t g = 0; g < Plan.Groups.size(); ++g)
+            PutGroup(g, FoldHash(Plan.Names.c_str() + Plan.Groups[g].NameAt));
+    }
+    uint32_t group = (uint32_t)Plan.Groups.size();
+    Group g;
+    g.NameAt = (uint32_t)Plan.Names.size();
+    for (char c : name) Plan.Names.push_back(DosFold(c));
+    Plan.Names.push_back('\0');
+    Plan.Groups.push_back(g);
+    PutGroup(group, hash);
+    return group;
+}
+
+// Stores text among the records' texts; returns where.
+uint32_t PutText(std::string_view text) {
+    size_t n = text.size();
+    // Only a block of one unit takes more records after its first.
+    if (Plan.Texts.empty() || Plan.TextCap != BlockBytes || Plan.TextUsed + n > BlockBytes) {
+        size_t units = std::max<size_t>(1, (n + BlockBytes - 1) >> BlockShift);
+        Plan.TextUnit = Plan.Texts.size();
+        // Not zeroed: what a block does not use yet costs no memory.
+        Plan.Texts.push_back(std::unique_ptr<char[]>(new char[units * BlockBytes]));
+        for (size_t i = 1; i < units; ++i) Plan.Texts.emplace_back();
+        Plan.TextUsed = 0;
+        Plan.TextCap = units * BlockBytes;
+    }
+    if (n > 0) memcpy(Plan.Texts[Plan.TextUnit].get() + Plan.TextUsed, text.data(), n);
+    uint32_t at = (uint32_t)((Plan.TextUnit << BlockShift) | Plan.TextUsed);
+    Plan.TextUsed += n;
+    return at;
+}
 
 }  // namespace
 
 void RunPlanClear() { Plan = PlanState{}; }
 
 uint32_t RunPlanAdd(const std::string& dosPath, const std::string& record) {
-    static std::string dir, name;
+    std::string dir, name;
     DosSplitLast(dosPath, dir, name);
-    for (char& c : name) c = DosFold(c);
-    auto [it, made] = Plan.GroupOf.try_emplace(name, (uint32_t)Plan.Groups.size());
-    if (made) Plan.Groups.emplace_back();
+    return RunPlanAddNamed(name, record);
+}
+
+uint32_t RunPlanAddNamed(std::string_view name, std::string_view record) {
     uint32_t n = (uint32_t)Plan.Records.size();
     PlannedRecord r;
-    r.At = (uint32_t)Plan.Texts.size();
+    r.At = PutText(record);
     r.Length = (uint32_t)record.size();
-    r.Group = it->second;
-    Plan.Texts += record;
+    r.Group = GroupOf(name);
     Group& g = Plan.Groups[r.Group];
-    if (g.Last == UINT32_MAX) {
-        g.First = n;
-    } else {
-        Plan.Records[g.Last].Next = n;
-    }
-    g.Last = n;
+    r.Next = g.First;
+    g.First = n;
     ++g.Left;
     Plan.Records.push_back(r);
     return n;
@@ -59,16 +137,18 @@ uint32_t RunPlanAdd(const std::string& dosPath, const std::string& record) {
 
 std::string_view RunPlanRecord(uint32_t n) {
     const PlannedRecord& r = Plan.Records[n];
-    return std::string_view(Plan.Texts).substr(r.At, r.Length);
+    return std::string_view(Plan.Texts[r.At >> BlockShift].get() + (r.At & (BlockBytes - 1)), r.Length);
 }
 
 void RunPlanPending(uint32_t n, FileEndCounts& held) {
+    const PlannedRecord& r = Plan.Records[n];
+    FileEndCountsReserve(held, Plan.Groups[r.Group].Left, r.Length);
     for (uint32_t i = Plan.Groups[Plan.Records[n].Group].First; i != UINT32_MAX; i = Plan.Records[i].Next) {
         if (Plan.Records[i].Done) continue;
         std::string_view text = RunPlanRecord(i);
         if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        held.try_emplace(std::string(text), 0);
+        FileEndCountsAdd(held, text);
     }
 }
 
@@ -76,10 +156,7 @@ bool RunPlanDone(uint32_t n) {
     PlannedRecord& r = Plan.Records[n];
     if (r.Done) return false;
     r.Done = true;
-    Group& g = Plan.Groups[r.Group];
-    // Walked past from the front, so that the next look sees only what is left.
-    while (g.First != UINT32_MAX && Plan.Records[g.First].Done) g.First = Plan.Records[g.First].Next;
-    return --g.Left == 0;
+    return --Plan.Groups[r.Group].Left == 0;
 }
 
 uint32_t RunPlanSize() { return (uint32_t)Plan.Records.size(); }

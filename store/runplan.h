@@ -17,6 +17,9 @@ void RunPlanClear();
 // Adds a record, with its line end, for the file dosPath; returns its
 // number, from 0 in the order added.
 uint32_t RunPlanAdd(const std::string& dosPath, const std::string& record);
+// The same for the file name alone (no directory): a caller whose records
+// all go to one directory splits no path per record.
+uint32_t RunPlanAddNamed(std::string_view name, std::string_view record);
 
 // The text of record n, with its line end.
 std::string_view RunPlanRecord(uint32_t n);
