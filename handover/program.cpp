@@ -2,6 +2,7 @@
 #include "handover/searchpath.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
@@ -96,6 +97,9 @@ int OpenLauncherLog(std::string& path) {
         if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return -1;
         if (at == std::string::npos) break;
     }
+    // As the end line names it: the home folder it lies in is found by its real path.
+    char full[PATH_MAX];
+    if (realpath(dir.c_str(), full) != nullptr) dir = full;
     path = dir + "/launcher.log";
     return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
 }

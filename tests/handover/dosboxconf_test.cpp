@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <filesystem>
+
 #include "support/files.h"
 #include "support/temp_dir.h"
 
@@ -67,6 +69,7 @@ TEST(DosBoxConfigFiles, FindsTheFilesDosBoxReads) {
     WriteFile(home + "/.dosbox/dosbox-0.74.conf", "");
     WriteFile(home + "/.dosbox/dosbox-0.74-3.conf", "");
     WriteFile(home + "/.dosbox/other.conf", "");
+    home = std::filesystem::canonical(home).string();  // as the program finds its home folder
     timespec times[2] = {{1000, 0}, {1000, 0}};
     utimensat(AT_FDCWD, (home + "/.dosbox/dosbox-0.74.conf").c_str(), times, 0);
     HomeSet homeSet(home);
