@@ -12,20 +12,11 @@
 #include "base/numval.h"
 #include "conversion/recfmt.h"
 #include "support/number_oracle.h"
+#include "support/sanitized.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool Sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-#else
-constexpr bool Sanitized = false;
-#endif
+using support::Sanitized;
 
 // A price field as the capture writes it: eight characters, three decimals.
 void PriceText(long thousandths, char (&text)[9]) {

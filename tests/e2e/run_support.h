@@ -27,23 +27,13 @@
 #include "support/capture_line.h"
 #include "support/fake_time.h"
 #include "support/files.h"
+#include "support/sanitized.h"
 #include "support/root_rights.h"
 #include "support/temp_dir.h"
 
 namespace e2e {
 
-// The sanitizers take memory of their own and slow a run down.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool Sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-#else
-constexpr bool Sanitized = false;
-#endif
+using support::Sanitized;
 
 // The file helpers, also under this namespace.
 using ::Quote;
