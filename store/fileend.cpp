@@ -150,6 +150,25 @@ void PutEntry(FileEndCounts& c, uint32_t entry) {
 
 std::unordered_map<std::string, FileEndState> Ends;
 
+// Walks the price fields from at that a comma ends, up to three: how many
+// were whole, or -1 for one that is not a price or whose width differs from
+// the others that fit. at is left after the last comma, width the fields'.
+int PriceFieldsWalked(const char* s, size_t n, size_t& at, size_t& width) {
+    int field = 0;
+    for (; field < 3; ++field) {
+        const char* comma = static_cast<const char*>(memchr(s + at, ',', n - at));
+        if (comma == nullptr) break;
+        size_t end = (size_t)(comma - s);
+        if (!FieldOk(s, at, end, true)) return -1;
+        if (s[at] != '%') {
+            if (width != 0 && end - at != width) return -1;
+            width = end - at;
+        }
+        at = end + 1;
+    }
+    return field;
+}
+
 }  // namespace
 
 namespace {
@@ -204,19 +223,8 @@ bool FileEndWholeRecord(const char* s, size_t n) {
     if (n < 14 || s[0] != '"' || s[11] != '"' || s[12] != ',') return false;
     for (size_t i = 1; i < 11; ++i)
         if ((unsigned char)s[i] < 32 || (unsigned char)s[i] > 126) return false;
-    size_t at = 13;
-    size_t width = 0;  // of the price fields that fit: the same for all three
-    for (int field = 0; field < 3; ++field) {
-        const char* comma = static_cast<const char*>(memchr(s + at, ',', n - at));
-        if (comma == nullptr) return false;
-        size_t end = (size_t)(comma - s);
-        if (!FieldOk(s, at, end, true)) return false;
-        if (s[at] != '%') {
-            if (width != 0 && end - at != width) return false;
-            width = end - at;
-        }
-        at = end + 1;
-    }
+    size_t at = 13, width = 0;
+    if (PriceFieldsWalked(s, n, at, width) != 3) return false;
     for (size_t i = at; i < n; ++i)
         if (s[i] == ',') return false;
     return FieldOk(s, at, n, false);
@@ -235,19 +243,10 @@ bool FileEndRecordStart(const char* s, size_t n) {
         }
     }
     if (n <= 13) return true;
-    size_t at = 13;
-    size_t width = 0;  // of the whole price fields that fit
-    for (int field = 0; field < 3; ++field) {
-        const char* comma = static_cast<const char*>(memchr(s + at, ',', n - at));
-        if (comma == nullptr) return FieldStartOk(s, at, n, true, width);
-        size_t end = (size_t)(comma - s);
-        if (!FieldOk(s, at, end, true)) return false;
-        if (s[at] != '%') {
-            if (width != 0 && end - at != width) return false;
-            width = end - at;
-        }
-        at = end + 1;
-    }
+    size_t at = 13, width = 0;
+    int walked = PriceFieldsWalked(s, n, at, width);
+    if (walked < 0) return false;
+    if (walked < 3) return FieldStartOk(s, at, n, true, width);
     if (memchr(s + at, ',', n - at) != nullptr) return false;
     return FieldStartOk(s, at, n, false, 0);
 }
