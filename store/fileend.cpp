@@ -188,11 +188,15 @@ FileEndCountsEntry* FindHashed(FileEndCounts& c, std::string_view text, uint32_t
 
 void FileEndCountsAdd(FileEndCounts& c, std::string_view text) {
     uint32_t hash = TextHash(text);
-    if (FindHashed(c, text, hash) != nullptr) return;
-    // Filled to at most half: short probes.
-    if ((c.Entries.size() + 1) * 2 > c.Slots.size()) {
-        c.Slots.assign(c.Slots.empty() ? 64 : c.Slots.size() * 2, 0);
-        for (uint32_t e = 0; e < c.Entries.size(); ++e) PutEntry(c, e);
+    // The probe that misses ends at the slot the new entry takes.
+    size_t i = 0;
+    if (!c.Slots.empty()) {
+        size_t mask = c.Slots.size() - 1;
+        for (i = hash & mask; c.Slots[i] != 0; i = (i + 1) & mask) {
+            const FileEndCountsEntry& e = c.Entries[c.Slots[i] - 1];
+            if (e.Hash == hash && e.Length == text.size() && memcmp(c.Texts.data() + e.At, text.data(), text.size()) == 0)
+                return;
+        }
     }
     FileEndCountsEntry e;
     e.Hash = hash;
@@ -200,7 +204,13 @@ void FileEndCountsAdd(FileEndCounts& c, std::string_view text) {
     e.Length = (uint32_t)text.size();
     c.Texts.append(text);
     c.Entries.push_back(e);
-    PutEntry(c, (uint32_t)c.Entries.size() - 1);
+    // Filled to at most half: short probes.
+    if (c.Entries.size() * 2 > c.Slots.size()) {
+        c.Slots.assign(c.Slots.empty() ? 64 : c.Slots.size() * 2, 0);
+        for (uint32_t n = 0; n < c.Entries.size(); ++n) PutEntry(c, n);
+    } else {
+        c.Slots[i] = (uint32_t)c.Entries.size();
+    }
 }
 
 void FileEndCountsReserve(FileEndCounts& c, size_t texts, size_t length) {

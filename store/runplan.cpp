@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -31,19 +30,28 @@ struct Group {
     uint32_t First = UINT32_MAX;  // its latest record, which links to the one before
     uint32_t Left = 0;  // records without their append yet
     uint32_t NameAt = 0;  // its folded name in Names, NUL-ended
+    RunPlanFileNote Note;
 };
+
+// The records in blocks of a fixed count, so that a long run grows without
+// a copy and a record is found with a shift and a mask.
+constexpr uint32_t RecordShift = 13;
+constexpr uint32_t RecordsPerBlock = uint32_t{1} << RecordShift;
 
 struct PlanState {
     std::vector<std::unique_ptr<char[]>> Texts;  // by unit of BlockBytes; null inside a long record's block
     size_t TextUnit = 0, TextUsed = 0, TextCap = 0;  // the last block: its unit, bytes used, size
-    std::deque<PlannedRecord> Records;           // a deque: grown without a copy
-    std::deque<Group> Groups;
+    std::vector<std::unique_ptr<PlannedRecord[]>> Records;
+    uint32_t RecordCount = 0;
+    std::vector<Group> Groups;
     std::string Names;  // the groups' folded names, each NUL-ended
     // Open addressing over Groups by folded name: group + 1, 0 for none.
     // A plain table of numbers, so that a group costs no heap object.
     std::vector<uint32_t> Slots;
 };
 PlanState Plan;
+
+PlannedRecord& RecordAt(uint32_t n) { return Plan.Records[n >> RecordShift][n & (RecordsPerBlock - 1)]; }
 
 uint32_t FoldHash(std::string_view name) {
     uint32_t h = 2166136261u;
@@ -122,8 +130,9 @@ uint32_t RunPlanAdd(const std::string& dosPath, const std::string& record) {
 }
 
 uint32_t RunPlanAddNamed(std::string_view name, std::string_view record) {
-    uint32_t n = (uint32_t)Plan.Records.size();
-    PlannedRecord r;
+    uint32_t n = Plan.RecordCount;
+    if ((n & (RecordsPerBlock - 1)) == 0) Plan.Records.emplace_back(new PlannedRecord[RecordsPerBlock]);
+    PlannedRecord& r = RecordAt(n);
     r.At = PutText(record);
     r.Length = (uint32_t)record.size();
     r.Group = GroupOf(name);
@@ -131,20 +140,20 @@ uint32_t RunPlanAddNamed(std::string_view name, std::string_view record) {
     r.Next = g.First;
     g.First = n;
     ++g.Left;
-    Plan.Records.push_back(r);
+    ++Plan.RecordCount;
     return n;
 }
 
 std::string_view RunPlanRecord(uint32_t n) {
-    const PlannedRecord& r = Plan.Records[n];
+    const PlannedRecord& r = RecordAt(n);
     return std::string_view(Plan.Texts[r.At >> BlockShift].get() + (r.At & (BlockBytes - 1)), r.Length);
 }
 
 void RunPlanPending(uint32_t n, FileEndCounts& held) {
-    const PlannedRecord& r = Plan.Records[n];
+    const PlannedRecord& r = RecordAt(n);
     FileEndCountsReserve(held, Plan.Groups[r.Group].Left, r.Length);
-    for (uint32_t i = Plan.Groups[Plan.Records[n].Group].First; i != UINT32_MAX; i = Plan.Records[i].Next) {
-        if (Plan.Records[i].Done) continue;
+    for (uint32_t i = Plan.Groups[r.Group].First; i != UINT32_MAX; i = RecordAt(i).Next) {
+        if (RecordAt(i).Done) continue;
         std::string_view text = RunPlanRecord(i);
         if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
@@ -152,11 +161,15 @@ void RunPlanPending(uint32_t n, FileEndCounts& held) {
     }
 }
 
+RunPlanFileNote& RunPlanNote(uint32_t n) { return Plan.Groups[RecordAt(n).Group].Note; }
+
+uint32_t RunPlanGroup(uint32_t n) { return RecordAt(n).Group; }
+
 bool RunPlanDone(uint32_t n) {
-    PlannedRecord& r = Plan.Records[n];
+    PlannedRecord& r = RecordAt(n);
     if (r.Done) return false;
     r.Done = true;
     return --Plan.Groups[r.Group].Left == 0;
 }
 
-uint32_t RunPlanSize() { return (uint32_t)Plan.Records.size(); }
+uint32_t RunPlanSize() { return Plan.RecordCount; }

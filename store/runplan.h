@@ -28,6 +28,19 @@ std::string_view RunPlanRecord(uint32_t n);
 // n's group that have not had their append yet (without line ends).
 void RunPlanPending(uint32_t n, FileEndCounts& held);
 
+// What the appends found out about a group's file, so that the group's
+// next record goes straight to it: valid while the name cache's change
+// count (namecache.h) is still Changes.
+struct RunPlanFileNote {
+    uint64_t Changes = UINT64_MAX;
+    std::string Name;  // the file's name, asked for and stored so
+    std::string Path;  // the host path it is opened by
+};
+RunPlanFileNote& RunPlanNote(uint32_t n);
+
+// The group of record n, numbered from 0 in the order the groups were made.
+uint32_t RunPlanGroup(uint32_t n);
+
 // Record n has had its append: true when it was the last of its group.
 bool RunPlanDone(uint32_t n);
 
