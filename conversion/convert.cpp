@@ -242,8 +242,11 @@ bool StoreRecord(const CaptureEntry& line, uint32_t planned, const CapturePlan& 
         ERRTRAP(done.Code);
         reason = DosErrorText(done.Code, target);
     }
-    CountTail(result, done.Tail);
-    ReportTail(target, done.Tail);
+    // Mostly nothing was done at the file's end.
+    if (done.Tail.Kind != DosTailNone || done.Tail.Mark != DosTailNone) {
+        CountTail(result, done.Tail);
+        ReportTail(target, done.Tail);
+    }
     // A file that DOS takes for a device is stored all the same; the user
     // hears once per file that DOS programs cannot open it.
     if (stored && file.Device && state.DeviceWarned.insert(target).second)

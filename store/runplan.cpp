@@ -45,7 +45,7 @@ struct PlanState {
     std::vector<std::unique_ptr<PlannedRecord[]>> Records;
     uint32_t RecordCount = 0;
     std::vector<Group> Groups;
-    std::string Names;   // the groups' folded names, one after another
+    std::string Names;   // the groups' folded names, one after another, each in whole words
     std::string Folded;  // the name looked for, folded
     // Open addressing over Groups by folded name: group + 1, 0 for none.
     // A plain table of numbers, so that a group costs no heap object.
@@ -103,9 +103,22 @@ uint32_t FoldName(std::string_view name) {
     return (uint32_t)(h ^ (h >> 29));
 }
 
+// The words a folded name of n bytes is kept in: its last one, partly
+// zeros, holds its end.
+size_t NameWords(size_t n) { return n / 8 + 1; }
+
 // The group holds the name folded into Plan.Folded (n bytes).
 bool SameFolded(const Group& g, uint32_t hash, size_t n) {
-    return g.Hash == hash && g.Length == n && memcmp(Plan.Names.data() + g.NameAt, Plan.Folded.data(), n) == 0;
+    if (g.Hash != hash || g.Length != n) return false;
+    const char* stored = Plan.Names.data() + g.NameAt;
+    const char* folded = Plan.Folded.data();
+    for (size_t at = 0, end = NameWords(n) * 8; at < end; at += 8) {
+        uint64_t a, b;
+        memcpy(&a, stored + at, 8);
+        memcpy(&b, folded + at, 8);
+        if (a != b) return false;
+    }
+    return true;
 }
 
 void PutGroup(uint32_t group, uint32_t hash) {
@@ -134,7 +147,7 @@ uint32_t GroupOf(std::string_view name) {
     g.Hash = hash;
     // A name with a NUL in it is no file's: it matches none.
     g.Length = name.find('\0') == std::string_view::npos ? (uint32_t)name.size() : UINT32_MAX;
-    Plan.Names.append(Plan.Folded.data(), name.size());
+    Plan.Names.append(Plan.Folded.data(), NameWords(name.size()) * 8);
     Plan.Groups.push_back(g);
     PutGroup(group, hash);
     return group;

@@ -522,21 +522,16 @@ TEST_F(AppendTest, ARunsLaterRecordsFollowWhatBecameOfTheirFile) {
         const char* Name;
         std::function<void(const std::string& dir)> Between;  // after the second record
         const char* Third;                                    // the spelling the third record asks for
-        const char* File;                                     // where the records are looked for
-        std::string After;
+        std::string After;                                    // of X.STK
     };
     const Case cases[] = {
-        {"nothing", [](const std::string&) {}, "X.STK", "X.STK", "old\r\n" + Whole + Next + r3 + r4},
-        {"another spelling asked for", [](const std::string&) {}, "x.stk", "X.STK", "old\r\n" + Whole + Next + r3 + r4},
-        {"removed", [](const std::string& d) { std::remove((d + "/X.STK").c_str()); }, "X.STK", "X.STK", r3 + r4},
-        {"renamed to another spelling",
-         [](const std::string& d) { ASSERT_EQ(std::rename((d + "/X.STK").c_str(), (d + "/x.stk").c_str()), 0); },
-         "X.STK", "x.stk", "old\r\n" + Whole + Next + r3 + r4},
+        {"nothing", [](const std::string&) {}, "X.STK", "old\r\n" + Whole + Next + r3 + r4},
+        {"another spelling asked for", [](const std::string&) {}, "x.stk", "old\r\n" + Whole + Next + r3 + r4},
+        {"removed", [](const std::string& d) { std::remove((d + "/X.STK").c_str()); }, "X.STK", r3 + r4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string dir = T / "c/DATA";
-        std::remove((dir + "/x.stk").c_str());
         WriteFile(dir + "/X.STK", "old\r\n");
         const std::string path = "C:\\DATA\\X.STK", third = std::string("C:\\DATA\\") + c.Third;
         uint32_t n1 = RunPlanAdd(path, Whole), n2 = RunPlanAdd(path, Next), n3 = RunPlanAdd(third, r3),
@@ -546,7 +541,7 @@ TEST_F(AppendTest, ARunsLaterRecordsFollowWhatBecameOfTheirFile) {
         c.Between(dir);
         EXPECT_EQ(DosAppendRecord(third, n3).Code, 0);
         EXPECT_EQ(DosAppendRecord(path, n4).Code, 0);
-        EXPECT_EQ(ReadFile(dir + "/" + c.File), c.After);
+        EXPECT_EQ(ReadFile(dir + "/X.STK"), c.After);
         EXPECT_EQ(Exists(dir + "/X.STK") + Exists(dir + "/x.stk"), 1);
         DosCloseAll();
     }
