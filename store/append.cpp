@@ -28,6 +28,7 @@ struct AppendDirState {
     std::string Mapping;   // drive mapping in force when it was resolved
     std::string HostDir;
     int Fd = -1;           // directory handle, -1 for a relative directory
+    bool HasDrive = false;  // DosDir names a drive
 };
 AppendDirState AppendDir;
 
@@ -83,6 +84,7 @@ StepResult AppendDirReady(const std::string& dosDir) {
     AppendDir.DosDir = dosDir;
     AppendDir.Mapping = mapping;
     AppendDir.HostDir = host;
+    AppendDir.HasDrive = DosHasDrive(dosDir);
     return {};
 }
 
@@ -560,15 +562,17 @@ AppendTry AppendOnce(const std::string& dosDir, const std::string& name, std::st
 // the note was made from has changed. False, with nothing done, when the
 // note does not hold or the file does not open: the full way follows.
 bool AppendNoted(const std::string& dosDir, const std::string& name, uint32_t planned, DosAppended& done) {
-    const RunPlanFileNote& note = RunPlanNote(planned);
+    std::string_view record;
+    const RunPlanFileNote& note = RunPlanNoteAndRecord(planned, record);
     if (note.Changes != NameCacheChangeCount() || !AppendDir.Valid || note.Name != name ||
         AppendDir.DosDir != dosDir)
         return false;
-    if (DosHasDrive(dosDir) && DosDriveHostDir(dosDir[0]) != AppendDir.Mapping) return false;
+    // The drive's mapping is looked up afresh, as AppendDirReady does.
+    if (AppendDir.HasDrive && DosDriveHostDir(dosDir[0]) != AppendDir.Mapping) return false;
     int fd = OpenForAppending(note.Path.c_str(), O_WRONLY);
     if (fd < 0) return false;
     done = DosAppended{};
-    done.Code = WriteRecord(fd, RunPlanRecord(planned));
+    done.Code = WriteRecord(fd, record);
     if (close(fd) != 0 && done.Code == 0 && errno != EINTR) done.Code = DosErrnoCode(errno, ErrDeviceIO);
     return true;
 }

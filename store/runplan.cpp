@@ -172,9 +172,18 @@ uint32_t PutText(std::string_view text) {
     return at;
 }
 
+std::string_view TextOf(const PlannedRecord& r) {
+    return std::string_view(Plan.Texts[r.At >> BlockShift].get() + (r.At & (BlockBytes - 1)), r.Length);
+}
+
 }  // namespace
 
-void RunPlanClear() { Plan = PlanState{}; }
+// What the run knows of its files' ends holds texts of the plan's records:
+// it goes with them.
+void RunPlanClear() {
+    FileEndForget();
+    Plan = PlanState{};
+}
 
 uint32_t RunPlanAdd(const std::string& dosPath, const std::string& record) {
     std::string dir, name;
@@ -197,17 +206,15 @@ uint32_t RunPlanAddNamed(std::string_view name, std::string_view record) {
     return n;
 }
 
-std::string_view RunPlanRecord(uint32_t n) {
-    const PlannedRecord& r = RecordAt(n);
-    return std::string_view(Plan.Texts[r.At >> BlockShift].get() + (r.At & (BlockBytes - 1)), r.Length);
-}
+std::string_view RunPlanRecord(uint32_t n) { return TextOf(RecordAt(n)); }
 
 void RunPlanPending(uint32_t n, FileEndCounts& held) {
     const PlannedRecord& r = RecordAt(n);
-    FileEndCountsReserve(held, Plan.Groups[r.Group].Left, r.Length);
+    FileEndCountsReserve(held, Plan.Groups[r.Group].Left);
     for (uint32_t i = Plan.Groups[r.Group].First; i != UINT32_MAX; i = RecordAt(i).Next) {
-        if (RecordAt(i).Done) continue;
-        std::string_view text = RunPlanRecord(i);
+        const PlannedRecord& p = RecordAt(i);
+        if (p.Done) continue;
+        std::string_view text = TextOf(p);
         if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
         FileEndCountsAdd(held, text);
@@ -215,6 +222,12 @@ void RunPlanPending(uint32_t n, FileEndCounts& held) {
 }
 
 RunPlanFileNote& RunPlanNote(uint32_t n) { return Plan.Groups[RecordAt(n).Group].Note; }
+
+RunPlanFileNote& RunPlanNoteAndRecord(uint32_t n, std::string_view& record) {
+    const PlannedRecord& r = RecordAt(n);
+    record = TextOf(r);
+    return Plan.Groups[r.Group].Note;
+}
 
 uint32_t RunPlanGroup(uint32_t n) { return RecordAt(n).Group; }
 
