@@ -172,12 +172,39 @@ CapturePlan PlanCapture(DosFile& capture, const std::string& dataPath, bool echo
     }
 }
 
-// The conversion pass's state: where the next date warning is, and the
-// files of this run already warned about as device names.
+// A file's names as the conversion pass uses them, made once for a spelling
+// of its symbol and kept with the plan's group of the file.
+struct FileNames {
+    bool Made = false;
+    bool Device = false;  // DOS takes the name for a device
+    std::string Symbol;   // as the line spells it
+    std::string Name;     // in the data directory
+    std::string Target;   // as the report names it
+};
+
+// The conversion pass's state: where the next date warning is, the files'
+// names by group, and the files of this run already warned about as
+// device names.
 struct StoreState {
     size_t NextWarning = 0;
+    std::vector<FileNames> Files;
     std::unordered_set<std::string> DeviceWarned;
 };
+
+// The names of the file of record planned, whose line spells its symbol so.
+const FileNames& NamesOf(StoreState& state, uint32_t planned, std::string_view symbol, const DataDir& data,
+                         const std::string& dataPath) {
+    uint32_t group = RunPlanGroup(planned);
+    if (group >= state.Files.size()) state.Files.resize(group + 1);
+    FileNames& f = state.Files[group];
+    if (f.Made && f.Symbol == symbol) return f;
+    f.Made = true;
+    f.Symbol.assign(symbol);
+    f.Name.assign(data.NamePrefix).append(symbol).append(".STK");
+    f.Target.assign(dataPath).append(symbol).append(".STK");
+    f.Device = DosDeviceName(std::string_view(f.Name).substr(data.NamePrefix.size()));
+    return f;
+}
 
 void CountLost(ConvertResult& result, const std::string& file, const std::string& why) {
     ++result.RecordsLost;
@@ -204,10 +231,10 @@ void CountTail(ConvertResult& result, const DosTailNote& note) {
 // real. False when a stop came while it waited for another run: the line is
 // not converted.
 bool StoreRecord(const CaptureEntry& line, uint32_t planned, const CapturePlan& plan, const DataDir& data,
-                 const std::string& name,
-                 const std::string& target, StoreState& state, ConvertResult& result, RecordFate& fate,
+                 const FileNames& file, StoreState& state, ConvertResult& result, RecordFate& fate,
                  std::string& reason) {
-    DosAppended done = DosAppendRecordIn(data.Dir, name, planned);
+    const std::string& target = file.Target;
+    DosAppended done = DosAppendRecordIn(data.Dir, file.Name, planned);
     if (done.Stopped) return false;
     bool stored = done.Code == 0;
     fate = !stored ? RecordLost : done.Skipped ? RecordAlready : RecordStored;
@@ -215,12 +242,14 @@ bool StoreRecord(const CaptureEntry& line, uint32_t planned, const CapturePlan& 
         ERRTRAP(done.Code);
         reason = DosErrorText(done.Code, target);
     }
-    CountTail(result, done.Tail);
-    ReportTail(target, done.Tail);
+    // Mostly nothing was done at the file's end.
+    if (done.Tail.Kind != DosTailNone || done.Tail.Mark != DosTailNone) {
+        CountTail(result, done.Tail);
+        ReportTail(target, done.Tail);
+    }
     // A file that DOS takes for a device is stored all the same; the user
     // hears once per file that DOS programs cannot open it.
-    if (stored && DosDeviceName(std::string_view(name).substr(data.NamePrefix.size())) &&
-        state.DeviceWarned.insert(target).second)
+    if (stored && file.Device && state.DeviceWarned.insert(target).second)
         ReportWarning(target, "DOS takes this name for a device; a DOS program cannot open it");
     if (line.DateWarned) {
         const std::string& warning = plan.DateWarnings[state.NextWarning++];
@@ -240,7 +269,7 @@ void StoreRecords(const CapturePlan& plan, const std::string& selectedFile, cons
                   ConvertResult& result) {
     StoreState state;
     const DataDir data = SplitDataDir(dataPath);
-    std::string quoteText, name, target, record, reason;
+    std::string quoteText, lineTarget, record, reason;
     uint32_t planned = 0;  // the plan's number of the next record: they come in the order of the lines
     for (const CaptureEntry& line : plan.Entries) {
         if (StopAsked()) {
@@ -255,17 +284,19 @@ void StoreRecords(const CapturePlan& plan, const std::string& selectedFile, cons
         }
         SetColor(Palette[0]);
         std::string_view symbol = std::string_view(plan.Kept).substr(line.At, line.SymbolLength);
-        name.assign(data.NamePrefix).append(symbol).append(".STK");
-        target.assign(dataPath).append(symbol).append(".STK");
+        const std::string* target = &lineTarget;
         RecordFate fate = RecordLost;
         record.clear();
+        if (line.Kind != LineRecord) lineTarget.assign(dataPath).append(symbol).append(".STK");
         if (line.Kind == LineCutShort) {
             reason = "line cut short";
         } else if (line.Kind == LineBadSymbol) {
             ERRTRAP(ErrBadFileName);
             reason = "symbol is not a file name";
         } else {
-            if (!StoreRecord(line, planned, plan, data, name, target, state, result, fate, reason)) {
+            const FileNames& file = NamesOf(state, planned, symbol, data, dataPath);
+            target = &file.Target;
+            if (!StoreRecord(line, planned, plan, data, file, state, result, fate, reason)) {
                 result.Stopped = true;
                 return;
             }
@@ -278,8 +309,8 @@ void StoreRecords(const CapturePlan& plan, const std::string& selectedFile, cons
         }
         if (fate == RecordAlready) ++result.RecordsAlready;
         if (fate == RecordStored) ++result.RecordsStored;
-        if (fate == RecordLost) CountLost(result, line.Kind == LineCutShort ? selectedFile : target, reason);
-        ReportRecord(fate, echo, target, quoteText, record, reason);
+        if (fate == RecordLost) CountLost(result, line.Kind == LineCutShort ? selectedFile : *target, reason);
+        ReportRecord(fate, echo, *target, quoteText, record, reason);
     }
 }
 

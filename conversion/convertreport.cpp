@@ -13,8 +13,8 @@ namespace {
 // Failures stand out against the report in this logical colour.
 constexpr int LostColour = 4;
 
-// The mark of a record already stored, with echo off.
-constexpr const char* AlreadyMark = "=";
+// The marks of a record with echo off: already stored, stored, lost.
+const std::string AlreadyMark = "=", StoredMark = ".", LostMark = "!";
 
 // The page boundary a kill cuts a write at, as the report names it.
 const std::string PageText = std::to_string(FileEndPage) + "-byte";
@@ -58,7 +58,7 @@ void ReportRecord(RecordFate fate, bool echo, const std::string& targetFile, con
             PutLine(" \xC4\xC4\xC4\xC4\xC4> " + targetFile);
             SetColor(Palette[0]);
         } else {
-            PutText(".");
+            PutText(StoredMark);
         }
         Tone(16000, BeepTicks);
     } else {
@@ -68,7 +68,7 @@ void ReportRecord(RecordFate fate, bool echo, const std::string& targetFile, con
             PutText(std::string(8, ' '));
             PutLine(quoteText);
         } else {
-            PutText("!");
+            PutText(LostMark);
         }
         SetColor(Palette[0]);
         Tone(500, BeepTicks);

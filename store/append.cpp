@@ -28,6 +28,7 @@ struct AppendDirState {
     std::string Mapping;   // drive mapping in force when it was resolved
     std::string HostDir;
     int Fd = -1;           // directory handle, -1 for a relative directory
+    bool HasDrive = false;  // DosDir names a drive
 };
 AppendDirState AppendDir;
 
@@ -83,6 +84,7 @@ StepResult AppendDirReady(const std::string& dosDir) {
     AppendDir.DosDir = dosDir;
     AppendDir.Mapping = mapping;
     AppendDir.HostDir = host;
+    AppendDir.HasDrive = DosHasDrive(dosDir);
     return {};
 }
 
@@ -117,14 +119,22 @@ struct OpenedFile {
 // A file that may be written but not read is not opened for its first
 // write: its code is ErrEndUnreadable. Other failures take their code from
 // errno, notFound standing for a name that is not there.
+// Opens path (as AppendDirPath gives it) for appending with flags besides.
+int OpenForAppending(const char* path, int flags) {
+    flags |= O_APPEND | O_CLOEXEC | O_NONBLOCK;
+    int fd;
+    do {
+        fd = AppendDir.Fd >= 0 ? openat(AppendDir.Fd, path, flags, 0666) : open(path, flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 OpenedFile OpenInAppendDir(const std::string& name, int flags, int notFound) {
     flags |= O_APPEND | O_CLOEXEC | O_NONBLOCK;
     std::string host = AppendDirPath(name);
     const char* path = host.c_str();
     OpenedFile f;
-    do {
-        f.Fd = AppendDir.Fd >= 0 ? openat(AppendDir.Fd, path, flags, 0666) : open(path, flags, 0666);
-    } while (f.Fd < 0 && errno == EINTR);
+    f.Fd = OpenForAppending(path, flags);
     if (f.Fd >= 0) {
         f.Name = name;
         f.Made = (flags & O_EXCL) != 0;
@@ -546,6 +556,40 @@ AppendTry AppendOnce(const std::string& dosDir, const std::string& name, std::st
     return r;
 }
 
+// A record of a group whose file its note knows, appended straight to it:
+// the file's end was looked at and it holds none of the group's records
+// (so none is skipped, and none is the first there), as long as nothing
+// the note was made from has changed. False, with nothing done, when the
+// note does not hold or the file does not open: the full way follows.
+bool AppendNoted(const std::string& dosDir, const std::string& name, uint32_t planned, DosAppended& done) {
+    std::string_view record;
+    const RunPlanFileNote& note = RunPlanNoteAndRecord(planned, record);
+    if (note.Changes != NameCacheChangeCount() || !AppendDir.Valid || note.Name != name ||
+        AppendDir.DosDir != dosDir)
+        return false;
+    // The drive's mapping is looked up afresh, as AppendDirReady does.
+    if (AppendDir.HasDrive && DosDriveHostDir(dosDir[0]) != AppendDir.Mapping) return false;
+    int fd = OpenForAppending(note.Path.c_str(), O_WRONLY);
+    if (fd < 0) return false;
+    done = DosAppended{};
+    done.Code = WriteRecord(fd, record);
+    if (close(fd) != 0 && done.Code == 0 && errno != EINTR) done.Code = DosErrnoCode(errno, ErrDeviceIO);
+    return true;
+}
+
+// After a record went in the full way: its group's note, when the file is
+// one AppendNoted may take straight (the name asked for is the one stored,
+// marked as looked at and written, with no copies held left to skip).
+void NoteFile(const std::string& name, uint32_t planned, const AppendTry& r) {
+    if (r.Done.Code != 0 || r.Done.Skipped || r.Name != name) return;
+    const FileEndState* end = FileEndFind(name);
+    if (end != nullptr && end->Held.Held != 0) return;
+    RunPlanFileNote& note = RunPlanNote(planned);
+    note.Name = name;
+    note.Path = AppendDirPath(name);
+    note.Changes = NameCacheChangeCount();
+}
+
 }  // namespace
 
 DosAppended DosAppend(const std::string& dosPath, const std::string& bytes) {
@@ -561,9 +605,18 @@ DosAppended DosAppendRecord(const std::string& dosPath, uint32_t planned) {
 }
 
 DosAppended DosAppendRecordIn(const std::string& dosDir, const std::string& name, uint32_t planned) {
+    DosAppended done;
+    if (AppendNoted(dosDir, name, planned, done)) {
+        if (RunPlanDone(planned)) FileEndDrop(name);
+        return done;
+    }
     AppendTry r = AppendOnce(dosDir, name, RunPlanRecord(planned), planned);
     // The file's state goes with the run's last record for it.
-    if (RunPlanDone(planned) && !r.Name.empty()) FileEndDrop(r.Name);
+    if (RunPlanDone(planned)) {
+        if (!r.Name.empty()) FileEndDrop(r.Name);
+    } else {
+        NoteFile(name, planned, r);
+    }
     return r.Done;
 }
 

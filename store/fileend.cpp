@@ -134,8 +134,14 @@ uint32_t TextHash(std::string_view text) {
         h = (h ^ w) * 0xFF51AFD7ED558CCDu;
         h ^= h >> 32;
     }
+    // The last bytes: in a text of a word or more, the word that ends it
+    // (overlapping the one before); else byte by byte.
     uint64_t w = 0;
-    memcpy(&w, text.data() + at, text.size() - at);
+    if (at < text.size() && text.size() >= 8) {
+        memcpy(&w, text.data() + text.size() - 8, 8);
+    } else {
+        for (size_t k = at; k < text.size(); ++k) w |= (uint64_t)(unsigned char)text[k] << (8 * (k - at));
+    }
     h = (h ^ w) * 0xC4CEB9FE1A85EC53u;
     return (uint32_t)(h ^ (h >> 29));
 }
@@ -178,7 +184,7 @@ FileEndCountsEntry* FindHashed(FileEndCounts& c, std::string_view text, uint32_t
     size_t mask = c.Slots.size() - 1;
     for (size_t i = hash & mask; c.Slots[i] != 0; i = (i + 1) & mask) {
         FileEndCountsEntry& e = c.Entries[c.Slots[i] - 1];
-        if (e.Hash == hash && e.Length == text.size() && std::string_view(c.Texts).substr(e.At, e.Length) == text)
+        if (e.Hash == hash && e.Length == text.size() && memcmp(e.Text, text.data(), text.size()) == 0)
             return &e;
     }
     return nullptr;
@@ -188,25 +194,33 @@ FileEndCountsEntry* FindHashed(FileEndCounts& c, std::string_view text, uint32_t
 
 void FileEndCountsAdd(FileEndCounts& c, std::string_view text) {
     uint32_t hash = TextHash(text);
-    if (FindHashed(c, text, hash) != nullptr) return;
-    // Filled to at most half: short probes.
-    if ((c.Entries.size() + 1) * 2 > c.Slots.size()) {
-        c.Slots.assign(c.Slots.empty() ? 64 : c.Slots.size() * 2, 0);
-        for (uint32_t e = 0; e < c.Entries.size(); ++e) PutEntry(c, e);
+    // The probe that misses ends at the slot the new entry takes.
+    size_t i = 0;
+    if (!c.Slots.empty()) {
+        size_t mask = c.Slots.size() - 1;
+        for (i = hash & mask; c.Slots[i] != 0; i = (i + 1) & mask) {
+            const FileEndCountsEntry& e = c.Entries[c.Slots[i] - 1];
+            if (e.Hash == hash && e.Length == text.size() && memcmp(e.Text, text.data(), text.size()) == 0)
+                return;
+        }
     }
     FileEndCountsEntry e;
     e.Hash = hash;
-    e.At = (uint32_t)c.Texts.size();
+    e.Text = text.data();
     e.Length = (uint32_t)text.size();
-    c.Texts.append(text);
     c.Entries.push_back(e);
-    PutEntry(c, (uint32_t)c.Entries.size() - 1);
+    // Filled to at most half: short probes.
+    if (c.Entries.size() * 2 > c.Slots.size()) {
+        c.Slots.assign(c.Slots.empty() ? 64 : c.Slots.size() * 2, 0);
+        for (uint32_t n = 0; n < c.Entries.size(); ++n) PutEntry(c, n);
+    } else {
+        c.Slots[i] = (uint32_t)c.Entries.size();
+    }
 }
 
-void FileEndCountsReserve(FileEndCounts& c, size_t texts, size_t length) {
+void FileEndCountsReserve(FileEndCounts& c, size_t texts) {
     size_t entries = c.Entries.size() + texts;
     c.Entries.reserve(entries);
-    c.Texts.reserve(c.Texts.size() + texts * length);
     size_t slots = c.Slots.empty() ? 64 : c.Slots.size();
     while (entries * 2 > slots) slots *= 2;
     if (slots != c.Slots.size()) {

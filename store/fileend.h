@@ -77,24 +77,25 @@ struct FileEndTail {
 bool ReadFileEndTail(int fd, off_t size, FileEndTail& t);
 
 // Copies held of records (without line end), by record: the distinct texts
-// in one buffer, found through a table of numbers, so that a text looked
-// for costs no heap object of its own.
+// where they already are (the run's plan keeps them), found through a table
+// of numbers, so that a text looked for costs no heap object or copy of
+// its own.
 struct FileEndCountsEntry {
-    uint32_t At = 0, Length = 0;  // in Texts
+    const char* Text = nullptr;
+    uint32_t Length = 0;
     uint32_t Hash = 0;
     int Copies = 0;
 };
 struct FileEndCounts {
-    std::string Texts;
     std::vector<FileEndCountsEntry> Entries;
     std::vector<uint32_t> Slots;  // entry + 1, 0 for none; a power of two long
     size_t Held = 0;              // entries with a copy not yet matched
 };
-// Adds text to be looked for (once, however often it is added).
+// Adds text to be looked for (once, however often it is added). The text
+// is not copied: it must stay, unchanged, as long as counts is used.
 void FileEndCountsAdd(FileEndCounts& counts, std::string_view text);
-// Room for that many more texts of about length bytes each, so that adding
-// them grows nothing.
-void FileEndCountsReserve(FileEndCounts& counts, size_t texts, size_t length);
+// Room for that many more texts, so that adding them grows nothing.
+void FileEndCountsReserve(FileEndCounts& counts, size_t texts);
 // The entry of text, or nullptr.
 FileEndCountsEntry* FileEndCountsFind(FileEndCounts& counts, std::string_view text);
 

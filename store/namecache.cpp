@@ -346,6 +346,8 @@ void NameCacheClose() {
 
 bool NameCacheWatched() { return Cache.WatchFd >= 0 && !Cache.Stale; }
 
+uint64_t NameCacheChangeCount() { return Cache.Changes; }
+
 bool NameCacheFind(const std::string& name, std::string& stored) {
     if (Cache.SlotCount == 0) return false;
     if (FindExact(name.c_str()) != Cache.SlotCount) {

@@ -14,6 +14,7 @@
 // All names live in one buffer, each with a byte of flags in front and a NUL
 // after it, found through one open-addressing table of offsets into it.
 #pragma once
+#include <cstdint>
 #include <string>
 
 // Starts the cache on a directory: dirFd an O_PATH handle of it, or -1 and
@@ -26,6 +27,12 @@ void NameCacheClose();
 
 // Does a watch tell of every change? False: each miss reads the directory.
 bool NameCacheWatched();
+
+// Grows with every change to the names held (a name added or removed, the
+// listing read again, the cache closed), never going back: what was found
+// while it stays the same holds still. Marks are only ever set on a name
+// held, so setting one changes nothing found.
+uint64_t NameCacheChangeCount();
 
 // The stored spelling of name as the cache holds it: the exact spelling
 // when stored, else the first in byte order that differs only in letter

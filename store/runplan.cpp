@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <vector>
 
-#include "base/dosfold.h"
 #include "dos/dospath.h"
 
 namespace {
@@ -30,35 +28,97 @@ constexpr size_t BlockBytes = size_t{1} << BlockShift;
 struct Group {
     uint32_t First = UINT32_MAX;  // its latest record, which links to the one before
     uint32_t Left = 0;  // records without their append yet
-    uint32_t NameAt = 0;  // its folded name in Names, NUL-ended
+    uint32_t NameAt = 0;  // its folded name in Names
+    uint32_t Length = 0;  // of that name; UINT32_MAX for one that matches none
+    uint32_t Hash = 0;    // of that name
+    RunPlanFileNote Note;
 };
+
+// The records in blocks of a fixed count, so that a long run grows without
+// a copy and a record is found with a shift and a mask.
+constexpr uint32_t RecordShift = 13;
+constexpr uint32_t RecordsPerBlock = uint32_t{1} << RecordShift;
 
 struct PlanState {
     std::vector<std::unique_ptr<char[]>> Texts;  // by unit of BlockBytes; null inside a long record's block
     size_t TextUnit = 0, TextUsed = 0, TextCap = 0;  // the last block: its unit, bytes used, size
-    std::deque<PlannedRecord> Records;           // a deque: grown without a copy
-    std::deque<Group> Groups;
-    std::string Names;  // the groups' folded names, each NUL-ended
+    std::vector<std::unique_ptr<PlannedRecord[]>> Records;
+    uint32_t RecordCount = 0;
+    std::vector<Group> Groups;
+    std::string Names;   // the groups' folded names, one after another, each in whole words
+    std::string Folded;  // the name looked for, folded
     // Open addressing over Groups by folded name: group + 1, 0 for none.
     // A plain table of numbers, so that a group costs no heap object.
     std::vector<uint32_t> Slots;
 };
 PlanState Plan;
 
-uint32_t FoldHash(std::string_view name) {
-    uint32_t h = 2166136261u;
-    for (char c : name) h = (h ^ (unsigned char)DosFold(c)) * 16777619u;
-    return h;
+PlannedRecord& RecordAt(uint32_t n) { return Plan.Records[n >> RecordShift][n & (RecordsPerBlock - 1)]; }
+
+constexpr uint64_t Ones = 0x0101010101010101u;
+
+// Eight bytes with their ASCII lower-case letters raised, as DosFold does
+// one: a byte below 0x80 from 'a' to 'z' loses 0x20.
+uint64_t FoldWord(uint64_t x) {
+    uint64_t low7 = x & (Ones * 0x7F);
+    uint64_t fromA = low7 + Ones * (0x80 - 'a');      // top bit: at least 'a'
+    uint64_t pastZ = low7 + Ones * (0x80 - 'z' - 1);  // top bit: past 'z'
+    uint64_t lower = fromA & ~pastZ & ~x & (Ones * 0x80);
+    return x - (lower >> 2);
 }
 
-bool SameFolded(const Group& g, std::string_view name) {
-    const char* stored = Plan.Names.data() + g.NameAt;
-    // A stored name ends at its NUL: a name with a NUL in it matches none.
-    for (char c : name) {
-        if (*stored == '\0' || *stored != DosFold(c)) return false;
-        ++stored;
+// The k bytes (0 to 7) at p as the low bytes of a word, read without a
+// byte past them.
+uint64_t LoadShort(const char* p, size_t k) {
+    if (k >= 4) {
+        uint32_t a, b;
+        memcpy(&a, p, 4);
+        memcpy(&b, p + k - 4, 4);
+        return a | (uint64_t)b << (8 * (k - 4));
     }
-    return *stored == '\0';
+    if (k == 0) return 0;
+    auto at = [p](size_t i) { return (uint64_t)(unsigned char)p[i] << (8 * i); };
+    return at(0) | at(k / 2) | at(k - 1);
+}
+
+// The name folded into Plan.Folded, eight bytes at a time, and its hash.
+uint32_t FoldName(std::string_view name) {
+    size_t n = name.size();
+    // Room for a whole word at the end.
+    if (Plan.Folded.size() < n + 8) Plan.Folded.resize(n + 8);
+    char* out = Plan.Folded.data();
+    uint64_t h = 0x9E3779B97F4A7C15u ^ n;
+    size_t at = 0;
+    for (; at + 8 <= n; at += 8) {
+        uint64_t w;
+        memcpy(&w, name.data() + at, 8);
+        w = FoldWord(w);
+        memcpy(out + at, &w, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDu;
+        h ^= h >> 32;
+    }
+    uint64_t w = FoldWord(LoadShort(name.data() + at, n - at));
+    memcpy(out + at, &w, 8);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53u;
+    return (uint32_t)(h ^ (h >> 29));
+}
+
+// The words a folded name of n bytes is kept in: its last one, partly
+// zeros, holds its end.
+size_t NameWords(size_t n) { return n / 8 + 1; }
+
+// The group holds the name folded into Plan.Folded (n bytes).
+bool SameFolded(const Group& g, uint32_t hash, size_t n) {
+    if (g.Hash != hash || g.Length != n) return false;
+    const char* stored = Plan.Names.data() + g.NameAt;
+    const char* folded = Plan.Folded.data();
+    for (size_t at = 0, end = NameWords(n) * 8; at < end; at += 8) {
+        uint64_t a, b;
+        memcpy(&a, stored + at, 8);
+        memcpy(&b, folded + at, 8);
+        if (a != b) return false;
+    }
+    return true;
 }
 
 void PutGroup(uint32_t group, uint32_t hash) {
@@ -70,23 +130,24 @@ void PutGroup(uint32_t group, uint32_t hash) {
 
 // The group of the file name (any letter case), made when new.
 uint32_t GroupOf(std::string_view name) {
-    uint32_t hash = FoldHash(name);
+    uint32_t hash = FoldName(name);
     if (!Plan.Slots.empty()) {
         size_t mask = Plan.Slots.size() - 1;
         for (size_t i = hash & mask; Plan.Slots[i] != 0; i = (i + 1) & mask)
-            if (SameFolded(Plan.Groups[Plan.Slots[i] - 1], name)) return Plan.Slots[i] - 1;
+            if (SameFolded(Plan.Groups[Plan.Slots[i] - 1], hash, name.size())) return Plan.Slots[i] - 1;
     }
     // Filled to at most 70 %: short probes, a few bytes a group.
     if ((Plan.Groups.size() + 1) * 10 > Plan.Slots.size() * 7) {
         Plan.Slots.assign(Plan.Slots.empty() ? 256 : Plan.Slots.size() * 2, 0);
-        for (uint32_t g = 0; g < Plan.Groups.size(); ++g)
-            PutGroup(g, FoldHash(Plan.Names.c_str() + Plan.Groups[g].NameAt));
+        for (uint32_t g = 0; g < Plan.Groups.size(); ++g) PutGroup(g, Plan.Groups[g].Hash);
     }
     uint32_t group = (uint32_t)Plan.Groups.size();
     Group g;
     g.NameAt = (uint32_t)Plan.Names.size();
-    for (char c : name) Plan.Names.push_back(DosFold(c));
-    Plan.Names.push_back('\0');
+    g.Hash = hash;
+    // A name with a NUL in it is no file's: it matches none.
+    g.Length = name.find('\0') == std::string_view::npos ? (uint32_t)name.size() : UINT32_MAX;
+    Plan.Names.append(Plan.Folded.data(), NameWords(name.size()) * 8);
     Plan.Groups.push_back(g);
     PutGroup(group, hash);
     return group;
@@ -111,9 +172,18 @@ uint32_t PutText(std::string_view text) {
     return at;
 }
 
+std::string_view TextOf(const PlannedRecord& r) {
+    return std::string_view(Plan.Texts[r.At >> BlockShift].get() + (r.At & (BlockBytes - 1)), r.Length);
+}
+
 }  // namespace
 
-void RunPlanClear() { Plan = PlanState{}; }
+// What the run knows of its files' ends holds texts of the plan's records:
+// it goes with them.
+void RunPlanClear() {
+    FileEndForget();
+    Plan = PlanState{};
+}
 
 uint32_t RunPlanAdd(const std::string& dosPath, const std::string& record) {
     std::string dir, name;
@@ -122,8 +192,9 @@ uint32_t RunPlanAdd(const std::string& dosPath, const std::string& record) {
 }
 
 uint32_t RunPlanAddNamed(std::string_view name, std::string_view record) {
-    uint32_t n = (uint32_t)Plan.Records.size();
-    PlannedRecord r;
+    uint32_t n = Plan.RecordCount;
+    if ((n & (RecordsPerBlock - 1)) == 0) Plan.Records.emplace_back(new PlannedRecord[RecordsPerBlock]);
+    PlannedRecord& r = RecordAt(n);
     r.At = PutText(record);
     r.Length = (uint32_t)record.size();
     r.Group = GroupOf(name);
@@ -131,32 +202,40 @@ uint32_t RunPlanAddNamed(std::string_view name, std::string_view record) {
     r.Next = g.First;
     g.First = n;
     ++g.Left;
-    Plan.Records.push_back(r);
+    ++Plan.RecordCount;
     return n;
 }
 
-std::string_view RunPlanRecord(uint32_t n) {
-    const PlannedRecord& r = Plan.Records[n];
-    return std::string_view(Plan.Texts[r.At >> BlockShift].get() + (r.At & (BlockBytes - 1)), r.Length);
-}
+std::string_view RunPlanRecord(uint32_t n) { return TextOf(RecordAt(n)); }
 
 void RunPlanPending(uint32_t n, FileEndCounts& held) {
-    const PlannedRecord& r = Plan.Records[n];
-    FileEndCountsReserve(held, Plan.Groups[r.Group].Left, r.Length);
-    for (uint32_t i = Plan.Groups[Plan.Records[n].Group].First; i != UINT32_MAX; i = Plan.Records[i].Next) {
-        if (Plan.Records[i].Done) continue;
-        std::string_view text = RunPlanRecord(i);
+    const PlannedRecord& r = RecordAt(n);
+    FileEndCountsReserve(held, Plan.Groups[r.Group].Left);
+    for (uint32_t i = Plan.Groups[r.Group].First; i != UINT32_MAX; i = RecordAt(i).Next) {
+        const PlannedRecord& p = RecordAt(i);
+        if (p.Done) continue;
+        std::string_view text = TextOf(p);
         if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
         FileEndCountsAdd(held, text);
     }
 }
 
+RunPlanFileNote& RunPlanNote(uint32_t n) { return Plan.Groups[RecordAt(n).Group].Note; }
+
+RunPlanFileNote& RunPlanNoteAndRecord(uint32_t n, std::string_view& record) {
+    const PlannedRecord& r = RecordAt(n);
+    record = TextOf(r);
+    return Plan.Groups[r.Group].Note;
+}
+
+uint32_t RunPlanGroup(uint32_t n) { return RecordAt(n).Group; }
+
 bool RunPlanDone(uint32_t n) {
-    PlannedRecord& r = Plan.Records[n];
+    PlannedRecord& r = RecordAt(n);
     if (r.Done) return false;
     r.Done = true;
     return --Plan.Groups[r.Group].Left == 0;
 }
 
-uint32_t RunPlanSize() { return (uint32_t)Plan.Records.size(); }
+uint32_t RunPlanSize() { return Plan.RecordCount; }

@@ -11,7 +11,8 @@
 
 #include "store/fileend.h"
 
-// Forgets every record (a run starts, or has ended).
+// Forgets every record (a run starts, or has ended), and with them what
+// the run knows of its files' ends (FileEndForget), which holds their texts.
 void RunPlanClear();
 
 // Adds a record, with its line end, for the file dosPath; returns its
@@ -25,8 +26,24 @@ uint32_t RunPlanAddNamed(std::string_view name, std::string_view record);
 std::string_view RunPlanRecord(uint32_t n);
 
 // Holds in held, with no copies, each distinct text among the records of
-// n's group that have not had their append yet (without line ends).
+// n's group that have not had their append yet (without line ends): held
+// points into the plan, until RunPlanClear.
 void RunPlanPending(uint32_t n, FileEndCounts& held);
+
+// What the appends found out about a group's file, so that the group's
+// next record goes straight to it: valid while the name cache's change
+// count (namecache.h) is still Changes.
+struct RunPlanFileNote {
+    uint64_t Changes = UINT64_MAX;
+    std::string Name;  // the file's name, asked for and stored so
+    std::string Path;  // the host path it is opened by
+};
+RunPlanFileNote& RunPlanNote(uint32_t n);
+// The same, with record n's text (as RunPlanRecord gives it) in record.
+RunPlanFileNote& RunPlanNoteAndRecord(uint32_t n, std::string_view& record);
+
+// The group of record n, numbered from 0 in the order the groups were made.
+uint32_t RunPlanGroup(uint32_t n);
 
 // Record n has had its append: true when it was the last of its group.
 bool RunPlanDone(uint32_t n);

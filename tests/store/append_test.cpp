@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "base/errtrap.h"
@@ -508,6 +510,41 @@ TEST_F(AppendTest, ARecordItsFileHeldIsNotAppendedAgain) {
     DosCloseAll();
     EXPECT_EQ(AppendAsARun("C:\\DATA\\H2.STK", {Whole}), "=");
     EXPECT_EQ(ReadFile(T / "c/DATA/H2.STK"), Whole + Whole);
+}
+
+// A run's later records for a file go straight to it; what became of the
+// file since its last record, or another spelling asked for, still sends
+// each record where the name finds it now.
+TEST_F(AppendTest, ARunsLaterRecordsFollowWhatBecameOfTheirFile) {
+    const std::string r3 = "\"1992-05-15\",46.500,45.500,46.000,3000\r\n";
+    const std::string r4 = "\"1992-05-18\",47.000,46.500,46.750,4000\r\n";
+    struct Case {
+        const char* Name;
+        std::function<void(const std::string& dir)> Between;  // after the second record
+        const char* Third;                                    // the spelling the third record asks for
+        std::string After;                                    // of X.STK
+    };
+    const Case cases[] = {
+        {"nothing", [](const std::string&) {}, "X.STK", "old\r\n" + Whole + Next + r3 + r4},
+        {"another spelling asked for", [](const std::string&) {}, "x.stk", "old\r\n" + Whole + Next + r3 + r4},
+        {"removed", [](const std::string& d) { std::remove((d + "/X.STK").c_str()); }, "X.STK", r3 + r4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string dir = T / "c/DATA";
+        WriteFile(dir + "/X.STK", "old\r\n");
+        const std::string path = "C:\\DATA\\X.STK", third = std::string("C:\\DATA\\") + c.Third;
+        uint32_t n1 = RunPlanAdd(path, Whole), n2 = RunPlanAdd(path, Next), n3 = RunPlanAdd(third, r3),
+                 n4 = RunPlanAdd(path, r4);
+        EXPECT_EQ(DosAppendRecord(path, n1).Code, 0);
+        EXPECT_EQ(DosAppendRecord(path, n2).Code, 0);
+        c.Between(dir);
+        EXPECT_EQ(DosAppendRecord(third, n3).Code, 0);
+        EXPECT_EQ(DosAppendRecord(path, n4).Code, 0);
+        EXPECT_EQ(ReadFile(dir + "/X.STK"), c.After);
+        EXPECT_EQ(Exists(dir + "/X.STK") + Exists(dir + "/x.stk"), 1);
+        DosCloseAll();
+    }
 }
 
 TEST_F(AppendTest, ARecordIsFoundAnywhereInALongFile) {

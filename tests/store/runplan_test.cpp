@@ -1,0 +1,83 @@
+// The run's plan groups records by their file's name in any letter case:
+// only the ASCII letters have one, at any place in a name of any length.
+#include "store/runplan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/dosfold.h"
+
+namespace {
+
+struct RunPlanTest : ::testing::Test {
+    void SetUp() override { RunPlanClear(); }
+    void TearDown() override { RunPlanClear(); }
+    uint32_t GroupOfName(const std::string& name) { return RunPlanGroup(RunPlanAddNamed(name, "r\r\n")); }
+};
+
+TEST_F(RunPlanTest, NamesShareAGroupExactlyWhenTheyDifferOnlyInASCIILetterCase) {
+    struct Case {
+        std::string A, B;
+        bool Same;
+    };
+    const Case cases[] = {
+        {"ABC.STK", "abc.stk", true},
+        {"ABC.STK", "AbC.sTk", true},
+        {"ABC.STK", "ABC.STK", true},
+        {"ABC.STK", "ABD.STK", false},
+        {"ABC.STK", "ABC.STK ", false},
+        {"", "", true},
+        {"A", "a", true},
+        // Just outside the letters: no case.
+        {"@[`{.STK", "`{@[.STK", false},
+        {"@.STK", "`.STK", false},
+        {"[.STK", "{.STK", false},
+        {"Z.STK", "z.stk", true},
+        // CP437's accented letters keep theirs.
+        {"\x81.STK", "\x9A.STK", false},
+        {"\xC1.STK", "\xE1.STK", false},
+        // Long names, told apart or matched at every place.
+        {"A_LONG_SYMBOL_NAME_OF_MANY_LETTERS.STK", "a_long_symbol_name_of_many_letters.stk", true},
+        {"A_LONG_SYMBOL_NAME_OF_MANY_LETTERS.STK", "A_LONG_SYMBOL_NAME_OF_MANY_LETTERX.STK", false},
+        {"ABCDEFGH", "abcdefgh", true},
+        {"ABCDEFGHI", "abcdefgh", false},
+        // A name with a NUL in it is no file's name: it matches none.
+        {std::string("AB\0C", 4), std::string("AB\0C", 4), false},
+        {std::string("AB\0C", 4), "AB", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.A + " / " + c.B);
+        RunPlanClear();
+        EXPECT_EQ(GroupOfName(c.A) == GroupOfName(c.B), c.Same);
+    }
+}
+
+TEST_F(RunPlanTest, EveryByteIsFoldedAsDosFoldDoesAtEveryPlace) {
+    // Each byte value at each place of names one to three words long.
+    for (size_t length = 1; length <= 24; ++length) {
+        for (size_t place = 0; place < length; ++place) {
+            RunPlanClear();
+            for (int b = 1; b < 256; ++b) {
+                std::string raised(length, 'Q'), asIs(length, 'Q');
+                raised[place] = DosFold((char)b);
+                asIs[place] = (char)b;
+                ASSERT_EQ(GroupOfName(raised), GroupOfName(asIs)) << "length " << length << ", place " << place
+                                                                  << ", byte " << b;
+            }
+            // A group for each byte as folded, and none more: a new name comes next.
+            uint32_t groups = 0;
+            for (int b = 1; b < 256; ++b) groups += (char)b == DosFold((char)b);
+            EXPECT_EQ(GroupOfName(std::string(length, '#') + "#"), groups) << "length " << length;
+        }
+    }
+}
+
+TEST_F(RunPlanTest, ManyGroupsKeepTheirRecordsApart) {
+    // Enough names to grow the table several times.
+    for (int i = 0; i < 5000; ++i) EXPECT_EQ(GroupOfName("S" + std::to_string(i) + ".STK"), (uint32_t)i);
+    for (int i = 0; i < 5000; ++i) EXPECT_EQ(GroupOfName("s" + std::to_string(i) + ".stk"), (uint32_t)i);
+    EXPECT_EQ(RunPlanSize(), 10000u);
+}
+
+}  // namespace
