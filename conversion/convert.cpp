@@ -173,9 +173,12 @@ CapturePlan PlanCapture(DosFile& capture, const std::string& dataPath, bool echo
 }
 
 // A file's names as the conversion pass uses them, made once for a spelling
-// of its symbol and kept with the plan's group of the file.
+// of its symbol and kept for the plan's group of the file, by group number
+// modulo FileNameSlots: only files taking records keep them, so a run of
+// many files with a record or two each holds few.
+constexpr uint32_t FileNameSlots = 4096;
 struct FileNames {
-    bool Made = false;
+    uint32_t Group = UINT32_MAX;
     bool Device = false;  // DOS takes the name for a device
     std::string Symbol;   // as the line spells it
     std::string Name;     // in the data directory
@@ -195,10 +198,10 @@ struct StoreState {
 const FileNames& NamesOf(StoreState& state, uint32_t planned, std::string_view symbol, const DataDir& data,
                          const std::string& dataPath) {
     uint32_t group = RunPlanGroup(planned);
-    if (group >= state.Files.size()) state.Files.resize(group + 1);
-    FileNames& f = state.Files[group];
-    if (f.Made && f.Symbol == symbol) return f;
-    f.Made = true;
+    if (state.Files.empty()) state.Files.resize(FileNameSlots);
+    FileNames& f = state.Files[group & (FileNameSlots - 1)];
+    if (f.Group == group && f.Symbol == symbol) return f;
+    f.Group = group;
     f.Symbol.assign(symbol);
     f.Name.assign(data.NamePrefix).append(symbol).append(".STK");
     f.Target.assign(dataPath).append(symbol).append(".STK");

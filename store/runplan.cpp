@@ -31,6 +31,21 @@ struct Group {
     uint32_t NameAt = 0;  // its folded name in Names
     uint32_t Length = 0;  // of that name; UINT32_MAX for one that matches none
     uint32_t Hash = 0;    // of that name
+};
+
+// The groups in blocks of a fixed count, as the records are: a run of many
+// files never holds two copies of them while it grows.
+constexpr uint32_t GroupShift = 12;
+constexpr uint32_t GroupsPerBlock = uint32_t{1} << GroupShift;
+
+// The notes of the groups whose records are being appended, by group
+// number modulo their count: a group's note is only worth keeping while
+// its file takes records, and a run of many files with a record or two
+// each keeps no note per file. A note taken by another group is gone: its
+// next record goes the full way.
+constexpr uint32_t NoteSlots = 4096;
+struct NoteSlot {
+    uint32_t Group = UINT32_MAX;
     RunPlanFileNote Note;
 };
 
@@ -44,7 +59,9 @@ struct PlanState {
     size_t TextUnit = 0, TextUsed = 0, TextCap = 0;  // the last block: its unit, bytes used, size
     std::vector<std::unique_ptr<PlannedRecord[]>> Records;
     uint32_t RecordCount = 0;
-    std::vector<Group> Groups;
+    std::vector<std::unique_ptr<Group[]>> Groups;
+    uint32_t GroupCount = 0;
+    std::unique_ptr<NoteSlot[]> Notes;  // made at the first note
     std::string Names;   // the groups' folded names, one after another, each in whole words
     std::string Folded;  // the name looked for, folded
     // Open addressing over Groups by folded name: group + 1, 0 for none.
@@ -54,6 +71,7 @@ struct PlanState {
 PlanState Plan;
 
 PlannedRecord& RecordAt(uint32_t n) { return Plan.Records[n >> RecordShift][n & (RecordsPerBlock - 1)]; }
+Group& GroupAt(uint32_t g) { return Plan.Groups[g >> GroupShift][g & (GroupsPerBlock - 1)]; }
 
 constexpr uint64_t Ones = 0x0101010101010101u;
 
@@ -134,21 +152,22 @@ uint32_t GroupOf(std::string_view name) {
     if (!Plan.Slots.empty()) {
         size_t mask = Plan.Slots.size() - 1;
         for (size_t i = hash & mask; Plan.Slots[i] != 0; i = (i + 1) & mask)
-            if (SameFolded(Plan.Groups[Plan.Slots[i] - 1], hash, name.size())) return Plan.Slots[i] - 1;
+            if (SameFolded(GroupAt(Plan.Slots[i] - 1), hash, name.size())) return Plan.Slots[i] - 1;
     }
     // Filled to at most 70 %: short probes, a few bytes a group.
-    if ((Plan.Groups.size() + 1) * 10 > Plan.Slots.size() * 7) {
+    if ((Plan.GroupCount + 1) * 10 > Plan.Slots.size() * 7) {
         Plan.Slots.assign(Plan.Slots.empty() ? 256 : Plan.Slots.size() * 2, 0);
-        for (uint32_t g = 0; g < Plan.Groups.size(); ++g) PutGroup(g, Plan.Groups[g].Hash);
+        for (uint32_t g = 0; g < Plan.GroupCount; ++g) PutGroup(g, GroupAt(g).Hash);
     }
-    uint32_t group = (uint32_t)Plan.Groups.size();
-    Group g;
+    uint32_t group = Plan.GroupCount;
+    if ((group & (GroupsPerBlock - 1)) == 0) Plan.Groups.emplace_back(new Group[GroupsPerBlock]);
+    Group& g = GroupAt(group);
     g.NameAt = (uint32_t)Plan.Names.size();
     g.Hash = hash;
     // A name with a NUL in it is no file's: it matches none.
     g.Length = name.find('\0') == std::string_view::npos ? (uint32_t)name.size() : UINT32_MAX;
     Plan.Names.append(Plan.Folded.data(), NameWords(name.size()) * 8);
-    Plan.Groups.push_back(g);
+    ++Plan.GroupCount;
     PutGroup(group, hash);
     return group;
 }
@@ -198,7 +217,7 @@ uint32_t RunPlanAddNamed(std::string_view name, std::string_view record) {
     r.At = PutText(record);
     r.Length = (uint32_t)record.size();
     r.Group = GroupOf(name);
-    Group& g = Plan.Groups[r.Group];
+    Group& g = GroupAt(r.Group);
     r.Next = g.First;
     g.First = n;
     ++g.Left;
@@ -210,8 +229,8 @@ std::string_view RunPlanRecord(uint32_t n) { return TextOf(RecordAt(n)); }
 
 void RunPlanPending(uint32_t n, FileEndCounts& held) {
     const PlannedRecord& r = RecordAt(n);
-    FileEndCountsReserve(held, Plan.Groups[r.Group].Left);
-    for (uint32_t i = Plan.Groups[r.Group].First; i != UINT32_MAX; i = RecordAt(i).Next) {
+    FileEndCountsReserve(held, GroupAt(r.Group).Left);
+    for (uint32_t i = GroupAt(r.Group).First; i != UINT32_MAX; i = RecordAt(i).Next) {
         const PlannedRecord& p = RecordAt(i);
         if (p.Done) continue;
         std::string_view text = TextOf(p);
@@ -221,12 +240,21 @@ void RunPlanPending(uint32_t n, FileEndCounts& held) {
     }
 }
 
-RunPlanFileNote& RunPlanNote(uint32_t n) { return Plan.Groups[RecordAt(n).Group].Note; }
+RunPlanFileNote& RunPlanNote(uint32_t n) {
+    std::string_view record;
+    return RunPlanNoteAndRecord(n, record);
+}
 
 RunPlanFileNote& RunPlanNoteAndRecord(uint32_t n, std::string_view& record) {
     const PlannedRecord& r = RecordAt(n);
     record = TextOf(r);
-    return Plan.Groups[r.Group].Note;
+    if (!Plan.Notes) Plan.Notes.reset(new NoteSlot[NoteSlots]);
+    NoteSlot& slot = Plan.Notes[r.Group & (NoteSlots - 1)];
+    if (slot.Group != r.Group) {
+        slot.Group = r.Group;
+        slot.Note.Changes = UINT64_MAX;  // another group's: holds nothing for this one
+    }
+    return slot.Note;
 }
 
 uint32_t RunPlanGroup(uint32_t n) { return RecordAt(n).Group; }
@@ -235,7 +263,7 @@ bool RunPlanDone(uint32_t n) {
     PlannedRecord& r = RecordAt(n);
     if (r.Done) return false;
     r.Done = true;
-    return --Plan.Groups[r.Group].Left == 0;
+    return --GroupAt(r.Group).Left == 0;
 }
 
 uint32_t RunPlanSize() { return Plan.RecordCount; }

@@ -32,7 +32,8 @@ void RunPlanPending(uint32_t n, FileEndCounts& held);
 
 // What the appends found out about a group's file, so that the group's
 // next record goes straight to it: valid while the name cache's change
-// count (namecache.h) is still Changes.
+// count (namecache.h) is still Changes. Only the notes of recent groups
+// are kept: one taken by another group comes back with Changes unset.
 struct RunPlanFileNote {
     uint64_t Changes = UINT64_MAX;
     std::string Name;  // the file's name, asked for and stored so
