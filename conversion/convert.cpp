@@ -12,6 +12,7 @@
 #include "console/signals.h"
 #include "conversion/captureday.h"
 #include "conversion/convertreport.h"
+#include "conversion/plainquote.h"
 #include "conversion/quotedate.h"
 #include "conversion/quoteline.h"
 #include "conversion/recfmt.h"
@@ -95,7 +96,7 @@ bool NextLine(DosFile& capture, std::string& line, bool& lineEnded) {
 
 // Buffers kept from line to line: a line costs no allocation for them.
 struct PlanScratch {
-    std::string Name, Template, Record;
+    std::string Name, Record;
 };
 
 // The data directory split once for every record: its directory part, and
@@ -112,10 +113,11 @@ DataDir SplitDataDir(const std::string& dataPath) {
 // A quote line into the plan: its record, or why it can have none.
 void PlanQuote(CapturePlan& plan, const std::string& line, bool lineEnded, const DataDir& data, bool echo,
                float volumeFactor, PlanScratch& scratch) {
-    QuoteFields q = CutQuoteLine(line, volumeFactor);
+    // The numbers are read only where the record is not made from their text.
+    QuoteFields q = CutQuoteText(line);
     // A time of day is the capture's day; a month and day take the year
     // that puts them no later than the day after it.
-    DatedQuote dated = DateOfQuote(q.DateColumns);
+    const DatedQuote& dated = DateOfQuote(q.DateColumns);
     const char* text = line.data() + q.TextAt;
     size_t length = line.size() - q.TextAt;
     size_t shown = echo ? length : 0;
@@ -129,12 +131,15 @@ void PlanQuote(CapturePlan& plan, const std::string& line, bool lineEnded, const
         KeepLine(plan, LineBadSymbol, q.Symbol, text, shown);
         return;
     }
-    RECFMT(q.Price1, q.Volume, scratch.Template);
     std::string& record = scratch.Record;
-    FormatRecordInto(record, scratch.Template, dated.Date, q.Price1, q.Price2, q.Price3, q.Volume);
+    if (!PlainQuoteRecordLine(text, length, volumeFactor, dated.Date, record)) {
+        ReadQuoteNumbers(line, volumeFactor, q);
+        QuoteRecordLineInto(record, dated.Date, q.Price1, q.Price2, q.Price3, q.Volume);
+    }
     KeepLine(plan, LineRecord, q.Symbol, text, shown);
-    record.append("\r\n");
-    scratch.Name.assign(data.NamePrefix).append(q.Symbol).append(".STK");
+    // The name's first part, the data directory's, stays from line to line.
+    scratch.Name.resize(data.NamePrefix.size());
+    scratch.Name.append(q.Symbol).append(".STK");
     RunPlanAddNamed(scratch.Name, record);  // numbered in the order of the lines
     if (dated.NoRealDate) {
         plan.Entries.back().DateWarned = true;
@@ -152,11 +157,14 @@ CapturePlan PlanCapture(DosFile& capture, const std::string& dataPath, bool echo
     std::string& line = plan.LastLine;
     PlanScratch scratch;
     const DataDir data = SplitDataDir(dataPath);
+    scratch.Name = data.NamePrefix;
     bool more = true;  // false once nothing more is read
     for (;;) {
-        while (!IsQuoteLine(line) && more) {
+        bool quote = IsQuoteLine(line);
+        while (!quote && more) {
             more = NextLine(capture, line, plan.LastLineEnded);
             if (more && echo) KeepLine(plan, LineShown, NoSymbol, line.data(), line.size());
+            quote = IsQuoteLine(line);
         }
         // A stop while the capture is read ends the run before its first record.
         if (StopAsked()) {
@@ -165,7 +173,7 @@ CapturePlan PlanCapture(DosFile& capture, const std::string& dataPath, bool echo
             return plan;
         }
         // The last line of the file is converted too when it is a quote line.
-        if (!IsQuoteLine(line)) return plan;
+        if (!quote) return plan;
         PlanQuote(plan, line, plan.LastLineEnded, data, echo, volumeFactor, scratch);
         more = more && NextLine(capture, line, plan.LastLineEnded);
         if (!more) line.clear();

@@ -82,6 +82,7 @@ struct {
     std::string CaptureDay, Today;  // MM-DD-YYYY
     long TimesOfDay = 0;            // quotes dated by a time of day this run
     std::unordered_map<uint64_t, DatedQuote> Known;
+    DatedQuote Longer;              // the last text too long for a key
 } Run;
 
 // Enough for any capture's few texts; a capture of odd texts starts again.
@@ -131,8 +132,11 @@ void StartQuoteDates(const std::string& captureDay, const std::string& today) {
     Run.Known.clear();
 }
 
-DatedQuote DateOfQuote(const std::string& columns) {
-    if (columns.size() > 5) return DateQuote(columns, Run.CaptureDay);
+const DatedQuote& DateOfQuote(const std::string& columns) {
+    if (columns.size() > 5) {
+        Run.Longer = DateQuote(columns, Run.CaptureDay);
+        return Run.Longer;
+    }
     uint64_t key = columns.size();  // above the bytes: no two texts share a key
     for (unsigned char c : columns) key = key << 8 | c;
     auto found = Run.Known.find(key);

@@ -1,6 +1,7 @@
 #include "conversion/quoteline.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/numval.h"
 
@@ -23,21 +24,53 @@ double FieldValue(const std::string& s, size_t from, size_t start, size_t len) {
     return NumericValue(s.data() + at, std::min(len, s.size() - at));
 }
 
+// The symbol and the date columns of a quote whose text (at text) reaches
+// past its date: each field whole, as Mid takes them then.
+void WholeQuoteText(const char* text, QuoteFields& q) {
+    const char* symbol = text + SymbolColumn - 1;
+    size_t length = SymbolWidth;
+    while (length > 0 && symbol[length - 1] == ' ') --length;
+    q.Symbol.assign(symbol, length);
+    for (char& c : q.Symbol)
+        if (c == ' ') {
+            c = '_';
+            break;
+        }
+    q.DateColumns.assign(text + DateColumn - 1, DateWidth);
+}
+
 }  // namespace
 
-bool IsQuoteLine(const std::string& line) { return line.find('.') == QuotePointColumn - 1; }
+bool IsQuoteLine(const std::string& line) {
+    // The point in its column and none before it: the first point is there.
+    constexpr size_t At = QuotePointColumn - 1;
+    return line.size() > At && line[At] == '.' && std::memchr(line.data(), '.', At) == nullptr;
+}
 
-QuoteFields CutQuoteLine(const std::string& line, float volumeFactor) {
+QuoteFields CutQuoteText(const std::string& line) {
     QuoteFields q;
     q.TextAt = line.find_first_not_of(' ');
+    if (q.TextAt != std::string::npos && line.size() >= q.TextAt + DateColumnEnd) {
+        WholeQuoteText(line.data() + q.TextAt, q);
+        return q;
+    }
     Mid(line, q.TextAt, SymbolColumn, SymbolWidth, q.Symbol);
     q.Symbol.erase(q.Symbol.find_last_not_of(' ') + 1);
     size_t blank = q.Symbol.find(' ');
     if (blank != std::string::npos) q.Symbol[blank] = '_';
+    Mid(line, q.TextAt, DateColumn, DateWidth, q.DateColumns);
+    return q;
+}
+
+void ReadQuoteNumbers(const std::string& line, float volumeFactor, QuoteFields& q) {
     q.Volume = ToSingle((double)volumeFactor * FieldValue(line, q.TextAt, VolumeColumn, NumberWidth));
     q.Price1 = ToSingle(FieldValue(line, q.TextAt, Price1Column, NumberWidth));
     q.Price2 = ToSingle(FieldValue(line, q.TextAt, Price2Column, NumberWidth));
     q.Price3 = ToSingle(FieldValue(line, q.TextAt, Price3Column, NumberWidth));
-    Mid(line, q.TextAt, DateColumn, DateWidth, q.DateColumns);
+}
+
+QuoteFields CutQuoteLine(const std::string& line, float volumeFactor) {
+    QuoteFields q = CutQuoteText(line);
+    ReadQuoteNumbers(line, volumeFactor, q);
     return q;
 }

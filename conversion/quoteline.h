@@ -33,3 +33,8 @@ struct QuoteFields {
 // Cuts a quote line into its fields; the volume is scaled by volumeFactor
 // before it is stored as a single.
 QuoteFields CutQuoteLine(const std::string& line, float volumeFactor);
+
+// CutQuoteLine in two steps: the text's place, the symbol and the date
+// columns (the numbers left 0), then the numbers of that text.
+QuoteFields CutQuoteText(const std::string& line);
+void ReadQuoteNumbers(const std::string& line, float volumeFactor, QuoteFields& q);
