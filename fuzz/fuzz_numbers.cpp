@@ -3,12 +3,15 @@
 // quote's four fields of eight characters (volume, three prices), a volume
 // factor as four bytes, then any text: each field and the text read to the
 // same double bit for bit, the record built from the fields to the same
-// template and text, byte for byte.
+// template and text, byte for byte; and a quote line of these fields to
+// the same record line, whether made from the fields' text or not.
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "base/numval.h"
+#include "conversion/plainquote.h"
+#include "conversion/quoteline.h"
 #include "conversion/recfmt.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/number_oracle.h"
@@ -50,5 +53,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string again(200, 'x');
     FormatRecordInto(again, t, "1992-05-14", prices[0], prices[1], prices[2], volume);
     if (again != general) Fail("record into differs", again + " / " + general);
+    std::string line = general + "\r\n";
+    std::string made;
+    QuoteRecordLineInto(made, "1992-05-14", prices[0], prices[1], prices[2], volume);
+    if (made != line) Fail("record line differs", made + " / " + line);
+    // The fields at their columns of a quote text, the factor 1 as often as
+    // not, whose text the plain record is made from when their form allows.
+    std::string text = "SYM      " + fields.substr(0, 8) + " " + fields.substr(8, 8) + "  " + fields.substr(16, 8) +
+                       "  " + fields.substr(24, 8) + "                05/14";
+    if (size < 36 || (data[32] & 1)) factor = 1;
+    QuoteFields q = CutQuoteLine(text, factor);
+    std::string t1;
+    oracle::RECFMT(q.Price1, q.Volume, t1);
+    line = oracle::FormatRecord(t1, "1992-05-14", q.Price1, q.Price2, q.Price3, q.Volume) + "\r\n";
+    made = "untouched";
+    if (PlainQuoteRecordLine(text.data(), text.size(), factor, "1992-05-14", made)) {
+        if (made != line) Fail("plain record line differs", text + " | " + made + " / " + line);
+    } else if (made != "untouched") {
+        Fail("record touched", made);
+    }
     return 0;
 }
