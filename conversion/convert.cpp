@@ -1,5 +1,7 @@
 #include "conversion/convert.h"
 
+#include <array>
+#include <cstring>
 #include <deque>
 #include <unordered_set>
 #include <vector>
@@ -31,12 +33,16 @@ static_assert(RecordMaxLength + 2 <= DosRecordMax, "a whole record is never take
 // A symbol names a file in the data directory and nothing else: no path
 // separator, drive, wildcard or other character DOS forbids in a name.
 bool SymbolIsFileName(const std::string& symbol) {
+    // The characters a name cannot hold, looked up at once.
+    static const auto NotInName = [] {
+        std::array<bool, 256> bad{};
+        for (int c = 0; c < 32; ++c) bad[c] = true;
+        for (char c : {'\\', '/', ':', '*', '?', '"', '<', '>', '|'}) bad[(unsigned char)c] = true;
+        return bad;
+    }();
     if (symbol.empty() || symbol == "." || symbol == "..") return false;
-    for (unsigned char c : symbol) {
-        if (c < 32) return false;
-        for (char bad : {'\\', '/', ':', '*', '?', '"', '<', '>', '|'})
-            if (c == (unsigned char)bad) return false;
-    }
+    for (unsigned char c : symbol)
+        if (NotInName[c]) return false;
     return true;
 }
 
@@ -77,7 +83,8 @@ void KeepLine(CapturePlan& plan, CaptureLineKind kind, const std::string& symbol
     e.SymbolLength = (uint8_t)symbol.size();
     e.At = (uint32_t)plan.Kept.size();
     e.Length = (uint32_t)len;
-    plan.Kept.append(symbol).append(text, len);
+    plan.Kept.append(symbol);
+    if (len > 0) plan.Kept.append(text, len);
     plan.Entries.push_back(e);
 }
 
@@ -97,6 +104,7 @@ bool NextLine(DosFile& capture, std::string& line, bool& lineEnded) {
 // Buffers kept from line to line: a line costs no allocation for them.
 struct PlanScratch {
     std::string Name, Record;
+    char Plain[PlainRecordRoom];
 };
 
 // The data directory split once for every record: its directory part, and
@@ -131,16 +139,20 @@ void PlanQuote(CapturePlan& plan, const std::string& line, bool lineEnded, const
         KeepLine(plan, LineBadSymbol, q.Symbol, text, shown);
         return;
     }
-    std::string& record = scratch.Record;
-    if (!PlainQuoteRecordLine(text, length, volumeFactor, dated.Date, record)) {
+    std::string_view record(scratch.Plain, PlainQuoteRecordLine(text, length, volumeFactor, dated.Date, scratch.Plain));
+    if (record.empty()) {
         ReadQuoteNumbers(line, volumeFactor, q);
-        QuoteRecordLineInto(record, dated.Date, q.Price1, q.Price2, q.Price3, q.Volume);
+        QuoteRecordLineInto(scratch.Record, dated.Date, q.Price1, q.Price2, q.Price3, q.Volume);
+        record = scratch.Record;
     }
     KeepLine(plan, LineRecord, q.Symbol, text, shown);
-    // The name's first part, the data directory's, stays from line to line.
-    scratch.Name.resize(data.NamePrefix.size());
-    scratch.Name.append(q.Symbol).append(".STK");
-    RunPlanAddNamed(scratch.Name, record);  // numbered in the order of the lines
+    // The name's first part, the data directory's, stays from line to line;
+    // the symbol (at most SymbolWidth) and ".STK" are written after it.
+    char* name = scratch.Name.data() + data.NamePrefix.size();
+    std::memcpy(name, q.Symbol.data(), q.Symbol.size());
+    std::memcpy(name + q.Symbol.size(), ".STK", 4);
+    std::string_view named(scratch.Name.data(), data.NamePrefix.size() + q.Symbol.size() + 4);
+    RunPlanAddNamed(named, record);  // numbered in the order of the lines
     if (dated.NoRealDate) {
         plan.Entries.back().DateWarned = true;
         plan.DateWarnings.push_back(DateWarningText(q.DateColumns, dated));
@@ -158,6 +170,7 @@ CapturePlan PlanCapture(DosFile& capture, const std::string& dataPath, bool echo
     PlanScratch scratch;
     const DataDir data = SplitDataDir(dataPath);
     scratch.Name = data.NamePrefix;
+    scratch.Name.resize(data.NamePrefix.size() + SymbolWidth + 4);
     bool more = true;  // false once nothing more is read
     for (;;) {
         bool quote = IsQuoteLine(line);

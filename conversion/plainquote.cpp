@@ -30,32 +30,32 @@ uint64_t FieldWord(const char* text) {
     return w | (((uint64_t(1) << (8 * blanks)) - 1) & (Ones * 0x10));
 }
 
-// The digits before the first one that is not "0", at most eight.
-int LeadingZeros(uint64_t w) {
-    uint64_t nonZero = ~ZeroBytes(w ^ (Ones * '0')) & Highs;
-    return nonZero == 0 ? 8 : __builtin_ctzll(nonZero) / 8;
-}
+// The digits before the first one that is not "0"; w has one that is not.
+int LeadingZeros(uint64_t w) { return __builtin_ctzll(~ZeroBytes(w ^ (Ones * '0')) & Highs) / 8; }
 
-// A price field of the plain form as its word; whole: the digits its whole
-// part shows (its leading zeros gone, "0" for none).
-bool PlainPrice(const char* text, uint64_t& w, int& whole) {
+// A field of the plain form: its word, and the digits its whole part
+// shows (its leading zeros gone, "0" for none); Whole 0 for another form.
+struct PlainField {
+    uint64_t Word;
+    int Whole;
+};
+
+// Inlined: the three prices share the constants.
+[[gnu::always_inline]] inline PlainField PlainPrice(const char* text) {
     constexpr int Point = 4;  // the byte of the point
-    w = FieldWord(text);
-    if (((w >> (8 * Point)) & 0xFF) != '.') return false;
-    if (NonDigits(w ^ (uint64_t('.' ^ '0') << (8 * Point))) != 0) return false;
+    uint64_t w = FieldWord(text);
+    if (((w >> (8 * Point)) & 0xFF) != '.' || NonDigits(w ^ (uint64_t('.' ^ '0') << (8 * Point))) != 0)
+        return {w, 0};
     int zeros = LeadingZeros(w);  // at most Point: the point is no "0"
-    whole = zeros >= Point - 1 ? 1 : Point - zeros;
-    return true;
+    return {w, zeros >= Point - 1 ? 1 : Point - zeros};
 }
 
-// The volume field of the plain form as its word; whole: its digits shown.
-bool PlainVolume(const char* text, uint64_t& w, int& whole) {
-    w = FieldWord(text);
-    if (NonDigits(w) != 0) return false;
-    int zeros = LeadingZeros(w);
-    if (zeros == 0) return false;  // eight digits: 10^7 or more
-    whole = zeros >= 7 ? 1 : 8 - zeros;
-    return true;
+PlainField PlainVolume(const char* text) {
+    uint64_t w = FieldWord(text);
+    if (NonDigits(w) != 0) return {w, 0};
+    int zeros = LeadingZeros(w | uint64_t(1) << 63);  // the last digit always shows
+    if (zeros == 0) return {w, 0};  // eight digits: 10^7 or more
+    return {w, zeros >= 7 ? 1 : 8 - zeros};
 }
 
 // A field as PutNumber writes it for these digits in p places: the last
@@ -75,33 +75,28 @@ char* PutField(char* at, uint64_t w, int whole, int tail, int p) {
 
 }  // namespace
 
-bool PlainQuoteRecordLine(const char* text, size_t length, float volumeFactor, const std::string& quoteDate,
-                          std::string& record) {
-    if constexpr (std::endian::native != std::endian::little) return false;
-    if (volumeFactor != 1 || length < Price3Column - 1 + NumberWidth || quoteDate.size() != 10) return false;
-    uint64_t volume, prices[3];
-    int volumeWhole, whole[3];
-    if (!PlainVolume(text + VolumeColumn - 1, volume, volumeWhole) ||
-        !PlainPrice(text + Price1Column - 1, prices[0], whole[0]) ||
-        !PlainPrice(text + Price2Column - 1, prices[1], whole[1]) ||
-        !PlainPrice(text + Price3Column - 1, prices[2], whole[2]))
-        return false;
+size_t PlainQuoteRecordLine(const char* text, size_t length, float volumeFactor, const std::string& quoteDate,
+                            char (&record)[PlainRecordRoom]) {
+    if constexpr (std::endian::native != std::endian::little) return 0;
+    if (volumeFactor != 1 || length < Price3Column - 1 + NumberWidth || quoteDate.size() != 10) return 0;
+    const PlainField volume = PlainVolume(text + VolumeColumn - 1);
+    const PlainField prices[3] = {PlainPrice(text + Price1Column - 1), PlainPrice(text + Price2Column - 1),
+                                  PlainPrice(text + Price3Column - 1)};
+    if (volume.Whole == 0 || prices[0].Whole == 0 || prices[1].Whole == 0 || prices[2].Whole == 0) return 0;
     // The price fields are as wide as the first price's whole part, the
-    // volume field as the volume.
-    char buf[80];
-    char* at = buf;
+    // volume field as the volume: at most 12 + 3 * 10 + 8 + 2 characters.
+    char* at = record;
     *at++ = '"';
     std::memcpy(at, quoteDate.data(), 10);
     at += 10;
     *at++ = '"';
     for (int i = 0; i < 3; ++i) {
         *at++ = ',';
-        at = PutField(at, prices[i], whole[i], 4, whole[0]);
+        at = PutField(at, prices[i].Word, prices[i].Whole, 4, prices[0].Whole);
     }
     *at++ = ',';
-    at = PutField(at, volume, volumeWhole, 0, volumeWhole);
+    at = PutField(at, volume.Word, volume.Whole, 0, volume.Whole);
     *at++ = '\r';
     *at++ = '\n';
-    record.assign(buf, (size_t)(at - buf));
-    return true;
+    return (size_t)(at - record);
 }

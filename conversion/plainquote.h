@@ -9,9 +9,12 @@
 #include <cstddef>
 #include <string>
 
+// Room for the longest plain record line and eight characters to spare.
+constexpr size_t PlainRecordRoom = 72;
+
 // The quote's text at text (from its first non-blank, length characters):
 // its record line as QuoteRecordLineInto makes it from the fields as
-// CutQuoteLine reads them, into record. False, record untouched, for any
-// other form.
-bool PlainQuoteRecordLine(const char* text, size_t length, float volumeFactor, const std::string& quoteDate,
-                          std::string& record);
+// CutQuoteLine reads them, written at record; its length. 0 for any other
+// form.
+size_t PlainQuoteRecordLine(const char* text, size_t length, float volumeFactor, const std::string& quoteDate,
+                            char (&record)[PlainRecordRoom]);

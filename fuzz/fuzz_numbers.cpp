@@ -66,11 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string t1;
     oracle::RECFMT(q.Price1, q.Volume, t1);
     line = oracle::FormatRecord(t1, "1992-05-14", q.Price1, q.Price2, q.Price3, q.Volume) + "\r\n";
-    made = "untouched";
-    if (PlainQuoteRecordLine(text.data(), text.size(), factor, "1992-05-14", made)) {
+    char plain[PlainRecordRoom];
+    if (size_t length = PlainQuoteRecordLine(text.data(), text.size(), factor, "1992-05-14", plain)) {
+        made.assign(plain, length);
         if (made != line) Fail("plain record line differs", text + " | " + made + " / " + line);
-    } else if (made != "untouched") {
-        Fail("record touched", made);
     }
     return 0;
 }

@@ -35,10 +35,12 @@ std::string GeneralLine(const std::string& line, float factor) {
 
 // Whether the plain record is made, and then that it is the general one.
 bool SameWherePlain(const std::string& line, float factor) {
-    std::string record = "untouched";
-    bool plain = PlainQuoteRecordLine(line.data(), line.size(), factor, "1992-05-14", record);
-    EXPECT_EQ(record, plain ? GeneralLine(line, factor) : "untouched") << line;
-    return plain;
+    char record[PlainRecordRoom];
+    size_t length = PlainQuoteRecordLine(line.data(), line.size(), factor, "1992-05-14", record);
+    if (length > 0) {
+        EXPECT_EQ(std::string(record, length), GeneralLine(line, factor)) << line;
+    }
+    return length > 0;
 }
 
 TEST(PlainQuote, TheFormsAtItsEdgesAsTheGeneralRecord) {
