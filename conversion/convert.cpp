@@ -88,13 +88,14 @@ void KeepLine(CapturePlan& plan, CaptureLineKind kind, const std::string& symbol
     plan.Entries.push_back(e);
 }
 
-// The next line of the capture into line. False when there is none: at the
-// file's end or with a stop asked for (line kept as it was), or after a
-// read that failed (line "").
-bool NextLine(DosFile& capture, std::string& line, bool& lineEnded) {
+// The next line of the capture into line, a view of the capture's buffer
+// or of spill. False when there is none: at the file's end or with a stop
+// asked for (line kept as it was, though the buffer it views may be read
+// again), or after a read that failed (line "").
+bool NextLine(DosFile& capture, std::string_view& line, std::string& spill, bool& lineEnded) {
     if (StopAsked() || DosAtEnd(capture)) return false;
-    if (!DosReadLine(capture, line)) {
-        line.clear();
+    if (!DosReadLineView(capture, line, spill)) {
+        line = {};
         return false;
     }
     lineEnded = capture.LineEnded;
@@ -119,7 +120,7 @@ DataDir SplitDataDir(const std::string& dataPath) {
 }
 
 // A quote line into the plan: its record, or why it can have none.
-void PlanQuote(CapturePlan& plan, const std::string& line, bool lineEnded, const DataDir& data, bool echo,
+void PlanQuote(CapturePlan& plan, std::string_view line, bool lineEnded, const DataDir& data, bool echo,
                float volumeFactor, PlanScratch& scratch) {
     // The numbers are read only where the record is not made from their text.
     QuoteFields q = CutQuoteText(line);
@@ -166,7 +167,10 @@ CapturePlan PlanCapture(DosFile& capture, const std::string& dataPath, bool echo
     static const std::string NoSymbol;
     CapturePlan plan;
     RunPlanClear();
-    std::string& line = plan.LastLine;
+    // The line in hand, in the capture's buffer or in spill; in held when
+    // it must outlive a read.
+    std::string_view line;
+    std::string spill, held;
     PlanScratch scratch;
     const DataDir data = SplitDataDir(dataPath);
     scratch.Name = data.NamePrefix;
@@ -175,7 +179,11 @@ CapturePlan PlanCapture(DosFile& capture, const std::string& dataPath, bool echo
     for (;;) {
         bool quote = IsQuoteLine(line);
         while (!quote && more) {
-            more = NextLine(capture, line, plan.LastLineEnded);
+            // Kept for the end: the next read may find the file's end and
+            // use the buffer again.
+            held.assign(line);
+            line = held;
+            more = NextLine(capture, line, spill, plan.LastLineEnded);
             if (more && echo) KeepLine(plan, LineShown, NoSymbol, line.data(), line.size());
             quote = IsQuoteLine(line);
         }
@@ -183,13 +191,17 @@ CapturePlan PlanCapture(DosFile& capture, const std::string& dataPath, bool echo
         if (StopAsked()) {
             plan.Stopped = true;
             plan.Entries.clear();
+            plan.LastLine.assign(line);
             return plan;
         }
         // The last line of the file is converted too when it is a quote line.
-        if (!quote) return plan;
+        if (!quote) {
+            plan.LastLine.assign(line);
+            return plan;
+        }
         PlanQuote(plan, line, plan.LastLineEnded, data, echo, volumeFactor, scratch);
-        more = more && NextLine(capture, line, plan.LastLineEnded);
-        if (!more) line.clear();
+        more = more && NextLine(capture, line, spill, plan.LastLineEnded);
+        if (!more) line = {};
     }
 }
 

@@ -9,16 +9,16 @@ namespace {
 
 // Characters start..start+len-1 of the text at from, counted from 1, into
 // out (whose room is used again); empty beyond the end.
-void Mid(const std::string& s, size_t from, size_t start, size_t len, std::string& out) {
+void Mid(std::string_view s, size_t from, size_t start, size_t len, std::string& out) {
     if (from + start > s.size()) {
         out.clear();
         return;
     }
-    out.assign(s, from + start - 1, len);
+    out.assign(s.substr(from + start - 1, len));
 }
 
 // The numeric value of characters start..start+len-1, as of Mid.
-double FieldValue(const std::string& s, size_t from, size_t start, size_t len) {
+double FieldValue(std::string_view s, size_t from, size_t start, size_t len) {
     if (from + start > s.size()) return 0;
     size_t at = from + start - 1;
     return NumericValue(s.data() + at, std::min(len, s.size() - at));
@@ -41,13 +41,13 @@ void WholeQuoteText(const char* text, QuoteFields& q) {
 
 }  // namespace
 
-bool IsQuoteLine(const std::string& line) {
+bool IsQuoteLine(std::string_view line) {
     // The point in its column and none before it: the first point is there.
     constexpr size_t At = QuotePointColumn - 1;
     return line.size() > At && line[At] == '.' && std::memchr(line.data(), '.', At) == nullptr;
 }
 
-QuoteFields CutQuoteText(const std::string& line) {
+QuoteFields CutQuoteText(std::string_view line) {
     QuoteFields q;
     q.TextAt = line.find_first_not_of(' ');
     if (q.TextAt != std::string::npos && line.size() >= q.TextAt + DateColumnEnd) {
@@ -62,7 +62,7 @@ QuoteFields CutQuoteText(const std::string& line) {
     return q;
 }
 
-void ReadQuoteNumbers(const std::string& line, float volumeFactor, QuoteFields& q) {
+void ReadQuoteNumbers(std::string_view line, float volumeFactor, QuoteFields& q) {
     q.Volume = ToSingle((double)volumeFactor * FieldValue(line, q.TextAt, VolumeColumn, NumberWidth));
     q.Price1 = ToSingle(FieldValue(line, q.TextAt, Price1Column, NumberWidth));
     q.Price2 = ToSingle(FieldValue(line, q.TextAt, Price2Column, NumberWidth));
