@@ -93,11 +93,7 @@ void KeepLine(CapturePlan& plan, CaptureLineKind kind, const std::string& symbol
 // asked for (line kept as it was, though the buffer it views may be read
 // again), or after a read that failed (line "").
 bool NextLine(DosFile& capture, std::string_view& line, std::string& spill, bool& lineEnded) {
-    if (StopAsked() || DosAtEnd(capture)) return false;
-    if (!DosReadLineView(capture, line, spill)) {
-        line = {};
-        return false;
-    }
+    if (StopAsked() || !DosReadLineView(capture, line, spill)) return false;
     lineEnded = capture.LineEnded;
     return true;
 }

@@ -25,9 +25,10 @@ uint64_t FieldWord(const char* text) {
     uint64_t w;
     std::memcpy(&w, text, sizeof w);
     uint64_t notBlank = ~ZeroBytes(w ^ (Ones * ' ')) & Highs;
-    if (notBlank == 0) return Ones * '0';
-    int blanks = __builtin_ctzll(notBlank) / 8;
-    return w | (((uint64_t(1) << (8 * blanks)) - 1) & (Ones * 0x10));
+    // Bit 7 of the first byte that is no blank, moved to bit 0: less one,
+    // the bytes before it (all eight when every byte is a blank).
+    uint64_t before = ((notBlank & (0 - notBlank)) >> 7) - 1;
+    return w | (before & (Ones * 0x10));
 }
 
 // The digits before the first one that is not "0"; w has one that is not.

@@ -1,6 +1,8 @@
 #include "conversion/quoteline.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "base/numval.h"
@@ -44,7 +46,22 @@ void WholeQuoteText(const char* text, QuoteFields& q) {
 bool IsQuoteLine(std::string_view line) {
     // The point in its column and none before it: the first point is there.
     constexpr size_t At = QuotePointColumn - 1;
-    return line.size() > At && line[At] == '.' && std::memchr(line.data(), '.', At) == nullptr;
+    if (line.size() <= At || line[At] != '.') return false;
+    if constexpr (At == 22 && std::endian::native == std::endian::little) {
+        // The 22 characters before it as three overlapping words.
+        constexpr uint64_t Ones = 0x0101010101010101, Highs = Ones * 0x80;
+        uint64_t w[3];
+        std::memcpy(&w[0], line.data(), 8);
+        std::memcpy(&w[1], line.data() + 8, 8);
+        std::memcpy(&w[2], line.data() + 14, 8);
+        uint64_t points = 0;
+        for (uint64_t x : w) {
+            x ^= Ones * '.';
+            points |= ~(((x & ~Highs) + ~Highs) | x) & Highs;  // 0x80 in each byte that was '.'
+        }
+        return points == 0;
+    }
+    return std::memchr(line.data(), '.', At) == nullptr;
 }
 
 QuoteFields CutQuoteText(std::string_view line) {

@@ -155,21 +155,21 @@ bool DosReadLine(DosFile& file, std::string& line) {
 }
 
 bool DosReadLineView(DosFile& file, std::string_view& line, std::string& spill) {
-    if (MoreBytes(file)) {
-        const char* begin = file.Buffer.get() + file.Pos;
-        const char* end = file.Buffer.get() + file.Len;
-        const char* p = LineEnd(begin, end);
-        if (p < end && (size_t)(p - begin) <= DosLineKeep) {
-            line = std::string_view(begin, (size_t)(p - begin));
-            file.LineTruncated = false;
-            file.LastWasCR = *p == '\r';
-            file.Pos = (size_t)(p - file.Buffer.get()) + 1;
-            file.LineEnded = true;
-            ++file.LinesRead;
-            return true;
-        }
+    if (!MoreBytes(file)) return false;
+    const char* begin = file.Buffer.get() + file.Pos;
+    const char* end = file.Buffer.get() + file.Len;
+    const char* p = LineEnd(begin, end);
+    if (p < end && (size_t)(p - begin) <= DosLineKeep) {
+        line = std::string_view(begin, (size_t)(p - begin));
+        file.LineTruncated = false;
+        file.LastWasCR = *p == '\r';
+        file.Pos = (size_t)(p - file.Buffer.get()) + 1;
+        file.LineEnded = true;
+        ++file.LinesRead;
+        return true;
     }
-    // A line across the buffer's end, a long one, the file's end: read whole.
+    // A line across the buffer's end or a long one: read whole. A byte is
+    // waiting, so only a failed read gives false.
     bool read = DosReadLine(file, spill);
     line = spill;
     return read;

@@ -42,7 +42,8 @@ bool DosReadLine(DosFile& file, std::string& line);
 // DosReadLine without a copy where it can: line views the line in the
 // file's buffer when it lies there whole, else in spill, which holds it. A
 // view of the buffer holds until the file is read again (DosReadLine,
-// DosReadLineView, DosAtEnd).
+// DosReadLineView, DosAtEnd). False when DosAtEnd would be true, line
+// untouched, and after a read that failed, line "".
 bool DosReadLineView(DosFile& file, std::string_view& line, std::string& spill);
 // True once the last line has been read.
 bool DosAtEnd(DosFile& file);

@@ -136,7 +136,8 @@ TEST_F(DosPathTest, LongLineKeepsItsStartInBoundedMemory) {
     EXPECT_TRUE(DosAtEnd(f));
 }
 
-// Each line as DosReadLine reads it, and the file's state after it.
+// Each line as a reading pass takes it (no read once DosAtEnd), and the
+// file's state after it.
 std::vector<std::string> LinesAndState(const std::string& path, bool view) {
     DosFile f;
     std::vector<std::string> out;
@@ -144,10 +145,19 @@ std::vector<std::string> LinesAndState(const std::string& path, bool view) {
     std::string line, spill;
     std::string_view seen;
     for (;;) {
-        bool more = !DosAtEnd(f);
-        bool read = view ? DosReadLineView(f, seen, spill) : DosReadLine(f, line);
-        if (view) line.assign(seen);
-        out.push_back(line + (read ? "|read" : "|none") + (more ? "|more" : "|end") + (f.LineEnded ? "|ended" : "") +
+        bool read;
+        if (view) {
+            seen = "untouched";
+            read = DosReadLineView(f, seen, spill);
+            if (!read) {
+                EXPECT_EQ(seen, "untouched");  // at the end: left as it was
+            }
+            line.assign(read ? seen : std::string_view());
+        } else {
+            read = !DosAtEnd(f) && DosReadLine(f, line);
+            if (!read) line.clear();
+        }
+        out.push_back(line + (read ? "|read" : "|none") + (f.LineEnded ? "|ended" : "") +
                       (f.LineTruncated ? "|cut" : "") + "|" + std::to_string(f.LinesRead));
         if (!read) break;
     }
