@@ -32,7 +32,7 @@ static_assert(RecordMaxLength + 2 <= DosRecordMax, "a whole record is never take
 
 // A symbol names a file in the data directory and nothing else: no path
 // separator, drive, wildcard or other character DOS forbids in a name.
-bool SymbolIsFileName(const std::string& symbol) {
+bool SymbolIsFileName(std::string_view symbol) {
     // The characters a name cannot hold, looked up at once.
     static const auto NotInName = [] {
         std::array<bool, 256> bad{};
@@ -77,7 +77,7 @@ struct CapturePlan {
 
 // A line into the plan: its kind, the symbol, and the text kept to be shown
 // (len bytes at text; none with the echo off).
-void KeepLine(CapturePlan& plan, CaptureLineKind kind, const std::string& symbol, const char* text, size_t len) {
+void KeepLine(CapturePlan& plan, CaptureLineKind kind, std::string_view symbol, const char* text, size_t len) {
     CaptureEntry e;
     e.Kind = kind;
     e.SymbolLength = (uint8_t)symbol.size();
@@ -119,7 +119,8 @@ DataDir SplitDataDir(const std::string& dataPath) {
 void PlanQuote(CapturePlan& plan, std::string_view line, bool lineEnded, const DataDir& data, bool echo,
                float volumeFactor, PlanScratch& scratch) {
     // The numbers are read only where the record is not made from their text.
-    QuoteFields q = CutQuoteText(line);
+    const QuoteText q = CutQuoteView(line);
+    const std::string_view symbol = q.Symbol();
     // A time of day is the capture's day; a month and day take the year
     // that puts them no later than the day after it.
     const DatedQuote& dated = DateOfQuote(q.DateColumns);
@@ -129,30 +130,33 @@ void PlanQuote(CapturePlan& plan, std::string_view line, bool lineEnded, const D
     if (!lineEnded && length < DateColumnEnd) {
         // The file ends inside this line (a download cut short, a capture
         // still being written): without its date it is no record.
-        KeepLine(plan, LineCutShort, q.Symbol, text, shown);
+        KeepLine(plan, LineCutShort, symbol, text, shown);
         return;
     }
-    if (!SymbolIsFileName(q.Symbol)) {
-        KeepLine(plan, LineBadSymbol, q.Symbol, text, shown);
+    if (!SymbolIsFileName(symbol)) {
+        KeepLine(plan, LineBadSymbol, symbol, text, shown);
         return;
     }
     std::string_view record(scratch.Plain, PlainQuoteRecordLine(text, length, volumeFactor, dated.Date, scratch.Plain));
     if (record.empty()) {
-        ReadQuoteNumbers(line, volumeFactor, q);
-        QuoteRecordLineInto(scratch.Record, dated.Date, q.Price1, q.Price2, q.Price3, q.Volume);
+        QuoteFields numbers;
+        numbers.TextAt = q.TextAt;
+        ReadQuoteNumbers(line, volumeFactor, numbers);
+        QuoteRecordLineInto(scratch.Record, dated.Date, numbers.Price1, numbers.Price2, numbers.Price3,
+                            numbers.Volume);
         record = scratch.Record;
     }
-    KeepLine(plan, LineRecord, q.Symbol, text, shown);
+    KeepLine(plan, LineRecord, symbol, text, shown);
     // The name's first part, the data directory's, stays from line to line;
     // the symbol (at most SymbolWidth) and ".STK" are written after it.
     char* name = scratch.Name.data() + data.NamePrefix.size();
-    std::memcpy(name, q.Symbol.data(), q.Symbol.size());
-    std::memcpy(name + q.Symbol.size(), ".STK", 4);
-    std::string_view named(scratch.Name.data(), data.NamePrefix.size() + q.Symbol.size() + 4);
+    std::memcpy(name, symbol.data(), symbol.size());
+    std::memcpy(name + symbol.size(), ".STK", 4);
+    std::string_view named(scratch.Name.data(), data.NamePrefix.size() + symbol.size() + 4);
     RunPlanAddNamed(named, record);  // numbered in the order of the lines
     if (dated.NoRealDate) {
         plan.Entries.back().DateWarned = true;
-        plan.DateWarnings.push_back(DateWarningText(q.DateColumns, dated));
+        plan.DateWarnings.push_back(DateWarningText(std::string(q.DateColumns), dated));
     }
 }
 
@@ -160,7 +164,6 @@ void PlanQuote(CapturePlan& plan, std::string_view line, bool lineEnded, const D
 // the run's plan. The lines that are not quote lines are kept to be shown;
 // the line after a record is read without being shown.
 CapturePlan PlanCapture(DosFile& capture, const std::string& dataPath, bool echo, float volumeFactor) {
-    static const std::string NoSymbol;
     CapturePlan plan;
     RunPlanClear();
     // The line in hand, in the capture's buffer or in spill; in held when
@@ -180,7 +183,7 @@ CapturePlan PlanCapture(DosFile& capture, const std::string& dataPath, bool echo
             held.assign(line);
             line = held;
             more = NextLine(capture, line, spill, plan.LastLineEnded);
-            if (more && echo) KeepLine(plan, LineShown, NoSymbol, line.data(), line.size());
+            if (more && echo) KeepLine(plan, LineShown, {}, line.data(), line.size());
             quote = IsQuoteLine(line);
         }
         // A stop while the capture is read ends the run before its first record.

@@ -99,7 +99,7 @@ void ForgetRecent() {
 
 // A text of up to five characters as a number, no two texts the same: its
 // length in the low byte, its bytes above in order.
-uint64_t KeyOf(const std::string& columns) {
+uint64_t KeyOf(std::string_view columns) {
     uint64_t key = columns.size();
     if (columns.size() == 5) {
         uint32_t first;
@@ -159,9 +159,9 @@ void StartQuoteDates(const std::string& captureDay, const std::string& today) {
     ForgetRecent();
 }
 
-const DatedQuote& DateOfQuote(const std::string& columns) {
+const DatedQuote& DateOfQuote(std::string_view columns) {
     if (columns.size() > 5) {
-        Run.Longer = DateQuote(columns, Run.CaptureDay);
+        Run.Longer = DateQuote(std::string(columns), Run.CaptureDay);
         return Run.Longer;
     }
     uint64_t key = KeyOf(columns);
@@ -173,7 +173,7 @@ const DatedQuote& DateOfQuote(const std::string& columns) {
                 Run.Known.clear();
                 ForgetRecent();
             }
-            found = Run.Known.emplace(key, DateQuote(columns, Run.CaptureDay)).first;
+            found = Run.Known.emplace(key, DateQuote(std::string(columns), Run.CaptureDay)).first;
         }
         recent = {key, &found->second};
     }

@@ -9,14 +9,11 @@
 
 namespace {
 
-// Characters start..start+len-1 of the text at from, counted from 1, into
-// out (whose room is used again); empty beyond the end.
-void Mid(std::string_view s, size_t from, size_t start, size_t len, std::string& out) {
-    if (from + start > s.size()) {
-        out.clear();
-        return;
-    }
-    out.assign(s.substr(from + start - 1, len));
+// Characters start..start+len-1 of the text at from, counted from 1;
+// empty beyond the end.
+std::string_view Mid(std::string_view s, size_t from, size_t start, size_t len) {
+    if (from + start > s.size()) return {};
+    return s.substr(from + start - 1, len);
 }
 
 // The numeric value of characters start..start+len-1, as of Mid.
@@ -26,19 +23,18 @@ double FieldValue(std::string_view s, size_t from, size_t start, size_t len) {
     return NumericValue(s.data() + at, std::min(len, s.size() - at));
 }
 
-// The symbol and the date columns of a quote whose text (at text) reaches
-// past its date: each field whole, as Mid takes them then.
-void WholeQuoteText(const char* text, QuoteFields& q) {
-    const char* symbol = text + SymbolColumn - 1;
-    size_t length = SymbolWidth;
+// The symbol as the record's file takes it: blanks at its end gone, the
+// first blank inside it a "_".
+void KeepSymbol(std::string_view symbol, QuoteText& t) {
+    size_t length = symbol.size();
     while (length > 0 && symbol[length - 1] == ' ') --length;
-    q.Symbol.assign(symbol, length);
-    for (char& c : q.Symbol)
-        if (c == ' ') {
-            c = '_';
+    if (length > 0) std::memcpy(t.SymbolChars, symbol.data(), length);
+    t.SymbolLength = length;
+    for (size_t i = 0; i < length; ++i)
+        if (t.SymbolChars[i] == ' ') {
+            t.SymbolChars[i] = '_';
             break;
         }
-    q.DateColumns.assign(text + DateColumn - 1, DateWidth);
 }
 
 }  // namespace
@@ -64,18 +60,27 @@ bool IsQuoteLine(std::string_view line) {
     return std::memchr(line.data(), '.', At) == nullptr;
 }
 
-QuoteFields CutQuoteText(std::string_view line) {
-    QuoteFields q;
-    q.TextAt = line.find_first_not_of(' ');
-    if (q.TextAt != std::string::npos && line.size() >= q.TextAt + DateColumnEnd) {
-        WholeQuoteText(line.data() + q.TextAt, q);
-        return q;
+QuoteText CutQuoteView(std::string_view line) {
+    QuoteText t;
+    t.TextAt = line.find_first_not_of(' ');
+    if (t.TextAt != std::string::npos && line.size() >= t.TextAt + DateColumnEnd) {
+        // Every field whole.
+        const char* text = line.data() + t.TextAt;
+        KeepSymbol(std::string_view(text + SymbolColumn - 1, SymbolWidth), t);
+        t.DateColumns = std::string_view(text + DateColumn - 1, DateWidth);
+        return t;
     }
-    Mid(line, q.TextAt, SymbolColumn, SymbolWidth, q.Symbol);
-    q.Symbol.erase(q.Symbol.find_last_not_of(' ') + 1);
-    size_t blank = q.Symbol.find(' ');
-    if (blank != std::string::npos) q.Symbol[blank] = '_';
-    Mid(line, q.TextAt, DateColumn, DateWidth, q.DateColumns);
+    KeepSymbol(Mid(line, t.TextAt, SymbolColumn, SymbolWidth), t);
+    t.DateColumns = Mid(line, t.TextAt, DateColumn, DateWidth);
+    return t;
+}
+
+QuoteFields CutQuoteText(std::string_view line) {
+    QuoteText t = CutQuoteView(line);
+    QuoteFields q;
+    q.TextAt = t.TextAt;
+    q.Symbol.assign(t.Symbol());
+    q.DateColumns.assign(t.DateColumns);
     return q;
 }
 

@@ -39,3 +39,14 @@ QuoteFields CutQuoteLine(const std::string& line, float volumeFactor);
 // columns (the numbers left 0), then the numbers of that text.
 QuoteFields CutQuoteText(std::string_view line);
 void ReadQuoteNumbers(std::string_view line, float volumeFactor, QuoteFields& q);
+
+// CutQuoteText without a copy of the line: the symbol in its own few
+// characters, the date columns a view of the line (valid while it is).
+struct QuoteText {
+    size_t TextAt = 0;
+    char SymbolChars[SymbolWidth] = {};
+    size_t SymbolLength = 0;
+    std::string_view DateColumns;
+    std::string_view Symbol() const { return {SymbolChars, SymbolLength}; }
+};
+QuoteText CutQuoteView(std::string_view line);
