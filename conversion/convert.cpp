@@ -1,5 +1,7 @@
 #include "conversion/convert.h"
 
+#include <array>
+#include <cstring>
 #include <deque>
 #include <unordered_set>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "console/signals.h"
 #include "conversion/captureday.h"
 #include "conversion/convertreport.h"
+#include "conversion/plainquote.h"
 #include "conversion/quotedate.h"
 #include "conversion/quoteline.h"
 #include "conversion/recfmt.h"
@@ -29,13 +32,17 @@ static_assert(RecordMaxLength + 2 <= DosRecordMax, "a whole record is never take
 
 // A symbol names a file in the data directory and nothing else: no path
 // separator, drive, wildcard or other character DOS forbids in a name.
-bool SymbolIsFileName(const std::string& symbol) {
+bool SymbolIsFileName(std::string_view symbol) {
+    // The characters a name cannot hold, looked up at once.
+    static const auto NotInName = [] {
+        std::array<bool, 256> bad{};
+        for (int c = 0; c < 32; ++c) bad[c] = true;
+        for (char c : {'\\', '/', ':', '*', '?', '"', '<', '>', '|'}) bad[(unsigned char)c] = true;
+        return bad;
+    }();
     if (symbol.empty() || symbol == "." || symbol == "..") return false;
-    for (unsigned char c : symbol) {
-        if (c < 32) return false;
-        for (char bad : {'\\', '/', ':', '*', '?', '"', '<', '>', '|'})
-            if (c == (unsigned char)bad) return false;
-    }
+    for (unsigned char c : symbol)
+        if (NotInName[c]) return false;
     return true;
 }
 
@@ -70,32 +77,31 @@ struct CapturePlan {
 
 // A line into the plan: its kind, the symbol, and the text kept to be shown
 // (len bytes at text; none with the echo off).
-void KeepLine(CapturePlan& plan, CaptureLineKind kind, const std::string& symbol, const char* text, size_t len) {
+void KeepLine(CapturePlan& plan, CaptureLineKind kind, std::string_view symbol, const char* text, size_t len) {
     CaptureEntry e;
     e.Kind = kind;
     e.SymbolLength = (uint8_t)symbol.size();
     e.At = (uint32_t)plan.Kept.size();
     e.Length = (uint32_t)len;
-    plan.Kept.append(symbol).append(text, len);
+    plan.Kept.append(symbol);
+    if (len > 0) plan.Kept.append(text, len);
     plan.Entries.push_back(e);
 }
 
-// The next line of the capture into line. False when there is none: at the
-// file's end or with a stop asked for (line kept as it was), or after a
-// read that failed (line "").
-bool NextLine(DosFile& capture, std::string& line, bool& lineEnded) {
-    if (StopAsked() || DosAtEnd(capture)) return false;
-    if (!DosReadLine(capture, line)) {
-        line.clear();
-        return false;
-    }
+// The next line of the capture into line, a view of the capture's buffer
+// or of spill. False when there is none: at the file's end or with a stop
+// asked for (line kept as it was, though the buffer it views may be read
+// again), or after a read that failed (line "").
+bool NextLine(DosFile& capture, std::string_view& line, std::string& spill, bool& lineEnded) {
+    if (StopAsked() || !DosReadLineView(capture, line, spill)) return false;
     lineEnded = capture.LineEnded;
     return true;
 }
 
 // Buffers kept from line to line: a line costs no allocation for them.
 struct PlanScratch {
-    std::string Name, Template, Record;
+    std::string Name, Record;
+    char Plain[PlainRecordRoom];
 };
 
 // The data directory split once for every record: its directory part, and
@@ -110,35 +116,47 @@ DataDir SplitDataDir(const std::string& dataPath) {
 }
 
 // A quote line into the plan: its record, or why it can have none.
-void PlanQuote(CapturePlan& plan, const std::string& line, bool lineEnded, const DataDir& data, bool echo,
+void PlanQuote(CapturePlan& plan, std::string_view line, bool lineEnded, const DataDir& data, bool echo,
                float volumeFactor, PlanScratch& scratch) {
-    QuoteFields q = CutQuoteLine(line, volumeFactor);
+    // The numbers are read only where the record is not made from their text.
+    const QuoteText q = CutQuoteView(line);
+    const std::string_view symbol = q.Symbol();
     // A time of day is the capture's day; a month and day take the year
     // that puts them no later than the day after it.
-    DatedQuote dated = DateOfQuote(q.DateColumns);
+    const DatedQuote& dated = DateOfQuote(q.DateColumns);
     const char* text = line.data() + q.TextAt;
     size_t length = line.size() - q.TextAt;
     size_t shown = echo ? length : 0;
     if (!lineEnded && length < DateColumnEnd) {
         // The file ends inside this line (a download cut short, a capture
         // still being written): without its date it is no record.
-        KeepLine(plan, LineCutShort, q.Symbol, text, shown);
+        KeepLine(plan, LineCutShort, symbol, text, shown);
         return;
     }
-    if (!SymbolIsFileName(q.Symbol)) {
-        KeepLine(plan, LineBadSymbol, q.Symbol, text, shown);
+    if (!SymbolIsFileName(symbol)) {
+        KeepLine(plan, LineBadSymbol, symbol, text, shown);
         return;
     }
-    RECFMT(q.Price1, q.Volume, scratch.Template);
-    std::string& record = scratch.Record;
-    FormatRecordInto(record, scratch.Template, dated.Date, q.Price1, q.Price2, q.Price3, q.Volume);
-    KeepLine(plan, LineRecord, q.Symbol, text, shown);
-    record.append("\r\n");
-    scratch.Name.assign(data.NamePrefix).append(q.Symbol).append(".STK");
-    RunPlanAddNamed(scratch.Name, record);  // numbered in the order of the lines
+    std::string_view record(scratch.Plain, PlainQuoteRecordLine(text, length, volumeFactor, dated.Date, scratch.Plain));
+    if (record.empty()) {
+        QuoteFields numbers;
+        numbers.TextAt = q.TextAt;
+        ReadQuoteNumbers(line, volumeFactor, numbers);
+        QuoteRecordLineInto(scratch.Record, dated.Date, numbers.Price1, numbers.Price2, numbers.Price3,
+                            numbers.Volume);
+        record = scratch.Record;
+    }
+    KeepLine(plan, LineRecord, symbol, text, shown);
+    // The name's first part, the data directory's, stays from line to line;
+    // the symbol (at most SymbolWidth) and ".STK" are written after it.
+    char* name = scratch.Name.data() + data.NamePrefix.size();
+    std::memcpy(name, symbol.data(), symbol.size());
+    std::memcpy(name + symbol.size(), ".STK", 4);
+    std::string_view named(scratch.Name.data(), data.NamePrefix.size() + symbol.size() + 4);
+    RunPlanAddNamed(named, record);  // numbered in the order of the lines
     if (dated.NoRealDate) {
         plan.Entries.back().DateWarned = true;
-        plan.DateWarnings.push_back(DateWarningText(q.DateColumns, dated));
+        plan.DateWarnings.push_back(DateWarningText(std::string(q.DateColumns), dated));
     }
 }
 
@@ -146,29 +164,43 @@ void PlanQuote(CapturePlan& plan, const std::string& line, bool lineEnded, const
 // the run's plan. The lines that are not quote lines are kept to be shown;
 // the line after a record is read without being shown.
 CapturePlan PlanCapture(DosFile& capture, const std::string& dataPath, bool echo, float volumeFactor) {
-    static const std::string NoSymbol;
     CapturePlan plan;
     RunPlanClear();
-    std::string& line = plan.LastLine;
+    // The line in hand, in the capture's buffer or in spill; in held when
+    // it must outlive a read.
+    std::string_view line;
+    std::string spill, held;
     PlanScratch scratch;
     const DataDir data = SplitDataDir(dataPath);
+    scratch.Name = data.NamePrefix;
+    scratch.Name.resize(data.NamePrefix.size() + SymbolWidth + 4);
     bool more = true;  // false once nothing more is read
     for (;;) {
-        while (!IsQuoteLine(line) && more) {
-            more = NextLine(capture, line, plan.LastLineEnded);
-            if (more && echo) KeepLine(plan, LineShown, NoSymbol, line.data(), line.size());
+        bool quote = IsQuoteLine(line);
+        while (!quote && more) {
+            // Kept for the end: the next read may find the file's end and
+            // use the buffer again.
+            held.assign(line);
+            line = held;
+            more = NextLine(capture, line, spill, plan.LastLineEnded);
+            if (more && echo) KeepLine(plan, LineShown, {}, line.data(), line.size());
+            quote = IsQuoteLine(line);
         }
         // A stop while the capture is read ends the run before its first record.
         if (StopAsked()) {
             plan.Stopped = true;
             plan.Entries.clear();
+            plan.LastLine.assign(line);
             return plan;
         }
         // The last line of the file is converted too when it is a quote line.
-        if (!IsQuoteLine(line)) return plan;
+        if (!quote) {
+            plan.LastLine.assign(line);
+            return plan;
+        }
         PlanQuote(plan, line, plan.LastLineEnded, data, echo, volumeFactor, scratch);
-        more = more && NextLine(capture, line, plan.LastLineEnded);
-        if (!more) line.clear();
+        more = more && NextLine(capture, line, spill, plan.LastLineEnded);
+        if (!more) line = {};
     }
 }
 

@@ -1,6 +1,8 @@
 #include "conversion/quotedate.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "base/calendar.h"
@@ -82,7 +84,32 @@ struct {
     std::string CaptureDay, Today;  // MM-DD-YYYY
     long TimesOfDay = 0;            // quotes dated by a time of day this run
     std::unordered_map<uint64_t, DatedQuote> Known;
+    DatedQuote Longer;              // the last text too long for a key
+    // The texts last looked up, by their key's hash: most lines find their
+    // date here without the map.
+    struct Recent {
+        uint64_t Key = ~uint64_t(0);  // no text's key
+        const DatedQuote* Dated = nullptr;
+    } Recent[64];
 } Run;
+
+void ForgetRecent() {
+    for (auto& r : Run.Recent) r = {};
+}
+
+// A text of up to five characters as a number, no two texts the same: its
+// length in the low byte, its bytes above in order.
+uint64_t KeyOf(std::string_view columns) {
+    uint64_t key = columns.size();
+    if (columns.size() == 5) {
+        uint32_t first;
+        std::memcpy(&first, columns.data(), sizeof first);
+        if constexpr (std::endian::native == std::endian::little)
+            return key | (uint64_t)first << 8 | (uint64_t)(unsigned char)columns[4] << 40;
+    }
+    for (size_t i = 0; i < columns.size(); ++i) key |= (uint64_t)(unsigned char)columns[i] << (8 + 8 * i);
+    return key;
+}
 
 // Enough for any capture's few texts; a capture of odd texts starts again.
 constexpr size_t KnownMax = 4096;
@@ -129,19 +156,29 @@ void StartQuoteDates(const std::string& captureDay, const std::string& today) {
     Run.Today = today;
     Run.TimesOfDay = 0;
     Run.Known.clear();
+    ForgetRecent();
 }
 
-DatedQuote DateOfQuote(const std::string& columns) {
-    if (columns.size() > 5) return DateQuote(columns, Run.CaptureDay);
-    uint64_t key = columns.size();  // above the bytes: no two texts share a key
-    for (unsigned char c : columns) key = key << 8 | c;
-    auto found = Run.Known.find(key);
-    if (found == Run.Known.end()) {
-        if (Run.Known.size() >= KnownMax) Run.Known.clear();
-        found = Run.Known.emplace(key, DateQuote(columns, Run.CaptureDay)).first;
+const DatedQuote& DateOfQuote(std::string_view columns) {
+    if (columns.size() > 5) {
+        Run.Longer = DateQuote(std::string(columns), Run.CaptureDay);
+        return Run.Longer;
     }
-    if (found->second.TimeOfDay) ++Run.TimesOfDay;
-    return found->second;
+    uint64_t key = KeyOf(columns);
+    auto& recent = Run.Recent[(key * 0x9E3779B97F4A7C15) >> 58];
+    if (recent.Key != key) {
+        auto found = Run.Known.find(key);
+        if (found == Run.Known.end()) {
+            if (Run.Known.size() >= KnownMax) {
+                Run.Known.clear();
+                ForgetRecent();
+            }
+            found = Run.Known.emplace(key, DateQuote(std::string(columns), Run.CaptureDay)).first;
+        }
+        recent = {key, &found->second};
+    }
+    if (recent.Dated->TimeOfDay) ++Run.TimesOfDay;
+    return *recent.Dated;
 }
 
 std::string QuoteDayNote(const std::string& capture) {

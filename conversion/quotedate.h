@@ -3,6 +3,7 @@
 // the latest real date not more than one day after it, whatever the century.
 #pragma once
 #include <string>
+#include <string_view>
 
 struct DatedQuote {
     std::string Date;         // the record's date field: always 10 characters
@@ -22,9 +23,9 @@ struct DatedQuote {
 DatedQuote DateQuote(const std::string& columns, const std::string& captureDay);
 
 // A run dates its quotes against one day. The date of each distinct text is
-// worked out once per run.
+// worked out once per run; what DateOfQuote returns holds until its next call.
 void StartQuoteDates(const std::string& captureDay, const std::string& today);
-DatedQuote DateOfQuote(const std::string& columns);
+const DatedQuote& DateOfQuote(std::string_view columns);
 
 // The report's line when the run dated time-of-day quotes by a capture's day
 // other than today ("time-of-day quotes dated 2026-12-19, the day

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 constexpr size_t QuotePointColumn = 23;  // of the line as read
 constexpr size_t SymbolColumn = 1;
@@ -20,7 +21,7 @@ constexpr size_t TimeColonColumn = 65;   // ":" there: the date is a time of day
 constexpr size_t DateColumnEnd = DateColumn + DateWidth - 1;
 
 // Is the line's first "." in column 23?
-bool IsQuoteLine(const std::string& line);
+bool IsQuoteLine(std::string_view line);
 
 struct QuoteFields {
     size_t TextAt = 0;   // where in the line the quote's text starts (its first non-blank)
@@ -33,3 +34,19 @@ struct QuoteFields {
 // Cuts a quote line into its fields; the volume is scaled by volumeFactor
 // before it is stored as a single.
 QuoteFields CutQuoteLine(const std::string& line, float volumeFactor);
+
+// CutQuoteLine in two steps: the text's place, the symbol and the date
+// columns (the numbers left 0), then the numbers of that text.
+QuoteFields CutQuoteText(std::string_view line);
+void ReadQuoteNumbers(std::string_view line, float volumeFactor, QuoteFields& q);
+
+// CutQuoteText without a copy of the line: the symbol in its own few
+// characters, the date columns a view of the line (valid while it is).
+struct QuoteText {
+    size_t TextAt = 0;
+    char SymbolChars[SymbolWidth] = {};
+    size_t SymbolLength = 0;
+    std::string_view DateColumns;
+    std::string_view Symbol() const { return {SymbolChars, SymbolLength}; }
+};
+QuoteText CutQuoteView(std::string_view line);

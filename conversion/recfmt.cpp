@@ -647,3 +647,26 @@ std::string FormatRecord(const std::string& RecordTemplate, const std::string& Q
     FormatRecordInto(record, RecordTemplate, QuoteDate, Price1, Price2, Price3, Volume);
     return record;
 }
+
+void QuoteRecordLineInto(std::string& Record, const std::string& QuoteDate, const float& Price1,
+                         const float& Price2, const float& Price3, const float& Volume) {
+    // The widths RECFMT takes; with both below CommonWidths its template is
+    // CommonTemplate(n, m), which FormatRecordInto writes by PutRecord.
+    size_t n = WholeTextSize(Price1) - 1;
+    size_t m = NumberTextSize(Volume) - 1;
+    if (FastPath && n < CommonWidths && m < CommonWidths) {
+        const float numbers[] = {Price1, Price2, Price3, Volume};
+        char buf[RecordMaxLength + 2];
+        size_t length = PutRecord(buf, (int)n, (int)m, QuoteDate, numbers);
+        if (length > 0) {
+            buf[length] = '\r';
+            buf[length + 1] = '\n';
+            Record.assign(buf, length + 2);
+            return;
+        }
+    }
+    static std::string recordTemplate;  // its room used again
+    RECFMT(Price1, Volume, recordTemplate);
+    FormatRecordInto(Record, recordTemplate, QuoteDate, Price1, Price2, Price3, Volume);
+    Record.append("\r\n");
+}

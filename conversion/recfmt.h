@@ -33,3 +33,9 @@ std::string FormatRecord(const std::string& RecordTemplate, const std::string& Q
 // one Record for every line allocates nothing per record.
 void FormatRecordInto(std::string& Record, const std::string& RecordTemplate, const std::string& QuoteDate,
                       const float& Price1, const float& Price2, const float& Price3, const float& Volume);
+
+// RECFMT's template for Price1 and Volume filled as FormatRecordInto fills
+// it, then the line end "\r\n", into Record: the record as a file keeps it.
+// The usual widths go straight to the text without a template.
+void QuoteRecordLineInto(std::string& Record, const std::string& QuoteDate, const float& Price1,
+                         const float& Price2, const float& Price3, const float& Volume);

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/errtrap.h"
 #include "dos/doserror.h"
@@ -64,6 +67,28 @@ bool MoreBytes(DosFile& file) {
     }
 }
 
+// The first CR or LF in [begin, end), or end: one scan for both.
+const char* LineEnd(const char* begin, const char* end) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    const char* p = begin;
+    for (; end - p >= 16; p += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        if (found != 0) return p + __builtin_ctz((unsigned)found);
+    }
+    for (; p < end; ++p)
+        if (*p == '\n' || *p == '\r') return p;
+    return end;
+#else
+    // The first LF, then any CR before it.
+    const char* p = static_cast<const char*>(std::memchr(begin, '\n', (size_t)(end - begin)));
+    if (p == nullptr) p = end;
+    if (const char* cr = static_cast<const char*>(std::memchr(begin, '\r', (size_t)(p - begin)))) p = cr;
+    return p;
+#endif
+}
+
 }  // namespace
 
 DosFile::~DosFile() { DosClose(*this); }
@@ -101,10 +126,7 @@ bool DosReadLine(DosFile& file, std::string& line) {
     for (;;) {
         const char* begin = file.Buffer.get() + file.Pos;
         const char* end = file.Buffer.get() + file.Len;
-        // The first LF, then any CR before it: two quick scans.
-        const char* p = static_cast<const char*>(std::memchr(begin, '\n', (size_t)(end - begin)));
-        if (p == nullptr) p = end;
-        if (const char* cr = static_cast<const char*>(std::memchr(begin, '\r', (size_t)(p - begin)))) p = cr;
+        const char* p = LineEnd(begin, end);
         size_t take = (size_t)(p - begin);
         size_t room = DosLineKeep - line.size();
         if (take > room) {
@@ -130,6 +152,27 @@ bool DosReadLine(DosFile& file, std::string& line) {
             return true;  // a last line without a line end
         }
     }
+}
+
+bool DosReadLineView(DosFile& file, std::string_view& line, std::string& spill) {
+    if (!MoreBytes(file)) return false;
+    const char* begin = file.Buffer.get() + file.Pos;
+    const char* end = file.Buffer.get() + file.Len;
+    const char* p = LineEnd(begin, end);
+    if (p < end && (size_t)(p - begin) <= DosLineKeep) {
+        line = std::string_view(begin, (size_t)(p - begin));
+        file.LineTruncated = false;
+        file.LastWasCR = *p == '\r';
+        file.Pos = (size_t)(p - file.Buffer.get()) + 1;
+        file.LineEnded = true;
+        ++file.LinesRead;
+        return true;
+    }
+    // A line across the buffer's end or a long one: read whole. A byte is
+    // waiting, so only a failed read gives false.
+    bool read = DosReadLine(file, spill);
+    line = spill;
+    return read;
 }
 
 bool DosAtEnd(DosFile& file) { return !MoreBytes(file); }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A capture file open for reading, line by line.
@@ -38,6 +39,12 @@ int DosOpenRead(const std::string& dosPath, DosFile& file);
 // to report), the line being read is dropped (it is not whole) and the file
 // counts as at its end.
 bool DosReadLine(DosFile& file, std::string& line);
+// DosReadLine without a copy where it can: line views the line in the
+// file's buffer when it lies there whole, else in spill, which holds it. A
+// view of the buffer holds until the file is read again (DosReadLine,
+// DosReadLineView, DosAtEnd). False when DosAtEnd would be true, line
+// untouched, and after a read that failed, line "".
+bool DosReadLineView(DosFile& file, std::string_view& line, std::string& spill);
 // True once the last line has been read.
 bool DosAtEnd(DosFile& file);
 void DosClose(DosFile& file);

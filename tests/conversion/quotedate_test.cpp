@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "base/errtrap.h"
 #include "base/globals.h"
@@ -129,6 +131,33 @@ TEST_F(QuoteDateTest, ARunDatesEachTextAsAloneAndNotesACaptureDayThatIsNotToday)
     StartQuoteDates("01-01-2027", "01-01-2027");
     DateOfQuote("10:30");
     EXPECT_EQ(QuoteDayNote("QUOTES.TXT"), "");
+}
+
+// More texts than the memo of recent texts has room for, and than a run
+// keeps (it starts again then), each looked up again and again: every one
+// dated as alone.
+TEST_F(QuoteDateTest, ManyTextsInARunAreDatedAsAlone) {
+    std::vector<std::string> texts;
+    for (int a = 0; a < 100; ++a)
+        for (int b = 0; b < 60; ++b) {
+            char text[6];
+            std::snprintf(text, sizeof text, "%02d%c%02d", a, b % 3 == 0 ? ':' : '/', b);
+            texts.push_back(text);
+        }
+    texts.push_back("1/2");
+    texts.push_back("");
+    texts.push_back("01/02  ");  // longer than any key
+    StartQuoteDates("06-15-2026", "06-15-2026");
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < texts.size(); i += 1 + pass) {
+            const std::string& text = texts[(i * 7919) % texts.size()];
+            DatedQuote alone = DateQuote(text, "06-15-2026");
+            const DatedQuote& inRun = DateOfQuote(text);
+            ASSERT_EQ(inRun.Date, alone.Date) << text;
+            ASSERT_EQ(inRun.NoRealDate, alone.NoRealDate) << text;
+            ASSERT_EQ(inRun.AfterDay, alone.AfterDay) << text;
+            ASSERT_EQ(DateOfQuote(text).Date, alone.Date) << text;  // found again at once
+        }
 }
 
 std::string ClockText(year_month_day d) {

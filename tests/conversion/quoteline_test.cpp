@@ -19,6 +19,16 @@ TEST(QuoteLine, AQuoteLineHasItsFirstPointInColumn23) {
         {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsQuoteLine(c.Line), c.Quote) << c.Line;
+    // A point in any column before 23 makes it none; a byte that is a point
+    // with its high bit set does not.
+    const std::string line = Quote("XYZ", "12345", "45.250", "44.125", "44.875", "05/14");
+    for (size_t column = 1; column < QuotePointColumn; ++column) {
+        std::string earlier = line;
+        earlier[column - 1] = '.';
+        EXPECT_FALSE(IsQuoteLine(earlier)) << column;
+        earlier[column - 1] = (char)('.' | 0x80);
+        EXPECT_TRUE(IsQuoteLine(earlier)) << column;
+    }
 }
 
 TEST(QuoteLine, FieldsAreCutAtTheirColumnsFromTheFirstNonBlank) {

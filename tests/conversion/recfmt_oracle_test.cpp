@@ -103,6 +103,9 @@ TEST(FormatRecord, AnyValuesAsTheGeneralFormatting) {
             << v[0] << " " << v[1] << " " << v[2] << " " << v[3];
         FormatRecordInto(record, recordTemplate, "1992-05-14", v[0], v[1], v[2], v[3]);
         ASSERT_EQ(record, want);
+        // The record line straight from the values, with no template.
+        QuoteRecordLineInto(record, "1992-05-14", v[0], v[1], v[2], v[3]);
+        ASSERT_EQ(record, want + "\r\n") << v[0] << " " << v[1] << " " << v[2] << " " << v[3];
         ASSERT_EQ(NumberText(v[1]), oracle::NumberText(v[1])) << v[1];
     }
 }

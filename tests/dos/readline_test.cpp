@@ -136,6 +136,64 @@ TEST_F(DosPathTest, LongLineKeepsItsStartInBoundedMemory) {
     EXPECT_TRUE(DosAtEnd(f));
 }
 
+// Each line as a reading pass takes it (no read once DosAtEnd), and the
+// file's state after it.
+std::vector<std::string> LinesAndState(const std::string& path, bool view) {
+    DosFile f;
+    std::vector<std::string> out;
+    if (DosOpenRead(path, f) != 0) return {"<open failed>"};
+    std::string line, spill;
+    std::string_view seen;
+    for (;;) {
+        bool read;
+        if (view) {
+            seen = "untouched";
+            read = DosReadLineView(f, seen, spill);
+            if (!read) {
+                EXPECT_EQ(seen, "untouched");  // at the end: left as it was
+            }
+            line.assign(read ? seen : std::string_view());
+        } else {
+            read = !DosAtEnd(f) && DosReadLine(f, line);
+            if (!read) line.clear();
+        }
+        out.push_back(line + (read ? "|read" : "|none") + (f.LineEnded ? "|ended" : "") +
+                      (f.LineTruncated ? "|cut" : "") + "|" + std::to_string(f.LinesRead));
+        if (!read) break;
+    }
+    return out;
+}
+
+// The reading in place against the copying one: every kind of line end,
+// lines across the buffer's end (a CR LF split there among them), lines of
+// the kept length and one more, and random lines of any length.
+TEST_F(DosPathTest, ReadingInPlaceGivesTheLinesAndStateOfTheCopy) {
+    const std::string keep(DosLineKeep, 'k');
+    std::string random;
+    unsigned seed = 26;
+    const char* ends[] = {"\r\n", "\n", "\r", "\n\r", "\r\r"};
+    while (random.size() < 300000) {
+        seed = seed * 1103515245 + 12345;
+        random.append((seed >> 8) % 6000 < 5000 ? (seed >> 8) % 90 : (seed >> 8) % 6000, (char)('a' + seed % 26));
+        random.append(ends[(seed >> 20) % 5]);
+    }
+    const std::string inputs[] = {
+        "a\r\nb\nc\rd",
+        std::string(65535, 'a') + "\r\nz\r\n",
+        std::string(65530, 'a') + "\r\n" + std::string(20, 'b') + "\r\nc",
+        keep + "\n" + keep + "k\r\n" + std::string(15, 'x') + "\n" + std::string(16, 'y') + "\n" +
+            std::string(17, 'z'),
+        std::string(70000, 'L') + "\r\nshort\r\n",
+        random,
+    };
+    int i = 0;
+    for (const std::string& input : inputs) {
+        std::string path = T / ("view" + std::to_string(i++) + ".txt");
+        WriteFile(path, input);
+        EXPECT_EQ(LinesAndState(path, true), LinesAndState(path, false)) << "input " << i - 1;
+    }
+}
+
 TEST_F(DosPathTest, OpenReadFailures) {
     struct Case {
         std::string Path;
