@@ -564,7 +564,7 @@ AppendTry AppendOnce(const std::string& dosDir, const std::string& name, std::st
 bool AppendNoted(const std::string& dosDir, const std::string& name, uint32_t planned, DosAppended& done) {
     std::string_view record;
     const RunPlanFileNote& note = RunPlanNoteAndRecord(planned, record);
-    if (note.Changes != NameCacheChangeCount() || !AppendDir.Valid || note.Name != name ||
+    if (note.Forgets != NameCacheForgetCount() || !AppendDir.Valid || note.Name != name ||
         AppendDir.DosDir != dosDir)
         return false;
     // The drive's mapping is looked up afresh, as AppendDirReady does.
@@ -587,7 +587,7 @@ void NoteFile(const std::string& name, uint32_t planned, const AppendTry& r) {
     RunPlanFileNote& note = RunPlanNote(planned);
     note.Name = name;
     note.Path = AppendDirPath(name);
-    note.Changes = NameCacheChangeCount();
+    note.Forgets = NameCacheForgetCount();
 }
 
 }  // namespace

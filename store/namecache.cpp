@@ -36,6 +36,7 @@ struct NameCacheState {
     size_t SlotCount = 0;  // a power of two, or 0
     size_t Live = 0, Removed = 0;
     uint64_t Changes = 0;  // counts every change to the slots or entries' places
+    uint64_t Forgets = 0;  // counts every name removed, the listing read again, the cache closed
 };
 NameCacheState Cache;
 
@@ -166,6 +167,7 @@ void Remove(const char* name) {
     size_t i = FindExact(name);
     if (i == Cache.SlotCount) return;
     ++Cache.Changes;
+    ++Cache.Forgets;
     Cache.TextDead += strlen(name) + 2;
     Cache.Slots[i] = SlotRemoved;
     --Cache.Live;
@@ -175,6 +177,7 @@ void Remove(const char* name) {
 
 void Clear() {
     ++Cache.Changes;
+    ++Cache.Forgets;
     free(Cache.Text);
     free(Cache.Slots);
     Cache.Text = nullptr;
@@ -191,6 +194,7 @@ void Rescan() {
             marked.append(1, (char)EntryFlags(Cache.Slots[i])).append(EntryName(Cache.Slots[i])).push_back('\0');
     // Emptied in place: the buffers take the names read again.
     ++Cache.Changes;
+    ++Cache.Forgets;
     if (Cache.SlotCount > 0) memset(Cache.Slots, 0, Cache.SlotCount * sizeof(uint32_t));
     Cache.TextUsed = Cache.TextDead = 0;
     Cache.Live = Cache.Removed = 0;
@@ -339,14 +343,16 @@ void NameCacheClose() {
     }
     DropWatch();
     Clear();
-    uint64_t changes = Cache.Changes + 1;  // what was found before is no longer
+    // What was found before is no longer.
+    uint64_t changes = Cache.Changes + 1, forgets = Cache.Forgets + 1;
     Cache = NameCacheState();
     Cache.Changes = changes;
+    Cache.Forgets = forgets;
 }
 
 bool NameCacheWatched() { return Cache.WatchFd >= 0 && !Cache.Stale; }
 
-uint64_t NameCacheChangeCount() { return Cache.Changes; }
+uint64_t NameCacheForgetCount() { return Cache.Forgets; }
 
 bool NameCacheFind(const std::string& name, std::string& stored) {
     if (Cache.SlotCount == 0) return false;

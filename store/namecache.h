@@ -28,11 +28,12 @@ void NameCacheClose();
 // Does a watch tell of every change? False: each miss reads the directory.
 bool NameCacheWatched();
 
-// Grows with every change to the names held (a name added or removed, the
-// listing read again, the cache closed), never going back: what was found
-// while it stays the same holds still. Marks are only ever set on a name
-// held, so setting one changes nothing found.
-uint64_t NameCacheChangeCount();
+// Grows with every change that can take a name held away (a name removed,
+// the listing read again, the cache closed), never going back: while it
+// stays the same, a name found in its exact spelling is found so still,
+// with its marks. A name added changes nothing found for another, since
+// the exact spelling comes first; marks are only ever set on a name held.
+uint64_t NameCacheForgetCount();
 
 // The stored spelling of name as the cache holds it: the exact spelling
 // when stored, else the first in byte order that differs only in letter

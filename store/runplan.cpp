@@ -252,7 +252,7 @@ RunPlanFileNote& RunPlanNoteAndRecord(uint32_t n, std::string_view& record) {
     NoteSlot& slot = Plan.Notes[r.Group & (NoteSlots - 1)];
     if (slot.Group != r.Group) {
         slot.Group = r.Group;
-        slot.Note.Changes = UINT64_MAX;  // another group's: holds nothing for this one
+        slot.Note.Forgets = UINT64_MAX;  // another group's: holds nothing for this one
     }
     return slot.Note;
 }

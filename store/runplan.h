@@ -31,11 +31,11 @@ std::string_view RunPlanRecord(uint32_t n);
 void RunPlanPending(uint32_t n, FileEndCounts& held);
 
 // What the appends found out about a group's file, so that the group's
-// next record goes straight to it: valid while the name cache's change
-// count (namecache.h) is still Changes. Only the notes of recent groups
-// are kept: one taken by another group comes back with Changes unset.
+// next record goes straight to it: valid while the name cache's forget
+// count (namecache.h) is still Forgets. Only the notes of recent groups
+// are kept: one taken by another group comes back with Forgets unset.
 struct RunPlanFileNote {
-    uint64_t Changes = UINT64_MAX;
+    uint64_t Forgets = UINT64_MAX;
     std::string Name;  // the file's name, asked for and stored so
     std::string Path;  // the host path it is opened by
 };

@@ -528,6 +528,14 @@ TEST_F(AppendTest, ARunsLaterRecordsFollowWhatBecameOfTheirFile) {
         {"nothing", [](const std::string&) {}, "X.STK", "old\r\n" + Whole + Next + r3 + r4},
         {"another spelling asked for", [](const std::string&) {}, "x.stk", "old\r\n" + Whole + Next + r3 + r4},
         {"removed", [](const std::string& d) { std::remove((d + "/X.STK").c_str()); }, "X.STK", r3 + r4},
+        {"another file made", [](const std::string&) { DosAppend("C:\\DATA\\Y.STK", Whole); }, "X.STK",
+         "old\r\n" + Whole + Next + r3 + r4},
+        {"removed and made again by another program",
+         [](const std::string& d) {
+             std::remove((d + "/X.STK").c_str());
+             WriteFile(d + "/X.STK", "new\r\n");
+         },
+         "X.STK", "new\r\n" + r3 + r4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
