@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/datetext.h"
+#include "base/dosfold.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
 #include "console/output.h"
@@ -59,7 +60,10 @@ struct CaptureEntry {
     CaptureLineKind Kind = LineShown;
     uint8_t SymbolLength = 0;
     bool DateWarned = false;  // its date is no real date: the next of DateWarnings
-    uint32_t At = 0;          // in Kept: the symbol, then the line with the echo on
+    // A record's symbol as its file's folded name in the plan holds it (a
+    // symbol in upper case, as most are): not in Kept.
+    bool SymbolInPlan = false;
+    uint32_t At = 0;          // in Kept: the symbol unless in the plan, then the line with the echo on
     uint32_t Length = 0;      // of the line there
 };
 
@@ -75,15 +79,17 @@ struct CapturePlan {
     bool LastLineEnded = true;  // it had its line end
 };
 
-// A line into the plan: its kind, the symbol, and the text kept to be shown
-// (len bytes at text; none with the echo off).
-void KeepLine(CapturePlan& plan, CaptureLineKind kind, std::string_view symbol, const char* text, size_t len) {
+// A line into the plan: its kind, the symbol (unless the plan holds it),
+// and the text kept to be shown (len bytes at text; none with the echo off).
+void KeepLine(CapturePlan& plan, CaptureLineKind kind, std::string_view symbol, const char* text, size_t len,
+              bool symbolInPlan = false) {
     CaptureEntry e;
     e.Kind = kind;
     e.SymbolLength = (uint8_t)symbol.size();
+    e.SymbolInPlan = symbolInPlan;
     e.At = (uint32_t)plan.Kept.size();
     e.Length = (uint32_t)len;
-    plan.Kept.append(symbol);
+    if (!symbolInPlan) plan.Kept.append(symbol);
     if (len > 0) plan.Kept.append(text, len);
     plan.Entries.push_back(e);
 }
@@ -108,11 +114,20 @@ struct PlanScratch {
 // what comes after its last separator, which starts each file's name.
 struct DataDir {
     std::string Dir, NamePrefix;
+    bool PrefixFolded = false;  // NamePrefix is in upper case already
 };
 DataDir SplitDataDir(const std::string& dataPath) {
     DataDir d;
     DosSplitLast(dataPath, d.Dir, d.NamePrefix);
+    d.PrefixFolded = DosFoldText(d.NamePrefix) == d.NamePrefix && d.NamePrefix.find('\0') == std::string::npos;
     return d;
+}
+
+// The text has no ASCII lower-case letter: folding leaves it as it is.
+bool IsFolded(std::string_view text) {
+    for (char c : text)
+        if (DosFold(c) != c) return false;
+    return true;
 }
 
 // A quote line into the plan: its record, or why it can have none.
@@ -146,7 +161,9 @@ void PlanQuote(CapturePlan& plan, std::string_view line, bool lineEnded, const D
                             numbers.Volume);
         record = scratch.Record;
     }
-    KeepLine(plan, LineRecord, symbol, text, shown);
+    // A symbol in upper case is its file's folded name in the plan, less
+    // the directory's part and ".STK": the store pass takes it from there.
+    KeepLine(plan, LineRecord, symbol, text, shown, data.PrefixFolded && IsFolded(symbol));
     // The name's first part, the data directory's, stays from line to line;
     // the symbol (at most SymbolWidth) and ".STK" are written after it.
     char* name = scratch.Name.data() + data.NamePrefix.size();
@@ -312,13 +329,15 @@ void StoreRecords(const CapturePlan& plan, const std::string& selectedFile, cons
             return;
         }
         // With the echo off no line of the capture is shown (its text is not kept).
-        if (echo) quoteText.assign(plan.Kept, line.At + line.SymbolLength, line.Length);
+        if (echo) quoteText.assign(plan.Kept, line.At + (line.SymbolInPlan ? 0 : line.SymbolLength), line.Length);
         if (line.Kind == LineShown) {
             PutLine(quoteText);
             continue;
         }
         SetColor(Palette[0]);
-        std::string_view symbol = std::string_view(plan.Kept).substr(line.At, line.SymbolLength);
+        std::string_view symbol =
+            line.SymbolInPlan ? RunPlanFoldedName(planned).substr(data.NamePrefix.size(), line.SymbolLength)
+                              : std::string_view(plan.Kept).substr(line.At, line.SymbolLength);
         const std::string* target = &lineTarget;
         RecordFate fate = RecordLost;
         record.clear();

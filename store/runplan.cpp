@@ -18,19 +18,41 @@ struct PlannedRecord {
     PlannedRecord() : Length(0), Done(0) {}
 };
 
-// The records' texts in blocks of a mebibyte, one after another, so that a
-// long run never copies what it holds into a buffer twice as large (both
-// would be held at once). A record does not cross a block's end; one longer
-// than a block has a block of its own, as many units long.
-constexpr uint32_t BlockShift = 20;
-constexpr size_t BlockBytes = size_t{1} << BlockShift;
+// Texts in blocks of 2^Shift bytes, one after another, so that a long run
+// never copies what it holds into a buffer twice as large (both would be
+// held at once). A text does not cross a block's end; one longer than a
+// block has a block of its own, as many units long. A text's place is its
+// block's unit and its offset there in one number.
+template <uint32_t Shift>
+struct TextBlocks {
+    static constexpr size_t Bytes = size_t{1} << Shift;
+    std::vector<std::unique_ptr<char[]>> Units;  // null inside a long text's block
+    size_t Unit = 0, Used = 0, Cap = 0;           // the last block: its unit, bytes used, size
+
+    uint32_t Put(const char* text, size_t n) {
+        // Only a block of one unit takes more texts after its first.
+        if (Units.empty() || Cap != Bytes || Used + n > Bytes) {
+            size_t units = std::max<size_t>(1, (n + Bytes - 1) >> Shift);
+            Unit = Units.size();
+            // Not zeroed: what a block does not use yet costs no memory.
+            Units.push_back(std::unique_ptr<char[]>(new char[units * Bytes]));
+            for (size_t i = 1; i < units; ++i) Units.emplace_back();
+            Used = 0;
+            Cap = units * Bytes;
+        }
+        if (n > 0) memcpy(Units[Unit].get() + Used, text, n);
+        uint32_t at = (uint32_t)((Unit << Shift) | Used);
+        Used += n;
+        return at;
+    }
+    const char* At(uint32_t at) const { return Units[at >> Shift].get() + (at & (Bytes - 1)); }
+};
 
 struct Group {
     uint32_t First = UINT32_MAX;  // its latest record, which links to the one before
     uint32_t Left = 0;  // records without their append yet
     uint32_t NameAt = 0;  // its folded name in Names
     uint32_t Length = 0;  // of that name; UINT32_MAX for one that matches none
-    uint32_t Hash = 0;    // of that name
 };
 
 // The groups in blocks of a fixed count, as the records are: a run of many
@@ -55,14 +77,13 @@ constexpr uint32_t RecordShift = 13;
 constexpr uint32_t RecordsPerBlock = uint32_t{1} << RecordShift;
 
 struct PlanState {
-    std::vector<std::unique_ptr<char[]>> Texts;  // by unit of BlockBytes; null inside a long record's block
-    size_t TextUnit = 0, TextUsed = 0, TextCap = 0;  // the last block: its unit, bytes used, size
+    TextBlocks<20> Texts;  // the records' texts
     std::vector<std::unique_ptr<PlannedRecord[]>> Records;
     uint32_t RecordCount = 0;
     std::vector<std::unique_ptr<Group[]>> Groups;
     uint32_t GroupCount = 0;
     std::unique_ptr<NoteSlot[]> Notes;  // made at the first note
-    std::string Names;   // the groups' folded names, one after another, each in whole words
+    TextBlocks<16> Names;  // the groups' folded names, one after another, each in whole words
     std::string Folded;  // the name looked for, folded
     // Open addressing over Groups by folded name: group + 1, 0 for none.
     // A plain table of numbers, so that a group costs no heap object.
@@ -99,7 +120,24 @@ uint64_t LoadShort(const char* p, size_t k) {
     return at(0) | at(k / 2) | at(k - 1);
 }
 
-// The name folded into Plan.Folded, eight bytes at a time, and its hash.
+// The hash of a folded name, from its words as NameWords keeps them.
+uint32_t FoldedHash(const char* words, size_t n) {
+    uint64_t h = 0x9E3779B97F4A7C15u ^ n;
+    size_t at = 0;
+    for (; at + 8 <= n; at += 8) {
+        uint64_t w;
+        memcpy(&w, words + at, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDu;
+        h ^= h >> 32;
+    }
+    uint64_t w;
+    memcpy(&w, words + at, 8);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53u;
+    return (uint32_t)(h ^ (h >> 29));
+}
+
+// The name folded into Plan.Folded, eight bytes at a time, and its hash
+// (FoldedHash of the words written).
 uint32_t FoldName(std::string_view name) {
     size_t n = name.size();
     // Room for a whole word at the end.
@@ -126,9 +164,9 @@ uint32_t FoldName(std::string_view name) {
 size_t NameWords(size_t n) { return n / 8 + 1; }
 
 // The group holds the name folded into Plan.Folded (n bytes).
-bool SameFolded(const Group& g, uint32_t hash, size_t n) {
-    if (g.Hash != hash || g.Length != n) return false;
-    const char* stored = Plan.Names.data() + g.NameAt;
+bool SameFolded(const Group& g, size_t n) {
+    if (g.Length != n) return false;
+    const char* stored = Plan.Names.At(g.NameAt);
     const char* folded = Plan.Folded.data();
     for (size_t at = 0, end = NameWords(n) * 8; at < end; at += 8) {
         uint64_t a, b;
@@ -152,48 +190,29 @@ uint32_t GroupOf(std::string_view name) {
     if (!Plan.Slots.empty()) {
         size_t mask = Plan.Slots.size() - 1;
         for (size_t i = hash & mask; Plan.Slots[i] != 0; i = (i + 1) & mask)
-            if (SameFolded(GroupAt(Plan.Slots[i] - 1), hash, name.size())) return Plan.Slots[i] - 1;
+            if (SameFolded(GroupAt(Plan.Slots[i] - 1), name.size())) return Plan.Slots[i] - 1;
     }
     // Filled to at most 70 %: short probes, a few bytes a group.
     if ((Plan.GroupCount + 1) * 10 > Plan.Slots.size() * 7) {
         Plan.Slots.assign(Plan.Slots.empty() ? 256 : Plan.Slots.size() * 2, 0);
-        for (uint32_t g = 0; g < Plan.GroupCount; ++g) PutGroup(g, GroupAt(g).Hash);
+        // A group that matches none may sit anywhere.
+        for (uint32_t g = 0; g < Plan.GroupCount; ++g) {
+            const Group& x = GroupAt(g);
+            PutGroup(g, x.Length == UINT32_MAX ? 0 : FoldedHash(Plan.Names.At(x.NameAt), x.Length));
+        }
     }
     uint32_t group = Plan.GroupCount;
     if ((group & (GroupsPerBlock - 1)) == 0) Plan.Groups.emplace_back(new Group[GroupsPerBlock]);
     Group& g = GroupAt(group);
-    g.NameAt = (uint32_t)Plan.Names.size();
-    g.Hash = hash;
     // A name with a NUL in it is no file's: it matches none.
     g.Length = name.find('\0') == std::string_view::npos ? (uint32_t)name.size() : UINT32_MAX;
-    Plan.Names.append(Plan.Folded.data(), NameWords(name.size()) * 8);
+    g.NameAt = Plan.Names.Put(Plan.Folded.data(), NameWords(name.size()) * 8);
     ++Plan.GroupCount;
     PutGroup(group, hash);
     return group;
 }
 
-// Stores text among the records' texts; returns where.
-uint32_t PutText(std::string_view text) {
-    size_t n = text.size();
-    // Only a block of one unit takes more records after its first.
-    if (Plan.Texts.empty() || Plan.TextCap != BlockBytes || Plan.TextUsed + n > BlockBytes) {
-        size_t units = std::max<size_t>(1, (n + BlockBytes - 1) >> BlockShift);
-        Plan.TextUnit = Plan.Texts.size();
-        // Not zeroed: what a block does not use yet costs no memory.
-        Plan.Texts.push_back(std::unique_ptr<char[]>(new char[units * BlockBytes]));
-        for (size_t i = 1; i < units; ++i) Plan.Texts.emplace_back();
-        Plan.TextUsed = 0;
-        Plan.TextCap = units * BlockBytes;
-    }
-    if (n > 0) memcpy(Plan.Texts[Plan.TextUnit].get() + Plan.TextUsed, text.data(), n);
-    uint32_t at = (uint32_t)((Plan.TextUnit << BlockShift) | Plan.TextUsed);
-    Plan.TextUsed += n;
-    return at;
-}
-
-std::string_view TextOf(const PlannedRecord& r) {
-    return std::string_view(Plan.Texts[r.At >> BlockShift].get() + (r.At & (BlockBytes - 1)), r.Length);
-}
+std::string_view TextOf(const PlannedRecord& r) { return std::string_view(Plan.Texts.At(r.At), r.Length); }
 
 }  // namespace
 
@@ -214,7 +233,7 @@ uint32_t RunPlanAddNamed(std::string_view name, std::string_view record) {
     uint32_t n = Plan.RecordCount;
     if ((n & (RecordsPerBlock - 1)) == 0) Plan.Records.emplace_back(new PlannedRecord[RecordsPerBlock]);
     PlannedRecord& r = RecordAt(n);
-    r.At = PutText(record);
+    r.At = Plan.Texts.Put(record.data(), record.size());
     r.Length = (uint32_t)record.size();
     r.Group = GroupOf(name);
     Group& g = GroupAt(r.Group);
@@ -255,6 +274,12 @@ RunPlanFileNote& RunPlanNoteAndRecord(uint32_t n, std::string_view& record) {
         slot.Note.Forgets = UINT64_MAX;  // another group's: holds nothing for this one
     }
     return slot.Note;
+}
+
+std::string_view RunPlanFoldedName(uint32_t n) {
+    const Group& g = GroupAt(RecordAt(n).Group);
+    if (g.Length == UINT32_MAX) return {};
+    return std::string_view(Plan.Names.At(g.NameAt), g.Length);
 }
 
 uint32_t RunPlanGroup(uint32_t n) { return RecordAt(n).Group; }

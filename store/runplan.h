@@ -43,6 +43,10 @@ RunPlanFileNote& RunPlanNote(uint32_t n);
 // The same, with record n's text (as RunPlanRecord gives it) in record.
 RunPlanFileNote& RunPlanNoteAndRecord(uint32_t n, std::string_view& record);
 
+// The name of record n's file, folded (ASCII letters in upper case), as
+// its group holds it.
+std::string_view RunPlanFoldedName(uint32_t n);
+
 // The group of record n, numbered from 0 in the order the groups were made.
 uint32_t RunPlanGroup(uint32_t n);
 
