@@ -188,6 +188,41 @@ TEST_F(ConvertTest, EchoShowsTheCaptureAndEachRecordInItsColours) {
     }
 }
 
+// The report names each record's file as its line spells the symbol, in
+// whatever case, and whatever the first part of the names the data path
+// gives; the records all go to the file the first spelling made.
+TEST_F(ConvertTest, EachReportNamesTheFileAsItsLineSpellsTheSymbol) {
+    for (std::string prefix : {"", "pre", "PRE"}) {
+        SCOPED_TRACE("prefix '" + prefix + "'");
+        ResetScreen();
+        Screen.ScrolledOut.clear();
+        const std::string data = Data + prefix;
+        std::vector<std::string> lines, shown;
+        std::string records;
+        int day = 10;  // days before the capture's, 1992-05-14
+        for (const char* symbol : {"xyz", "XYZ", "Xyz", "ABC"}) {
+            std::string date = "05/" + std::to_string(day);
+            lines.push_back(Quote(symbol, "100", "1.000", "1.000", "1.000", date));
+            std::string record = "\"1992-05-" + std::to_string(day++) + "\",1.000,1.000,1.000,100";
+            std::string target = data + symbol + ".STK";
+            for (auto row : {"Updating file " + target + ":  " + lines.back(), Eight + record, Arrow + target})
+                shown.push_back(row);
+            if (std::string(symbol) != "ABC") records += record + "\r\n";
+        }
+        // One after another: only the first is shown as read, each the
+        // line after a record before it.
+        std::string bytes;
+        for (const auto& l : lines) bytes += l + "\r\n";
+        Result = CONVERT(Capture(bytes), data, -1, 1);
+        shown.insert(shown.begin(), lines[0]);
+        shown.push_back("END OF DATA");
+        EXPECT_EQ(Shown(), Rows(shown));
+        EXPECT_EQ(Stk(prefix + "xyz.STK"), records);
+        EXPECT_EQ(Result.RecordsStored, 4);
+        for (const auto& name : Written()) std::remove((Dir + "/" + name).c_str());
+    }
+}
+
 TEST_F(ConvertTest, EchoOffShowsOneDotPerRecordThenTheEnd) {
     std::string q = Quote("XYZ", "1", "1.000", "1.000", "1.000", "05/14");
     Run("noise\r\n" + q + "\r\n" + q + "\r\nmore noise\r\n" + q + "\r\n", 0);
