@@ -223,14 +223,12 @@ CapturePlan PlanCapture(DosFile& capture, const std::string& dataPath, bool echo
 
 // A file's names as the conversion pass uses them, made once for a spelling
 // of its symbol and kept for the plan's group of the file, by group number
-// modulo FileNameSlots: only files taking records keep them, so a run of
+// modulo RunPlanSlots(): only files taking records keep them, so a run of
 // many files with a record or two each holds few.
-constexpr uint32_t FileNameSlots = 4096;
 struct FileNames {
     uint32_t Group = UINT32_MAX;
     bool Device = false;  // DOS takes the name for a device
-    std::string Symbol;   // as the line spells it
-    std::string Name;     // in the data directory
+    std::string Name;     // in the data directory: the symbol as the line spells it, after NamePrefix
     std::string Target;   // as the report names it
 };
 
@@ -247,11 +245,12 @@ struct StoreState {
 const FileNames& NamesOf(StoreState& state, uint32_t planned, std::string_view symbol, const DataDir& data,
                          const std::string& dataPath) {
     uint32_t group = RunPlanGroup(planned);
-    if (state.Files.empty()) state.Files.resize(FileNameSlots);
-    FileNames& f = state.Files[group & (FileNameSlots - 1)];
-    if (f.Group == group && f.Symbol == symbol) return f;
+    if (state.Files.empty()) state.Files.resize(RunPlanSlots());
+    FileNames& f = state.Files[group & (state.Files.size() - 1)];
+    const size_t at = data.NamePrefix.size();
+    if (f.Group == group && f.Name.size() == at + symbol.size() + 4 && f.Name.compare(at, symbol.size(), symbol) == 0)
+        return f;
     f.Group = group;
-    f.Symbol.assign(symbol);
     f.Name.assign(data.NamePrefix).append(symbol).append(".STK");
     f.Target.assign(dataPath).append(symbol).append(".STK");
     f.Device = DosDeviceName(std::string_view(f.Name).substr(data.NamePrefix.size()));

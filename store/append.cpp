@@ -569,7 +569,9 @@ bool AppendNoted(const std::string& dosDir, const std::string& name, uint32_t pl
         return false;
     // The drive's mapping is looked up afresh, as AppendDirReady does.
     if (AppendDir.HasDrive && DosDriveHostDir(dosDir[0]) != AppendDir.Mapping) return false;
-    int fd = OpenForAppending(note.Path.c_str(), O_WRONLY);
+    // Beside the directory's handle the name is the path.
+    int fd = AppendDir.Fd >= 0 ? OpenForAppending(name.c_str(), O_WRONLY)
+                               : OpenForAppending(AppendDirPath(name).c_str(), O_WRONLY);
     if (fd < 0) return false;
     done = DosAppended{};
     done.Code = WriteRecord(fd, record);
@@ -586,7 +588,6 @@ void NoteFile(const std::string& name, uint32_t planned, const AppendTry& r) {
     if (end != nullptr && end->Held.Held != 0) return;
     RunPlanFileNote& note = RunPlanNote(planned);
     note.Name = name;
-    note.Path = AppendDirPath(name);
     note.Forgets = NameCacheForgetCount();
 }
 

@@ -61,11 +61,10 @@ constexpr uint32_t GroupShift = 12;
 constexpr uint32_t GroupsPerBlock = uint32_t{1} << GroupShift;
 
 // The notes of the groups whose records are being appended, by group
-// number modulo their count: a group's note is only worth keeping while
-// its file takes records, and a run of many files with a record or two
-// each keeps no note per file. A note taken by another group is gone: its
-// next record goes the full way.
-constexpr uint32_t NoteSlots = 4096;
+// number modulo their count (RunPlanSlots): a group's note is only worth
+// keeping while its file takes records, and a run of many files with a
+// record or two each keeps no note per file. A note taken by another group
+// is gone: its next record goes the full way.
 struct NoteSlot {
     uint32_t Group = UINT32_MAX;
     RunPlanFileNote Note;
@@ -83,6 +82,7 @@ struct PlanState {
     std::vector<std::unique_ptr<Group[]>> Groups;
     uint32_t GroupCount = 0;
     std::unique_ptr<NoteSlot[]> Notes;  // made at the first note
+    uint32_t NoteSlots = 0;
     TextBlocks<16> Names;  // the groups' folded names, one after another, each in whole words
     std::string Folded;  // the name looked for, folded
     // Open addressing over Groups by folded name: group + 1, 0 for none.
@@ -267,8 +267,11 @@ RunPlanFileNote& RunPlanNote(uint32_t n) {
 RunPlanFileNote& RunPlanNoteAndRecord(uint32_t n, std::string_view& record) {
     const PlannedRecord& r = RecordAt(n);
     record = TextOf(r);
-    if (!Plan.Notes) Plan.Notes.reset(new NoteSlot[NoteSlots]);
-    NoteSlot& slot = Plan.Notes[r.Group & (NoteSlots - 1)];
+    if (!Plan.Notes) {
+        Plan.NoteSlots = RunPlanSlots();
+        Plan.Notes.reset(new NoteSlot[Plan.NoteSlots]);
+    }
+    NoteSlot& slot = Plan.Notes[r.Group & (Plan.NoteSlots - 1)];
     if (slot.Group != r.Group) {
         slot.Group = r.Group;
         slot.Note.Forgets = UINT64_MAX;  // another group's: holds nothing for this one
@@ -280,6 +283,12 @@ std::string_view RunPlanFoldedName(uint32_t n) {
     const Group& g = GroupAt(RecordAt(n).Group);
     if (g.Length == UINT32_MAX) return {};
     return std::string_view(Plan.Names.At(g.NameAt), g.Length);
+}
+
+uint32_t RunPlanSlots() {
+    uint32_t slots = 64;
+    while (slots < Plan.GroupCount && slots < 8192) slots *= 2;
+    return slots;
 }
 
 uint32_t RunPlanGroup(uint32_t n) { return RecordAt(n).Group; }

@@ -37,7 +37,6 @@ void RunPlanPending(uint32_t n, FileEndCounts& held);
 struct RunPlanFileNote {
     uint64_t Forgets = UINT64_MAX;
     std::string Name;  // the file's name, asked for and stored so
-    std::string Path;  // the host path it is opened by
 };
 RunPlanFileNote& RunPlanNote(uint32_t n);
 // The same, with record n's text (as RunPlanRecord gives it) in record.
@@ -46,6 +45,12 @@ RunPlanFileNote& RunPlanNoteAndRecord(uint32_t n, std::string_view& record);
 // The name of record n's file, folded (ASCII letters in upper case), as
 // its group holds it.
 std::string_view RunPlanFoldedName(uint32_t n);
+
+// How many slots a table of what is kept for groups by group number (modulo
+// the slots) takes, once the plan is made: a power of two, one a group
+// up to 8,192 groups, so that the groups of a capture taking turns each
+// keep theirs.
+uint32_t RunPlanSlots();
 
 // The group of record n, numbered from 0 in the order the groups were made.
 uint32_t RunPlanGroup(uint32_t n);
