@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/dosfold.h"
 #include "dos/dospath.h"
 
 namespace {
@@ -52,7 +53,7 @@ struct Group {
     uint32_t First = UINT32_MAX;  // its latest record, which links to the one before
     uint32_t Left = 0;  // records without their append yet
     uint32_t NameAt = 0;  // its folded name in Names
-    uint32_t Length = 0;  // of that name; UINT32_MAX for one that matches none
+    uint32_t Length = 0;  // of that name, with StkBit; UINT32_MAX for one that matches none
 };
 
 // The groups in blocks of a fixed count, as the records are: a run of many
@@ -163,12 +164,30 @@ uint32_t FoldName(std::string_view name) {
 // zeros, holds its end.
 size_t NameWords(size_t n) { return n / 8 + 1; }
 
-// The group holds the name folded into Plan.Folded (n bytes).
-bool SameFolded(const Group& g, size_t n) {
-    if (g.Length != n) return false;
+// A group's name that ends in ".STK" (any case), as nearly all do, is kept
+// without it: a word less for most names. Its length has StkBit then.
+constexpr uint32_t StkBit = uint32_t{1} << 31;
+constexpr uint32_t StkHash = 0x5BD1E995u;
+
+uint32_t StemLength(uint32_t length) { return length & ~StkBit; }
+
+// The name as its group keeps it: without a last ".STK", and its length
+// code (the stem's length, with StkBit when it had one).
+std::string_view Stem(std::string_view name, uint32_t& code) {
+    size_t n = name.size();
+    bool stk = n >= 4 && name[n - 4] == '.' && DosFold(name[n - 3]) == 'S' && DosFold(name[n - 2]) == 'T' &&
+               DosFold(name[n - 1]) == 'K';
+    if (stk) name.remove_suffix(4);
+    code = (uint32_t)name.size() | (stk ? StkBit : 0);
+    return name;
+}
+
+// The group holds the stem folded into Plan.Folded (length code as Stem gives it).
+bool SameFolded(const Group& g, uint32_t code) {
+    if (g.Length != code) return false;
     const char* stored = Plan.Names.At(g.NameAt);
     const char* folded = Plan.Folded.data();
-    for (size_t at = 0, end = NameWords(n) * 8; at < end; at += 8) {
+    for (size_t at = 0, end = NameWords(StemLength(code)) * 8; at < end; at += 8) {
         uint64_t a, b;
         memcpy(&a, stored + at, 8);
         memcpy(&b, folded + at, 8);
@@ -186,11 +205,13 @@ void PutGroup(uint32_t group, uint32_t hash) {
 
 // The group of the file name (any letter case), made when new.
 uint32_t GroupOf(std::string_view name) {
-    uint32_t hash = FoldName(name);
+    uint32_t code = 0;
+    const std::string_view stem = Stem(name, code);
+    uint32_t hash = FoldName(stem) ^ ((code & StkBit) ? StkHash : 0);
     if (!Plan.Slots.empty()) {
         size_t mask = Plan.Slots.size() - 1;
         for (size_t i = hash & mask; Plan.Slots[i] != 0; i = (i + 1) & mask)
-            if (SameFolded(GroupAt(Plan.Slots[i] - 1), name.size())) return Plan.Slots[i] - 1;
+            if (SameFolded(GroupAt(Plan.Slots[i] - 1), code)) return Plan.Slots[i] - 1;
     }
     // Filled to at most 70 %: short probes, a few bytes a group.
     if ((Plan.GroupCount + 1) * 10 > Plan.Slots.size() * 7) {
@@ -198,15 +219,20 @@ uint32_t GroupOf(std::string_view name) {
         // A group that matches none may sit anywhere.
         for (uint32_t g = 0; g < Plan.GroupCount; ++g) {
             const Group& x = GroupAt(g);
-            PutGroup(g, x.Length == UINT32_MAX ? 0 : FoldedHash(Plan.Names.At(x.NameAt), x.Length));
+            if (x.Length == UINT32_MAX) {
+                PutGroup(g, 0);
+            } else {
+                uint32_t h = FoldedHash(Plan.Names.At(x.NameAt), StemLength(x.Length));
+                PutGroup(g, h ^ ((x.Length & StkBit) ? StkHash : 0));
+            }
         }
     }
     uint32_t group = Plan.GroupCount;
     if ((group & (GroupsPerBlock - 1)) == 0) Plan.Groups.emplace_back(new Group[GroupsPerBlock]);
     Group& g = GroupAt(group);
     // A name with a NUL in it is no file's: it matches none.
-    g.Length = name.find('\0') == std::string_view::npos ? (uint32_t)name.size() : UINT32_MAX;
-    g.NameAt = Plan.Names.Put(Plan.Folded.data(), NameWords(name.size()) * 8);
+    g.Length = name.find('\0') == std::string_view::npos ? code : UINT32_MAX;
+    g.NameAt = Plan.Names.Put(Plan.Folded.data(), NameWords(stem.size()) * 8);
     ++Plan.GroupCount;
     PutGroup(group, hash);
     return group;
@@ -282,7 +308,7 @@ RunPlanFileNote& RunPlanNoteAndRecord(uint32_t n, std::string_view& record) {
 std::string_view RunPlanFoldedName(uint32_t n) {
     const Group& g = GroupAt(RecordAt(n).Group);
     if (g.Length == UINT32_MAX) return {};
-    return std::string_view(Plan.Names.At(g.NameAt), g.Length);
+    return std::string_view(Plan.Names.At(g.NameAt), StemLength(g.Length));
 }
 
 uint32_t RunPlanSlots() {

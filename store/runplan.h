@@ -43,7 +43,7 @@ RunPlanFileNote& RunPlanNote(uint32_t n);
 RunPlanFileNote& RunPlanNoteAndRecord(uint32_t n, std::string_view& record);
 
 // The name of record n's file, folded (ASCII letters in upper case), as
-// its group holds it.
+// its group holds it: without a last ".STK".
 std::string_view RunPlanFoldedName(uint32_t n);
 
 // How many slots a table of what is kept for groups by group number (modulo

@@ -42,6 +42,18 @@ TEST_F(RunPlanTest, NamesShareAGroupExactlyWhenTheyDifferOnlyInASCIILetterCase) 
         {"A_LONG_SYMBOL_NAME_OF_MANY_LETTERS.STK", "A_LONG_SYMBOL_NAME_OF_MANY_LETTERX.STK", false},
         {"ABCDEFGH", "abcdefgh", true},
         {"ABCDEFGHI", "abcdefgh", false},
+        // A last ".STK" in any case, or none, or only part of one.
+        {"ABC.STK", "ABC", false},
+        {"ABC.STK", "ABC.ST", false},
+        {"ABC.STK", "ABC.STKX", false},
+        {"ABC.STK", "ABCSTK", false},
+        {"ABC.STK", "ABC,STK", false},
+        {".STK", ".stk", true},
+        {".STK", "", false},
+        {"ABCDEFGH.STK", "abcdefgh.Stk", true},
+        {"ABCDEFGH.STK", "ABCDEFGH", false},
+        {"ABC.STK.STK", "abc.stk.stk", true},
+        {"ABC.STK.STK", "ABC.STK", false},
         // A name with a NUL in it is no file's name: it matches none.
         {std::string("AB\0C", 4), std::string("AB\0C", 4), false},
         {std::string("AB\0C", 4), "AB", false},
@@ -77,7 +89,12 @@ TEST_F(RunPlanTest, ManyGroupsKeepTheirRecordsApart) {
     // Enough names to grow the table several times.
     for (int i = 0; i < 5000; ++i) EXPECT_EQ(GroupOfName("S" + std::to_string(i) + ".STK"), (uint32_t)i);
     for (int i = 0; i < 5000; ++i) EXPECT_EQ(GroupOfName("s" + std::to_string(i) + ".stk"), (uint32_t)i);
-    EXPECT_EQ(RunPlanSize(), 10000u);
+    // The same names without ".STK" are files of their own, grown in among them.
+    for (int i = 0; i < 5000; ++i) EXPECT_EQ(GroupOfName("s" + std::to_string(i)), (uint32_t)(5000 + i));
+    EXPECT_EQ(RunPlanSize(), 15000u);
+    // Each record's name as its group holds it: folded, without its ".STK".
+    EXPECT_EQ(RunPlanFoldedName(5000 + 1234), "S1234");
+    EXPECT_EQ(RunPlanFoldedName(10000 + 1234), "S1234");
 }
 
 }  // namespace
