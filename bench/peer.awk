@@ -1,15 +1,19 @@
 # The peer: the same conversion in gawk, for the captures the benchmark
 # writes. Quote lines (first "." in column 23), the same columns, the same
 # records; each record is appended with one print and one close. Dates are
-# MM/DD (with this year's two digits) or a time of day (dated today); the
-# other date forms and the rarer field shapes of the converter are not
-# needed here.
+# MM/DD (the latest year that puts them no later than tomorrow, as the
+# capture is today's) or a time of day (dated today); the other date forms,
+# 29 February and the rarer field shapes of the converter are not needed
+# here.
 #
 #   gawk -v dir=DATADIR -f bench/peer.awk CAPTURE
 BEGIN {
     RS = "\r\n|\n|\r"
-    yy = strftime("%y") + 0
     today = strftime("%Y-%m-%d")
+    ty = strftime("%Y") + 0
+    # Noon of tomorrow: a month and day at noon no later than it is this year's.
+    split(today, t, "-")
+    latest = mktime(t[1] " " t[2] " " (t[3] + 1) " 12 0 0")
     if (factor == "") factor = 1
 }
 
@@ -36,8 +40,10 @@ index($0, ".") == 23 {
     if (substr(q, 65, 1) == ":") {
         date = today
     } else {
-        y = yy
-        date = (y < 50 ? 2000 + y : 1900 + y) "-" substr(q, 63, 2) "-" substr(q, 66, 2)
+        mm = substr(q, 63, 2)
+        dd = substr(q, 66, 2)
+        for (y = ty + 1; mktime(y " " mm " " dd " 12 0 0") > latest; y--) {}
+        date = y "-" mm "-" dd
     }
     n = length(sprintf("%d", int(p1)))
     if (n < 1) n = 1
