@@ -40,10 +40,14 @@ index($0, ".") == 23 {
     if (substr(q, 65, 1) == ":") {
         date = today
     } else {
-        mm = substr(q, 63, 2)
-        dd = substr(q, 66, 2)
-        for (y = ty + 1; mktime(y " " mm " " dd " 12 0 0") > latest; y--) {}
-        date = y "-" mm "-" dd
+        md = substr(q, 63, 5)
+        if (!(md in dated)) {
+            mm = substr(md, 1, 2)
+            dd = substr(md, 4, 2)
+            for (y = ty + 1; mktime(y " " mm " " dd " 12 0 0") > latest; y--) {}
+            dated[md] = y "-" mm "-" dd
+        }
+        date = dated[md]
     }
     n = length(sprintf("%d", int(p1)))
     if (n < 1) n = 1
