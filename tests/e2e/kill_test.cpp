@@ -205,10 +205,17 @@ void KillAndRunAgain(const KillCase& c) {
                                    : "REPAIRED DATA\\" + name + ": removed an incomplete last record of " +
                                          std::to_string(tail.size()) +
                                          " bytes cut at a 4096-byte boundary, as a killed run leaves it";
-            // The report wraps its lines at 80 columns.
-            std::string joined = after.Out;
-            joined.erase(std::remove(joined.begin(), joined.end(), '\n'), joined.end());
-            EXPECT_NE(joined.find(said), std::string::npos) << after.Out;
+            // The report wraps its lines at 80 columns, and a row that
+            // ends in a blank there loses it: blanks and row ends are left
+            // out of the comparison.
+            auto squeezed = [](std::string text) {
+                text.erase(std::remove_if(text.begin(), text.end(), [](char ch) { return ch == '\n' || ch == ' '; }),
+                           text.end());
+                return text;
+            };
+            EXPECT_NE(squeezed(after.Out).find(squeezed(said)), std::string::npos)
+                << "the tail of " << name << ": [" << tail << "], " << files[name].size() << " bytes\n"
+                << after.Out;
             EXPECT_EQ(files[name].size() % 4096, 0u) << name;
         }
         EXPECT_EQ(after.Out.find("REPAIRED") == std::string::npos && after.Out.find("COMPLETED") == std::string::npos,
