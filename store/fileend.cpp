@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/texthash.h"
+
 namespace {
 
 // How much of a file's end ReadFileEndTail reads: more than any record.
@@ -123,29 +125,6 @@ struct LineCounter {
     }
 };
 
-// A hash of a record's text eight bytes at a time: records are short and
-// differ mostly in their dates and prices.
-uint32_t TextHash(std::string_view text) {
-    uint64_t h = 0x9E3779B97F4A7C15u ^ text.size();
-    size_t at = 0;
-    for (; at + 8 <= text.size(); at += 8) {
-        uint64_t w;
-        memcpy(&w, text.data() + at, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDu;
-        h ^= h >> 32;
-    }
-    // The last bytes: in a text of a word or more, the word that ends it
-    // (overlapping the one before); else byte by byte.
-    uint64_t w = 0;
-    if (at < text.size() && text.size() >= 8) {
-        memcpy(&w, text.data() + text.size() - 8, 8);
-    } else {
-        for (size_t k = at; k < text.size(); ++k) w |= (uint64_t)(unsigned char)text[k] << (8 * (k - at));
-    }
-    h = (h ^ w) * 0xC4CEB9FE1A85EC53u;
-    return (uint32_t)(h ^ (h >> 29));
-}
-
 void PutEntry(FileEndCounts& c, uint32_t entry) {
     const FileEndCountsEntry& e = c.Entries[entry];
     size_t mask = c.Slots.size() - 1;
@@ -179,14 +158,18 @@ int PriceFieldsWalked(const char* s, size_t n, size_t& at, size_t& width) {
 
 namespace {
 
-FileEndCountsEntry* FindHashed(FileEndCounts& c, std::string_view text, uint32_t hash) {
+// The entry of text, or null; end (when given) then the empty slot its
+// probe ended at, which a new entry for it takes.
+FileEndCountsEntry* FindHashed(FileEndCounts& c, std::string_view text, uint32_t hash, size_t* end = nullptr) {
     if (c.Slots.empty()) return nullptr;
     size_t mask = c.Slots.size() - 1;
-    for (size_t i = hash & mask; c.Slots[i] != 0; i = (i + 1) & mask) {
+    size_t i = hash & mask;
+    for (; c.Slots[i] != 0; i = (i + 1) & mask) {
         FileEndCountsEntry& e = c.Entries[c.Slots[i] - 1];
         if (e.Hash == hash && e.Length == text.size() && memcmp(e.Text, text.data(), text.size()) == 0)
             return &e;
     }
+    if (end != nullptr) *end = i;
     return nullptr;
 }
 
@@ -194,16 +177,8 @@ FileEndCountsEntry* FindHashed(FileEndCounts& c, std::string_view text, uint32_t
 
 void FileEndCountsAdd(FileEndCounts& c, std::string_view text) {
     uint32_t hash = TextHash(text);
-    // The probe that misses ends at the slot the new entry takes.
-    size_t i = 0;
-    if (!c.Slots.empty()) {
-        size_t mask = c.Slots.size() - 1;
-        for (i = hash & mask; c.Slots[i] != 0; i = (i + 1) & mask) {
-            const FileEndCountsEntry& e = c.Entries[c.Slots[i] - 1];
-            if (e.Hash == hash && e.Length == text.size() && memcmp(e.Text, text.data(), text.size()) == 0)
-                return;
-        }
-    }
+    size_t i = 0;  // the slot the new entry takes, unless the table grows
+    if (FindHashed(c, text, hash, &i) != nullptr) return;
     FileEndCountsEntry e;
     e.Hash = hash;
     e.Text = text.data();

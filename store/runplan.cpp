@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/dosfold.h"
+#include "base/texthash.h"
 #include "dos/dospath.h"
 
 namespace {
@@ -107,57 +108,22 @@ uint64_t FoldWord(uint64_t x) {
     return x - (lower >> 2);
 }
 
-// The k bytes (0 to 7) at p as the low bytes of a word, read without a
-// byte past them.
-uint64_t LoadShort(const char* p, size_t k) {
-    if (k >= 4) {
-        uint32_t a, b;
-        memcpy(&a, p, 4);
-        memcpy(&b, p + k - 4, 4);
-        return a | (uint64_t)b << (8 * (k - 4));
-    }
-    if (k == 0) return 0;
-    auto at = [p](size_t i) { return (uint64_t)(unsigned char)p[i] << (8 * i); };
-    return at(0) | at(k / 2) | at(k - 1);
-}
-
-// The hash of a folded name, from its words as NameWords keeps them.
-uint32_t FoldedHash(const char* words, size_t n) {
-    uint64_t h = 0x9E3779B97F4A7C15u ^ n;
-    size_t at = 0;
-    for (; at + 8 <= n; at += 8) {
-        uint64_t w;
-        memcpy(&w, words + at, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDu;
-        h ^= h >> 32;
-    }
-    uint64_t w;
-    memcpy(&w, words + at, 8);
-    h = (h ^ w) * 0xC4CEB9FE1A85EC53u;
-    return (uint32_t)(h ^ (h >> 29));
-}
-
-// The name folded into Plan.Folded, eight bytes at a time, and its hash
-// (FoldedHash of the words written).
-uint32_t FoldName(std::string_view name) {
+// The name folded into Plan.Folded eight bytes at a time, its last word
+// filled up with zeros.
+void FoldName(std::string_view name) {
     size_t n = name.size();
     // Room for a whole word at the end.
     if (Plan.Folded.size() < n + 8) Plan.Folded.resize(n + 8);
     char* out = Plan.Folded.data();
-    uint64_t h = 0x9E3779B97F4A7C15u ^ n;
     size_t at = 0;
     for (; at + 8 <= n; at += 8) {
         uint64_t w;
         memcpy(&w, name.data() + at, 8);
         w = FoldWord(w);
         memcpy(out + at, &w, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDu;
-        h ^= h >> 32;
     }
     uint64_t w = FoldWord(LoadShort(name.data() + at, n - at));
     memcpy(out + at, &w, 8);
-    h = (h ^ w) * 0xC4CEB9FE1A85EC53u;
-    return (uint32_t)(h ^ (h >> 29));
 }
 
 // The words a folded name of n bytes is kept in: its last one, partly
@@ -170,6 +136,11 @@ constexpr uint32_t StkBit = uint32_t{1} << 31;
 constexpr uint32_t StkHash = 0x5BD1E995u;
 
 uint32_t StemLength(uint32_t length) { return length & ~StkBit; }
+
+// A group's hash: of its folded stem, told apart by whether a ".STK" went.
+uint32_t GroupHash(const char* folded, uint32_t code) {
+    return TextHash(std::string_view(folded, StemLength(code))) ^ ((code & StkBit) ? StkHash : 0);
+}
 
 // The name as its group keeps it: without a last ".STK", and its length
 // code (the stem's length, with StkBit when it had one).
@@ -207,7 +178,8 @@ void PutGroup(uint32_t group, uint32_t hash) {
 uint32_t GroupOf(std::string_view name) {
     uint32_t code = 0;
     const std::string_view stem = Stem(name, code);
-    uint32_t hash = FoldName(stem) ^ ((code & StkBit) ? StkHash : 0);
+    FoldName(stem);
+    uint32_t hash = GroupHash(Plan.Folded.data(), code);
     if (!Plan.Slots.empty()) {
         size_t mask = Plan.Slots.size() - 1;
         for (size_t i = hash & mask; Plan.Slots[i] != 0; i = (i + 1) & mask)
@@ -219,12 +191,7 @@ uint32_t GroupOf(std::string_view name) {
         // A group that matches none may sit anywhere.
         for (uint32_t g = 0; g < Plan.GroupCount; ++g) {
             const Group& x = GroupAt(g);
-            if (x.Length == UINT32_MAX) {
-                PutGroup(g, 0);
-            } else {
-                uint32_t h = FoldedHash(Plan.Names.At(x.NameAt), StemLength(x.Length));
-                PutGroup(g, h ^ ((x.Length & StkBit) ? StkHash : 0));
-            }
+            PutGroup(g, x.Length == UINT32_MAX ? 0 : GroupHash(Plan.Names.At(x.NameAt), x.Length));
         }
     }
     uint32_t group = Plan.GroupCount;
