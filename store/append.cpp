@@ -29,6 +29,7 @@ struct AppendDirState {
     std::string HostDir;
     int Fd = -1;           // directory handle, -1 for a relative directory
     bool HasDrive = false;  // DosDir names a drive
+    bool Unwatched = false;  // the run needs the directory's watch no more
 };
 AppendDirState AppendDir;
 
@@ -591,6 +592,21 @@ void NoteFile(const std::string& name, uint32_t planned, const AppendTry& r) {
     note.Forgets = NameCacheForgetCount();
 }
 
+// After a record had its append (to the file stored, "" for none): what
+// the run kept for its file goes with the last of its group's records
+// (last), and once every group has had one, the directory's watch is no
+// longer needed, since every file the run still writes to has been found.
+void AfterPlanned(bool last, const std::string& stored) {
+    if (last && !stored.empty()) {
+        FileEndDrop(stored);
+        NameCacheDone(stored);
+    }
+    if (!AppendDir.Unwatched && RunPlanAllStarted()) {
+        AppendDir.Unwatched = true;
+        NameCacheUnwatch();
+    }
+}
+
 }  // namespace
 
 DosAppended DosAppend(const std::string& dosPath, const std::string& bytes) {
@@ -608,16 +624,13 @@ DosAppended DosAppendRecord(const std::string& dosPath, uint32_t planned) {
 DosAppended DosAppendRecordIn(const std::string& dosDir, const std::string& name, uint32_t planned) {
     DosAppended done;
     if (AppendNoted(dosDir, name, planned, done)) {
-        if (RunPlanDone(planned)) FileEndDrop(name);
+        AfterPlanned(RunPlanDone(planned), name);
         return done;
     }
     AppendTry r = AppendOnce(dosDir, name, RunPlanRecord(planned), planned);
-    // The file's state goes with the run's last record for it.
-    if (RunPlanDone(planned)) {
-        if (!r.Name.empty()) FileEndDrop(r.Name);
-    } else {
-        NoteFile(name, planned, r);
-    }
+    bool last = RunPlanDone(planned);
+    if (!last) NoteFile(name, planned, r);
+    AfterPlanned(last, r.Name);
     return r.Done;
 }
 

@@ -26,8 +26,10 @@ constexpr uint32_t WatchMask =
 struct NameCacheState {
     int DirFd = -1;
     std::string HostDir;
-    int WatchFd = -1;    // the inotify instance, -1 without a watch
-    bool Stale = false;  // the watch missed events: read the directory again
+    bool Started = false;  // the directory has been read (at the first miss)
+    bool NoWatch = false;  // the run asked for no more watch: each miss reads the directory
+    int Wd = -1;           // the directory's watch on the instance, -1 without one
+    bool Stale = false;    // the watch missed events: read the directory again
     // Entries: a flags byte, the name, a NUL. Removed ones stay until the
     // dead bytes are half the buffer.
     char* Text = nullptr;
@@ -40,18 +42,13 @@ struct NameCacheState {
 };
 NameCacheState Cache;
 
-// The watch of the last directory, kept when the cache closes: closing an
-// inotify instance that had a watch waits for the kernel's grace period
-// (milliseconds), and the next run mostly opens the same directory again.
-struct KeptWatch {
-    int Fd = -1;
-    dev_t Dev = 0;
-    ino_t Ino = 0;
-};
-KeptWatch Kept;
-bool WatchKnown = false;  // the directory the open watch is on
-dev_t WatchDev = 0;
-ino_t WatchIno = 0;
+// One inotify instance for the process, made at the first watch and never
+// closed: closing an instance soon after a watch went waits for the
+// kernel's grace period (milliseconds), while removing a watch does not.
+// A watch is removed as soon as the run needs it no more, so that by the
+// time the process ends there is nothing left to wait for. -1: none (yet,
+// or inotify refused: then -2).
+int Instance = -1;
 
 uint32_t FoldHash(const char* s) {
     uint32_t h = 2166136261u;
@@ -217,17 +214,20 @@ void Rescan() {
     }
 }
 
+// The directory's watch removed; what the instance still holds of it is
+// passed over by its number.
 void DropWatch() {
-    if (Cache.WatchFd >= 0) close(Cache.WatchFd);
-    Cache.WatchFd = -1;
+    if (Cache.Wd >= 0) inotify_rm_watch(Instance, Cache.Wd);
+    Cache.Wd = -1;
 }
 
 // Applies the events waiting on the watch. An overflow, or the directory
-// itself gone or moved, marks the names stale.
+// itself gone or moved, marks the names stale. Events of watches that went
+// before (another directory, an earlier run) are passed over.
 void ApplyEvents() {
     alignas(struct inotify_event) char buf[16384];
-    while (Cache.WatchFd >= 0) {
-        ssize_t n = read(Cache.WatchFd, buf, sizeof buf);
+    while (Cache.Wd >= 0) {
+        ssize_t n = read(Instance, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (n < 0 && errno != EAGAIN) {
@@ -240,6 +240,7 @@ void ApplyEvents() {
             const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
             at += (ssize_t)(sizeof(struct inotify_event) + ev->len);
             if (ev->mask & IN_Q_OVERFLOW) Cache.Stale = true;
+            if (ev->wd != Cache.Wd) continue;
             if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
                 // This directory is no longer the one watched.
                 DropWatch();
@@ -250,6 +251,16 @@ void ApplyEvents() {
             if (ev->mask & (IN_CREATE | IN_MOVED_TO)) Add(ev->name, 0);
             if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) Remove(ev->name);
         }
+    }
+}
+
+// Empties the instance's queue of what earlier watches left there.
+void DrainInstance() {
+    alignas(struct inotify_event) char buf[16384];
+    for (;;) {
+        ssize_t n = read(Instance, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
     }
 }
 
@@ -277,27 +288,25 @@ bool RemoteFileSystem(const std::string& dir) {
     }
 }
 
-void DropKeptWatch() {
-    if (Kept.Fd >= 0) close(Kept.Fd);
-    Kept = KeptWatch();
-}
-
-// Empties the kept watch's queue; false when it tells that the directory
-// was removed or moved meanwhile (or the file system unmounted), so that
-// the watch is no longer the directory's.
-bool KeptWatchStillOn() {
-    alignas(struct inotify_event) char buf[16384];
-    for (;;) {
-        ssize_t n = read(Kept.Fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) return true;
-        if (n <= 0) return false;
-        for (ssize_t at = 0; at < n;) {
-            const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + at);
-            at += (ssize_t)(sizeof(struct inotify_event) + ev->len);
-            if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) return false;
+// The watch first, then the listing: a change while it is read shows.
+void Start() {
+    Cache.Started = true;
+    if (!Cache.NoWatch && !RemoteFileSystem(Cache.HostDir)) {
+        if (Instance == -1) {
+            Instance = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            if (Instance < 0) Instance = -2;
+        }
+        if (Instance >= 0) {
+            DrainInstance();
+            // The handle's own directory, even should its path change now.
+            int dirFd = Cache.DirFd;
+            std::string path = dirFd >= 0 ? "/proc/self/fd/" + std::to_string(dirFd) : Cache.HostDir;
+            Cache.Wd = inotify_add_watch(Instance, path.c_str(), WatchMask);
+            if (Cache.Wd < 0 && dirFd >= 0) Cache.Wd = inotify_add_watch(Instance, Cache.HostDir.c_str(), WatchMask);
+            if (Cache.Wd < 0) Cache.Wd = -1;
         }
     }
+    Rescan();
 }
 
 }  // namespace
@@ -306,41 +315,9 @@ void NameCacheOpen(int dirFd, const std::string& hostDir) {
     NameCacheClose();
     Cache.DirFd = dirFd;
     Cache.HostDir = hostDir;
-    struct stat st;
-    bool known = (dirFd >= 0 ? fstat(dirFd, &st) : stat(hostDir.empty() ? "." : hostDir.c_str(), &st)) == 0;
-    if (known && Kept.Fd >= 0 && Kept.Dev == st.st_dev && Kept.Ino == st.st_ino && KeptWatchStillOn()) {
-        // The same directory as last time, watched all along: what changed
-        // meanwhile is in the listing read below.
-        Cache.WatchFd = Kept.Fd;
-        Kept.Fd = -1;
-    } else {
-        DropKeptWatch();
-        if (!RemoteFileSystem(hostDir)) {
-            Cache.WatchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-            if (Cache.WatchFd >= 0) {
-                // The handle's own directory, even should its path change now.
-                std::string path = dirFd >= 0 ? "/proc/self/fd/" + std::to_string(dirFd) : hostDir;
-                if (inotify_add_watch(Cache.WatchFd, path.c_str(), WatchMask) < 0 &&
-                    (dirFd < 0 || inotify_add_watch(Cache.WatchFd, hostDir.c_str(), WatchMask) < 0))
-                    DropWatch();
-            }
-        }
-    }
-    WatchKnown = known;
-    WatchDev = known ? st.st_dev : 0;
-    WatchIno = known ? st.st_ino : 0;
-    // The watch first, then the listing: a change while it is read shows.
-    Rescan();
 }
 
 void NameCacheClose() {
-    if (Cache.WatchFd >= 0 && WatchKnown) {
-        DropKeptWatch();
-        Kept.Fd = Cache.WatchFd;
-        Kept.Dev = WatchDev;
-        Kept.Ino = WatchIno;
-        Cache.WatchFd = -1;
-    }
     DropWatch();
     Clear();
     // What was found before is no longer.
@@ -350,7 +327,19 @@ void NameCacheClose() {
     Cache.Forgets = forgets;
 }
 
-bool NameCacheWatched() { return Cache.WatchFd >= 0 && !Cache.Stale; }
+void NameCacheUnwatch() {
+    if (!Cache.Started) {
+        Cache.NoWatch = true;
+        return;
+    }
+    ApplyEvents();
+    Cache.NoWatch = true;
+    // From here each miss reads the directory, whatever the watch missed.
+    DropWatch();
+    Cache.Stale = false;
+}
+
+bool NameCacheWatched() { return Cache.Wd >= 0 && !Cache.Stale; }
 
 uint64_t NameCacheForgetCount() { return Cache.Forgets; }
 
@@ -392,11 +381,24 @@ bool NameCacheOtherSpelling(const std::string& name, std::string& other) {
 }
 
 void NameCacheCatchUp() {
+    if (!Cache.Started) {
+        Start();
+        return;
+    }
     ApplyEvents();
-    if (Cache.WatchFd >= 0 && !Cache.Stale) return;
+    if (Cache.Wd >= 0 && !Cache.Stale) return;
     // Read again; with the watch still there, what comes later is events.
     Rescan();
-    if (Cache.WatchFd >= 0) Cache.Stale = false;
+    if (Cache.Wd >= 0) Cache.Stale = false;
+}
+
+void NameCacheDone(const std::string& name) {
+    size_t i = FindExact(name.c_str());
+    if (i == Cache.SlotCount) return;
+    // No name held for another changes: the forget count stays.
+    uint64_t forgets = Cache.Forgets;
+    Remove(name.c_str());
+    Cache.Forgets = forgets;
 }
 
 void NameCacheAdd(const std::string& name) { Add(name.c_str(), 0); }

@@ -57,6 +57,8 @@ uint32_t RunPlanGroup(uint32_t n);
 
 // Record n has had its append: true when it was the last of its group.
 bool RunPlanDone(uint32_t n);
+// Every group has had the append of one of its records at least.
+bool RunPlanAllStarted();
 
 // How many records the plan holds.
 uint32_t RunPlanSize();

@@ -1,5 +1,6 @@
-// The name cache across runs: the watch kept from one run to the next in
-// the same folder, and never one left on a folder that is not this one.
+// The name cache: nothing read before the first miss; across runs, each
+// run sees the folder as it is and never follows one that is not this one;
+// a name the run is done with, and the watch given up, change nothing else.
 #include "store/namecache.h"
 
 #include <fcntl.h>
@@ -28,8 +29,13 @@ struct NameCacheTest : ::testing::Test {
         NameCacheClose();
         if (Fd >= 0) close(Fd);
     }
-    // Opens the cache on Dir as the append layer does: by a fresh handle.
+    // Opens the cache on Dir as the append layer does (by a fresh handle)
+    // and meets a first miss, which reads the folder.
     void Open() {
+        OpenOnly();
+        NameCacheCatchUp();
+    }
+    void OpenOnly() {
         if (Fd >= 0) close(Fd);
         Fd = open(Dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         ASSERT_GE(Fd, 0);
@@ -75,6 +81,7 @@ const Between Cases[] = {
          int fd = open(other.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
          ASSERT_GE(fd, 0);
          NameCacheOpen(fd, other);
+         NameCacheCatchUp();
          NameCacheClose();
          close(fd);
          WriteFile(dir + "/NEW.STK", "");
@@ -115,6 +122,64 @@ TEST_F(NameCacheTest, TheNextRunSeesTheFolderAsItIsAndFollowsIt) {
         std::remove((Dir + "/LATER.STK").c_str());
         NameCacheCatchUp();
         EXPECT_FALSE(Finds("LATER.STK"));
+        NameCacheClose();
+    }
+}
+
+TEST_F(NameCacheTest, NothingIsReadBeforeTheFirstMiss) {
+    WriteFile(Dir + "/OLD.STK", "");
+    OpenOnly();
+    EXPECT_FALSE(NameCacheWatched());
+    EXPECT_FALSE(Finds("OLD.STK"));
+    // A mark before the first miss stays when the folder is read.
+    NameCacheMarkChecked("OLD.STK");
+    WriteFile(Dir + "/NEW.STK", "");
+    NameCacheCatchUp();
+    EXPECT_TRUE(NameCacheWatched());
+    EXPECT_TRUE(Finds("old.stk"));
+    EXPECT_TRUE(Finds("NEW.STK"));
+    EXPECT_TRUE(NameCacheChecked("OLD.STK"));
+}
+
+TEST_F(NameCacheTest, ANameTheRunIsDoneWithGoesAloneAndForgetsNothingElse) {
+    WriteFile(Dir + "/A.STK", "");
+    WriteFile(Dir + "/B.STK", "");
+    Open();
+    NameCacheMarkChecked("A.STK");
+    NameCacheMarkChecked("B.STK");
+    uint64_t forgets = NameCacheForgetCount();
+    NameCacheDone("A.STK");
+    EXPECT_EQ(NameCacheForgetCount(), forgets);
+    EXPECT_FALSE(Finds("A.STK"));
+    EXPECT_FALSE(NameCacheChecked("A.STK"));
+    EXPECT_TRUE(Finds("B.STK"));
+    EXPECT_TRUE(NameCacheChecked("B.STK"));
+    // Its file is still there: a miss that reads the folder finds it.
+    NameCacheUnwatch();
+    NameCacheCatchUp();
+    EXPECT_TRUE(Finds("a.stk"));
+}
+
+TEST_F(NameCacheTest, WithTheWatchGivenUpEachMissReadsTheFolder) {
+    for (bool started : {true, false}) {
+        SCOPED_TRACE(started ? "after the first miss" : "before it");
+        support::RemoveTree(Dir);
+        ASSERT_EQ(mkdir(Dir.c_str(), 0755), 0);
+        WriteFile(Dir + "/OLD.STK", "");
+        if (started) {
+            Open();
+            ASSERT_TRUE(NameCacheWatched());
+        } else {
+            OpenOnly();
+        }
+        NameCacheUnwatch();
+        EXPECT_FALSE(NameCacheWatched());
+        WriteFile(Dir + "/NEW.STK", "");
+        std::remove((Dir + "/OLD.STK").c_str());
+        NameCacheCatchUp();
+        EXPECT_FALSE(NameCacheWatched());
+        EXPECT_TRUE(Finds("new.stk"));
+        EXPECT_FALSE(Finds("OLD.STK"));
         NameCacheClose();
     }
 }
