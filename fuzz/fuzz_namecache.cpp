@@ -9,10 +9,10 @@
 // files never give two spellings of one name, and nothing else written,
 // nor anything outside the directory.
 //
-// Built twice: with the directory's watch, and (RAVLET_FUZZ_LISTING) with
-// inotify refused, where the cache reads the listing again at each miss
-// instead; there a record whose exact spelling is not stored may go to any
-// other spelling that is.
+// Built twice: with the directory's watch (taken at a run's first miss, none
+// before), and (RAVLET_FUZZ_LISTING) with inotify refused, where the cache
+// reads the listing again at each miss instead; there a record whose exact
+// spelling is not stored may go to any other spelling that is.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -162,6 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ErrorStage = StageConvert;
     Model m;
     int counter = 0;
+    bool missed = false;  // a record of this run found no file in its exact spelling
     for (size_t at = 0; at + 3 <= size && at < 3 * 24; at += 3) {
         uint8_t op = data[at], a = data[at + 1], b = data[at + 2];
         std::string line = std::to_string(++counter) + "\r\n";
@@ -174,12 +175,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 2: {  // the run appends a record for a spelling
                 std::string name = Spelling(a, b);
                 std::string target = Finds(m, name);
+                missed = missed || target != name;
                 int code = DosAppend(dir + "\\" + name, line).Code;
                 if (code != 0) Fail("append failed", name + ": code " + std::to_string(code));
 #ifdef RAVLET_FUZZ_LISTING
                 if (NameCacheWatched()) Fail("watched without inotify", name);
 #else
-                if (!NameCacheWatched()) Fail("the watch lost", name);
+                // The folder is read, and watched, from the run's first miss on.
+                if (missed && !NameCacheWatched()) Fail("the watch lost", name);
+                if (!missed && NameCacheWatched()) Fail("watched before a miss", name);
 #endif
                 if (target.empty()) {
                     target = name;
@@ -240,6 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             case 7:  // the run ends; the next begins
                 DosCloseAll();
+                missed = false;
                 step = "a run's end";
                 whole = true;
                 break;

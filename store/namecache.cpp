@@ -349,6 +349,9 @@ bool NameCacheFind(const std::string& name, std::string& stored) {
         stored.assign(name);  // the exact spelling stored comes first
         return true;
     }
+    // Before the folder is read, the names held are only those the run
+    // opened: another spelling may sort before them.
+    if (!Cache.Started) return false;
     const char* best = nullptr;
     size_t mask = Cache.SlotCount - 1;
     for (size_t i = FoldHash(name.c_str()) & mask; Cache.Slots[i] != SlotEmpty; i = (i + 1) & mask) {

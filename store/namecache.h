@@ -41,8 +41,9 @@ void NameCacheUnwatch();
 uint64_t NameCacheForgetCount();
 
 // The stored spelling of name as the cache holds it: the exact spelling
-// when stored, else the first in byte order that differs only in letter
-// case. False when none is known. Applies no events.
+// when stored, else (once the directory has been read) the first in byte
+// order that differs only in letter case. False when none is known.
+// Applies no events.
 bool NameCacheFind(const std::string& name, std::string& stored);
 // Brings the names up to date: at the first, the watch taken and the
 // directory read; then the pending events applied, or (without a watch, or

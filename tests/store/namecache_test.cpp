@@ -141,6 +141,19 @@ TEST_F(NameCacheTest, NothingIsReadBeforeTheFirstMiss) {
     EXPECT_TRUE(NameCacheChecked("OLD.STK"));
 }
 
+TEST_F(NameCacheTest, BeforeTheFirstMissOnlyTheExactSpellingOpenedIsFound) {
+    WriteFile(Dir + "/AB.STK", "");
+    WriteFile(Dir + "/Ab.STK", "");
+    OpenOnly();
+    NameCacheMarkChecked("Ab.STK");  // opened in that spelling
+    std::string stored;
+    EXPECT_TRUE(NameCacheFind("Ab.STK", stored));
+    EXPECT_FALSE(NameCacheFind("ab.STK", stored)) << "a spelling sorting first may be there";
+    NameCacheCatchUp();
+    ASSERT_TRUE(NameCacheFind("ab.STK", stored));
+    EXPECT_EQ(stored, "AB.STK");
+}
+
 TEST_F(NameCacheTest, ANameTheRunIsDoneWithGoesAloneAndForgetsNothingElse) {
     WriteFile(Dir + "/A.STK", "");
     WriteFile(Dir + "/B.STK", "");
