@@ -592,16 +592,19 @@ void NoteFile(const std::string& name, uint32_t planned, const AppendTry& r) {
     note.Forgets = NameCacheForgetCount();
 }
 
-// After a record had its append (to the file stored, "" for none): what
-// the run kept for its file goes with the last of its group's records
-// (last), and once every group has had one, the directory's watch is no
-// longer needed, since every file the run still writes to has been found.
-void AfterPlanned(bool last, const std::string& stored) {
+// After record planned had its append (done; to the file stored, "" for
+// none): what the run kept for its file goes with the last of its group's
+// records (last), and once every group's file has been found, the
+// directory's watch is no longer needed (every file the run still writes
+// to is known; only one removed meanwhile misses, and reads the directory).
+void AfterPlanned(uint32_t planned, bool last, const std::string& stored, const DosAppended& done) {
     if (last && !stored.empty()) {
         FileEndDrop(stored);
         NameCacheDone(stored);
     }
-    if (!AppendDir.Unwatched && RunPlanAllStarted()) {
+    if (done.Code != 0 || done.Stopped || AppendDir.Unwatched) return;
+    RunPlanFileFound(planned);
+    if (RunPlanAllFilesFound()) {
         AppendDir.Unwatched = true;
         NameCacheUnwatch();
     }
@@ -624,13 +627,13 @@ DosAppended DosAppendRecord(const std::string& dosPath, uint32_t planned) {
 DosAppended DosAppendRecordIn(const std::string& dosDir, const std::string& name, uint32_t planned) {
     DosAppended done;
     if (AppendNoted(dosDir, name, planned, done)) {
-        AfterPlanned(RunPlanDone(planned), name);
+        AfterPlanned(planned, RunPlanDone(planned), name, done);
         return done;
     }
     AppendTry r = AppendOnce(dosDir, name, RunPlanRecord(planned), planned);
     bool last = RunPlanDone(planned);
     if (!last) NoteFile(name, planned, r);
-    AfterPlanned(last, r.Name);
+    AfterPlanned(planned, last, r.Name, r.Done);
     return r.Done;
 }
 

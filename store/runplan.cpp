@@ -52,7 +52,7 @@ struct TextBlocks {
 
 struct Group {
     uint32_t First = UINT32_MAX;  // its latest record, which links to the one before
-    uint32_t Left = 0;  // records without their append yet, with StartedBit once one had it
+    uint32_t Left = 0;  // records without their append yet, with FoundBit once its file was found
     uint32_t NameAt = 0;  // its folded name in Names
     uint32_t Length = 0;  // of that name, with StkBit; UINT32_MAX for one that matches none
 };
@@ -77,8 +77,8 @@ struct NoteSlot {
 constexpr uint32_t RecordShift = 13;
 constexpr uint32_t RecordsPerBlock = uint32_t{1} << RecordShift;
 
-// A group one of whose records has had its append.
-constexpr uint32_t StartedBit = uint32_t{1} << 31;
+// A group one of whose records went into its file (or was found there).
+constexpr uint32_t FoundBit = uint32_t{1} << 31;
 
 struct PlanState {
     TextBlocks<20> Texts;  // the records' texts
@@ -86,7 +86,7 @@ struct PlanState {
     uint32_t RecordCount = 0;
     std::vector<std::unique_ptr<Group[]>> Groups;
     uint32_t GroupCount = 0;
-    uint32_t GroupsStarted = 0;
+    uint32_t GroupsFound = 0;
     std::unique_ptr<NoteSlot[]> Notes;  // made at the first note
     uint32_t NoteSlots = 0;
     TextBlocks<16> Names;  // the groups' folded names, one after another, each in whole words
@@ -245,7 +245,7 @@ std::string_view RunPlanRecord(uint32_t n) { return TextOf(RecordAt(n)); }
 
 void RunPlanPending(uint32_t n, FileEndCounts& held) {
     const PlannedRecord& r = RecordAt(n);
-    FileEndCountsReserve(held, GroupAt(r.Group).Left & ~StartedBit);
+    FileEndCountsReserve(held, GroupAt(r.Group).Left & ~FoundBit);
     for (uint32_t i = GroupAt(r.Group).First; i != UINT32_MAX; i = RecordAt(i).Next) {
         const PlannedRecord& p = RecordAt(i);
         if (p.Done) continue;
@@ -294,14 +294,16 @@ bool RunPlanDone(uint32_t n) {
     PlannedRecord& r = RecordAt(n);
     if (r.Done) return false;
     r.Done = true;
-    Group& g = GroupAt(r.Group);
-    if (!(g.Left & StartedBit)) {
-        g.Left |= StartedBit;
-        ++Plan.GroupsStarted;
-    }
-    return (--g.Left & ~StartedBit) == 0;
+    return (--GroupAt(r.Group).Left & ~FoundBit) == 0;
 }
 
-bool RunPlanAllStarted() { return Plan.GroupsStarted == Plan.GroupCount; }
+void RunPlanFileFound(uint32_t n) {
+    Group& g = GroupAt(RecordAt(n).Group);
+    if (g.Left & FoundBit) return;
+    g.Left |= FoundBit;
+    ++Plan.GroupsFound;
+}
+
+bool RunPlanAllFilesFound() { return Plan.GroupsFound == Plan.GroupCount; }
 
 uint32_t RunPlanSize() { return Plan.RecordCount; }

@@ -57,8 +57,10 @@ uint32_t RunPlanGroup(uint32_t n);
 
 // Record n has had its append: true when it was the last of its group.
 bool RunPlanDone(uint32_t n);
-// Every group has had the append of one of its records at least.
-bool RunPlanAllStarted();
+// Record n went into its file, or was found there.
+void RunPlanFileFound(uint32_t n);
+// Every group's file has been found so.
+bool RunPlanAllFilesFound();
 
 // How many records the plan holds.
 uint32_t RunPlanSize();

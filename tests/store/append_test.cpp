@@ -11,12 +11,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <vector>
 
+#include "base/dosfold.h"
 #include "base/errtrap.h"
 #include "dos/doserror.h"
 #include "dos/errortext.h"
 #include "store/closeall.h"
+#include "store/namecache.h"
 #include "store/runplan.h"
 #include "support/child.h"
 #include "support/dos_drive.h"
@@ -552,6 +555,51 @@ TEST_F(AppendTest, ARunsLaterRecordsFollowWhatBecameOfTheirFile) {
         EXPECT_EQ(ReadFile(dir + "/X.STK"), c.After);
         EXPECT_EQ(Exists(dir + "/X.STK") + Exists(dir + "/x.stk"), 1);
         DosCloseAll();
+    }
+}
+
+// The directory's watch is needed only while a file may have to be made:
+// a run into files found in the spelling asked for never takes one, and it
+// goes once every file of the run has been found, unless one cannot be.
+TEST_F(AppendTest, TheWatchLastsFromTheFirstMissUntilEveryFileIsFound) {
+    struct Case {
+        const char* Name;
+        std::vector<const char*> Records;  // the file of each record, in order
+        std::string Watched;               // after each record: w watched, . not
+    };
+    const Case cases[] = {
+        {"files found as asked", {"OLD.STK", "OLD2.STK", "OLD.STK"}, "..."},
+        {"a new file, then a found one", {"NEW.STK", "OLD.STK", "NEW.STK", "OLD.STK"}, "w..."},
+        {"a found one, then two new", {"OLD.STK", "NEW.STK", "NEW2.STK", "OLD.STK"}, ".w.."},
+        {"another spelling of a found one", {"old.stk", "OLD2.STK", "OLD2.STK"}, "w.."},
+        {"a file that cannot be made", {"NEW.STK", "DIR.STK", "NEW.STK", "DIR.STK"}, "wwww"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string dir = T / "c/DATA";
+        support::RemoveTree(dir);
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        WriteFile(dir + "/OLD.STK", "old\r\n");
+        WriteFile(dir + "/OLD2.STK", "old\r\n");
+        ASSERT_EQ(mkdir((dir + "/DIR.STK").c_str(), 0755), 0);
+        std::vector<uint32_t> planned;
+        for (const char* f : c.Records) planned.push_back(RunPlanAdd(std::string("C:\\DATA\\") + f, Whole));
+        std::string watched;
+        for (size_t i = 0; i < planned.size(); ++i) {
+            std::string path = std::string("C:\\DATA\\") + c.Records[i];
+            int code = DosAppendRecord(path, planned[i]).Code;
+            EXPECT_EQ(code != 0, std::string(c.Records[i]) == "DIR.STK") << path;
+            watched += NameCacheWatched() ? 'w' : '.';
+        }
+        EXPECT_EQ(watched, c.Watched);
+        DosCloseAll();
+        // Each record in the file its name finds, and no file made twice.
+        std::map<std::string, std::string> expected = {{"OLD.STK", "old\r\n"}, {"OLD2.STK", "old\r\n"}};
+        for (const char* f : c.Records)
+            if (DosFoldText(f) != "DIR.STK") expected[DosFoldText(f)] += Whole;
+        std::map<std::string, std::string> files = StkFilesIn(dir);
+        files.erase("DIR.STK");
+        EXPECT_EQ(files, expected);
     }
 }
 
