@@ -1,7 +1,6 @@
 #include "console/sound.h"
 #include "console/soundseam.h"
 
-#include <alsa/asoundlib.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
@@ -11,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "console/alsa.h"
+
 namespace {
 
 constexpr int FadeFrames = SoundRate / 500;  // 2 ms in and out, against clicks
@@ -19,6 +20,7 @@ constexpr unsigned LatencyUs = 100000;
 constexpr double Pi = 3.14159265358979323846;
 
 struct SoundState {
+    const AlsaCalls* Alsa = nullptr;  // the calls Pcm is driven with
     snd_pcm_t* Pcm = nullptr;
     bool Tried = false;
     bool AtExitSet = false;
@@ -37,7 +39,10 @@ void OpenDevice() {
     const char* env = getenv("RAVLET_SOUND");
     const char* name = (env && *env) ? env : "default";
     if (strcasecmp(name, "off") == 0) return;
-    snd_lib_error_set_handler(QuietAlsa);
+    // Without the library, as without a device.
+    const AlsaCalls* alsa = AlsaLoad();
+    if (alsa == nullptr) return;
+    alsa->LibErrorSetHandler(QuietAlsa);
     // Plugins that print on their own (a sound server's client, say) get
     // /dev/null for standard error while the device opens.
     int savedErr = dup(STDERR_FILENO);
@@ -45,11 +50,11 @@ void OpenDevice() {
     if (savedErr >= 0 && null >= 0) dup2(null, STDERR_FILENO);
     snd_pcm_t* pcm = nullptr;
     // Opened without blocking, so a busy device fails at once instead of hanging.
-    if (snd_pcm_open(&pcm, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) >= 0) {
-        if (snd_pcm_nonblock(pcm, 0) < 0 ||
-            snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, SoundRate, 1,
+    if (alsa->PcmOpen(&pcm, name, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) >= 0) {
+        if (alsa->PcmNonblock(pcm, 0) < 0 ||
+            alsa->PcmSetParams(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, SoundRate, 1,
                                LatencyUs) < 0) {
-            snd_pcm_close(pcm);
+            alsa->PcmClose(pcm);
             pcm = nullptr;
         }
     }
@@ -59,11 +64,12 @@ void OpenDevice() {
     }
     if (null >= 0) close(null);
     Sound.Pcm = pcm;
+    Sound.Alsa = alsa;
 }
 
 // The device went away: closed, and not tried again until SoundClose.
 void DropDevice() {
-    snd_pcm_close(Sound.Pcm);
+    Sound.Alsa->PcmClose(Sound.Pcm);
     Sound.Pcm = nullptr;
 }
 
@@ -88,9 +94,9 @@ bool SoundPlayPiece(SoundWave& wave) {
         if (wave.Phase >= 1.0) wave.Phase -= 1.0;
     }
     for (int off = 0; off < n;) {
-        snd_pcm_sframes_t r = snd_pcm_writei(Sound.Pcm, buf + off, n - off);
+        snd_pcm_sframes_t r = Sound.Alsa->PcmWritei(Sound.Pcm, buf + off, n - off);
         if (r < 0) {
-            if (snd_pcm_recover(Sound.Pcm, (int)r, 1) < 0) {
+            if (Sound.Alsa->PcmRecover(Sound.Pcm, (int)r, 1) < 0) {
                 DropDevice();
                 return false;
             }
@@ -104,14 +110,14 @@ bool SoundPlayPiece(SoundWave& wave) {
 
 void SoundEndWave() {
     if (Sound.Pcm == nullptr) return;
-    snd_pcm_drain(Sound.Pcm);
-    if (snd_pcm_prepare(Sound.Pcm) < 0) DropDevice();
+    Sound.Alsa->PcmDrain(Sound.Pcm);
+    if (Sound.Alsa->PcmPrepare(Sound.Pcm) < 0) DropDevice();
 }
 
 void SoundClose() {
     if (Sound.Pcm != nullptr) {
-        snd_pcm_drain(Sound.Pcm);
-        snd_pcm_close(Sound.Pcm);
+        Sound.Alsa->PcmDrain(Sound.Pcm);
+        Sound.Alsa->PcmClose(Sound.Pcm);
         Sound.Pcm = nullptr;
     }
     Sound.Tried = false;

@@ -589,6 +589,32 @@ TEST_F(ProgramTerminal, ConversionSoundsItsTonesInOrder) {
     }
 }
 
+// libasound is loaded at the first tone that sounds: with silent tones a
+// run never maps it. The dynamic loader's log (LD_DEBUG) names what it loads.
+TEST_F(ProgramTerminal, SoundLibraryIsLoadedOnlyForATone) {
+    struct Case {
+        int BeepTicks;
+        bool Loaded;
+    };
+    for (const Case c : {Case{0, false}, Case{1, true}}) {
+        std::filesystem::remove_all(Dir + "/ld");
+        std::filesystem::remove(Dir + "/tone.raw");
+        ASSERT_EQ(mkdir((Dir + "/ld").c_str(), 0755), 0);
+        Settings(c.BeepTicks, "COLOR");
+        WriteFile(Dir + "/DATA/Q.TXT", Capture);
+        PtyClose(Term);
+        Term = PtyTerminal{};
+        Start({"/FQ.TXT", "/NE"}, {"RAVLET_SOUND=file:FILE=" + Dir + "/tone.raw,FORMAT=raw", "LD_DEBUG=files",
+                                   "LD_DEBUG_OUTPUT=" + Dir + "/ld/log"});
+        ExpectExit(0);
+        std::string log;
+        for (const auto& e : std::filesystem::directory_iterator(Dir + "/ld")) log += ReadFile(e.path().string());
+        EXPECT_NE(log.find("file=libc.so.6"), std::string::npos) << log;
+        EXPECT_EQ(log.find("file=libasound.so.2") != std::string::npos, c.Loaded) << c.BeepTicks << " ticks\n" << log;
+        EXPECT_EQ(access((Dir + "/tone.raw").c_str(), F_OK) == 0, c.Loaded) << c.BeepTicks << " ticks";
+    }
+}
+
 // A hand-over that cannot start says why in a window and waits for a key;
 // the key takes the window down and the status is 3.
 TEST_F(ProgramTerminal, FailedHandOverShowsWhyAndWaitsForAKey) {
