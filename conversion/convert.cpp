@@ -55,6 +55,10 @@ enum CaptureLineKind : uint8_t {
     LineRecord,     // a quote line, its record in the run's plan
     LineCutShort,   // a quote line the file ends inside, before its date
     LineBadSymbol,  // a quote line whose symbol names no file
+    // With the echo off, a run of quote lines, Length of them, each with its
+    // record in the plan, its symbol the plan's folded name and no date
+    // warning: a long capture costs an entry per run, not per line.
+    LineRecords,
 };
 struct CaptureEntry {
     CaptureLineKind Kind = LineShown;
@@ -64,7 +68,7 @@ struct CaptureEntry {
     // symbol in upper case, as most are): not in Kept.
     bool SymbolInPlan = false;
     uint32_t At = 0;          // in Kept: the symbol unless in the plan, then the line with the echo on
-    uint32_t Length = 0;      // of the line there
+    uint32_t Length = 0;      // of the line there; of a LineRecords, its records
 };
 
 // What the reading pass leaves for the conversion pass: the lines (with
@@ -77,16 +81,36 @@ struct CapturePlan {
     bool Stopped = false;      // a stop came while the capture was read
     std::string LastLine;      // the line the reading ended at
     bool LastLineEnded = true;  // it had its line end
+    uint32_t RunPending = 0;   // records of a LineRecords not in Entries yet
 };
+
+// The records counted in RunPending into the plan as a LineRecords.
+void EndRun(CapturePlan& plan) {
+    if (plan.RunPending == 0) return;
+    CaptureEntry run;
+    run.Kind = LineRecords;
+    run.SymbolInPlan = true;
+    run.Length = plan.RunPending;
+    plan.Entries.push_back(run);
+    plan.RunPending = 0;
+}
+
+// A record with nothing of its own to keep: one more of the run in hand.
+void KeepRunRecord(CapturePlan& plan) {
+    if (plan.RunPending == UINT32_MAX) EndRun(plan);
+    ++plan.RunPending;
+}
 
 // A line into the plan: its kind, the symbol (unless the plan holds it),
 // and the text kept to be shown (len bytes at text; none with the echo off).
 void KeepLine(CapturePlan& plan, CaptureLineKind kind, std::string_view symbol, const char* text, size_t len,
-              bool symbolInPlan = false) {
+              bool symbolInPlan = false, bool dateWarned = false) {
+    EndRun(plan);
     CaptureEntry e;
     e.Kind = kind;
     e.SymbolLength = (uint8_t)symbol.size();
     e.SymbolInPlan = symbolInPlan;
+    e.DateWarned = dateWarned;
     e.At = (uint32_t)plan.Kept.size();
     e.Length = (uint32_t)len;
     if (!symbolInPlan) plan.Kept.append(symbol);
@@ -163,7 +187,9 @@ void PlanQuote(CapturePlan& plan, std::string_view line, bool lineEnded, const D
     }
     // A symbol in upper case is its file's folded name in the plan, less
     // the directory's part and ".STK": the store pass takes it from there.
-    KeepLine(plan, LineRecord, symbol, text, shown, data.PrefixFolded && IsFolded(symbol));
+    const bool inPlan = data.PrefixFolded && IsFolded(symbol);
+    if (inPlan && shown == 0 && !dated.NoRealDate) KeepRunRecord(plan);
+    else KeepLine(plan, LineRecord, symbol, text, shown, inPlan, dated.NoRealDate);
     // The name's first part, the data directory's, stays from line to line;
     // the symbol (at most SymbolWidth) and ".STK" are written after it.
     char* name = scratch.Name.data() + data.NamePrefix.size();
@@ -171,10 +197,7 @@ void PlanQuote(CapturePlan& plan, std::string_view line, bool lineEnded, const D
     std::memcpy(name + symbol.size(), ".STK", 4);
     std::string_view named(scratch.Name.data(), data.NamePrefix.size() + symbol.size() + 4);
     RunPlanAddNamed(named, record);  // numbered in the order of the lines
-    if (dated.NoRealDate) {
-        plan.Entries.back().DateWarned = true;
-        plan.DateWarnings.push_back(DateWarningText(std::string(q.DateColumns), dated));
-    }
+    if (dated.NoRealDate) plan.DateWarnings.push_back(DateWarningText(std::string(q.DateColumns), dated));
 }
 
 // The reading pass: every line of the capture, each quote line's record in
@@ -212,6 +235,7 @@ CapturePlan PlanCapture(DosFile& capture, const std::string& dataPath, bool echo
         }
         // The last line of the file is converted too when it is a quote line.
         if (!quote) {
+            EndRun(plan);
             plan.LastLine.assign(line);
             return plan;
         }
@@ -313,57 +337,79 @@ bool StoreRecord(const CaptureEntry& line, uint32_t planned, const CapturePlan& 
     return true;
 }
 
+// What the conversion pass keeps from record to record.
+struct StoreRun {
+    StoreState State;
+    DataDir Data;
+    std::string QuoteText, LineTarget, Record, Reason;
+    uint32_t Planned = 0;  // the plan's number of the next record: they come in the order of the lines
+};
+
+// The symbol of the line's record, planned next, as the line spells it.
+std::string_view SymbolOf(const CaptureEntry& line, const CapturePlan& plan, const StoreRun& run) {
+    if (!line.SymbolInPlan) return std::string_view(plan.Kept).substr(line.At, line.SymbolLength);
+    // The plan's name is the data directory's part and the symbol.
+    std::string_view folded = RunPlanFoldedName(run.Planned).substr(run.Data.NamePrefix.size());
+    return line.Kind == LineRecords ? folded : folded.substr(0, line.SymbolLength);
+}
+
+// One line of the plan (one record of a LineRecords) shown, or its record
+// stored and reported. False when a stop came while the record waited.
+bool StoreLine(const CaptureEntry& line, const CapturePlan& plan, const std::string& selectedFile,
+               const std::string& dataPath, bool echo, StoreRun& run, ConvertResult& result) {
+    // With the echo off no line of the capture is shown (its text is not kept).
+    if (echo && line.Kind == LineRecords) run.QuoteText.clear();
+    else if (echo) run.QuoteText.assign(plan.Kept, line.At + (line.SymbolInPlan ? 0 : line.SymbolLength), line.Length);
+    if (line.Kind == LineShown) {
+        PutLine(run.QuoteText);
+        return true;
+    }
+    SetColor(Palette[0]);
+    std::string_view symbol = SymbolOf(line, plan, run);
+    const std::string* target = &run.LineTarget;
+    RecordFate fate = RecordLost;
+    run.Record.clear();
+    if (line.Kind == LineCutShort || line.Kind == LineBadSymbol)
+        run.LineTarget.assign(dataPath).append(symbol).append(".STK");
+    if (line.Kind == LineCutShort) {
+        run.Reason = "line cut short";
+    } else if (line.Kind == LineBadSymbol) {
+        ERRTRAP(ErrBadFileName);
+        run.Reason = "symbol is not a file name";
+    } else {
+        const FileNames& file = NamesOf(run.State, run.Planned, symbol, run.Data, dataPath);
+        target = &file.Target;
+        if (!StoreRecord(line, run.Planned, plan, run.Data, file, run.State, result, fate, run.Reason))
+            return false;
+        // Only the echo shows the record.
+        if (echo) {
+            run.Record.assign(RunPlanRecord(run.Planned));
+            run.Record.resize(run.Record.size() - 2);
+        }
+        ++run.Planned;
+    }
+    if (fate == RecordAlready) ++result.RecordsAlready;
+    if (fate == RecordStored) ++result.RecordsStored;
+    if (fate == RecordLost) CountLost(result, line.Kind == LineCutShort ? selectedFile : *target, run.Reason);
+    ReportRecord(fate, echo, *target, run.QuoteText, run.Record, run.Reason);
+    return true;
+}
+
 // The conversion pass: each line of the plan shown, or its record stored
 // (one write of the whole record, the file open only for it) and reported.
 // A stop comes between records: the one before is whole.
 void StoreRecords(const CapturePlan& plan, const std::string& selectedFile, const std::string& dataPath, bool echo,
                   ConvertResult& result) {
-    StoreState state;
-    const DataDir data = SplitDataDir(dataPath);
-    std::string quoteText, lineTarget, record, reason;
-    uint32_t planned = 0;  // the plan's number of the next record: they come in the order of the lines
+    StoreRun run;
+    run.Data = SplitDataDir(dataPath);
     for (const CaptureEntry& line : plan.Entries) {
-        if (StopAsked()) {
-            result.Stopped = true;
-            return;
-        }
-        // With the echo off no line of the capture is shown (its text is not kept).
-        if (echo) quoteText.assign(plan.Kept, line.At + (line.SymbolInPlan ? 0 : line.SymbolLength), line.Length);
-        if (line.Kind == LineShown) {
-            PutLine(quoteText);
-            continue;
-        }
-        SetColor(Palette[0]);
-        std::string_view symbol =
-            line.SymbolInPlan ? RunPlanFoldedName(planned).substr(data.NamePrefix.size(), line.SymbolLength)
-                              : std::string_view(plan.Kept).substr(line.At, line.SymbolLength);
-        const std::string* target = &lineTarget;
-        RecordFate fate = RecordLost;
-        record.clear();
-        if (line.Kind != LineRecord) lineTarget.assign(dataPath).append(symbol).append(".STK");
-        if (line.Kind == LineCutShort) {
-            reason = "line cut short";
-        } else if (line.Kind == LineBadSymbol) {
-            ERRTRAP(ErrBadFileName);
-            reason = "symbol is not a file name";
-        } else {
-            const FileNames& file = NamesOf(state, planned, symbol, data, dataPath);
-            target = &file.Target;
-            if (!StoreRecord(line, planned, plan, data, file, state, result, fate, reason)) {
+        const uint32_t lines = line.Kind == LineRecords ? line.Length : 1;
+        for (uint32_t i = 0; i < lines; ++i) {
+            if (StopAsked() || !StoreLine(line, plan, selectedFile, dataPath, echo, run, result)) {
                 result.Stopped = true;
                 return;
             }
-            // Only the echo shows the record.
-            if (echo) {
-                record.assign(RunPlanRecord(planned));
-                record.resize(record.size() - 2);
-            }
-            ++planned;
         }
-        if (fate == RecordAlready) ++result.RecordsAlready;
-        if (fate == RecordStored) ++result.RecordsStored;
-        if (fate == RecordLost) CountLost(result, line.Kind == LineCutShort ? selectedFile : *target, reason);
-        ReportRecord(fate, echo, *target, quoteText, record, reason);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "base/dateseam.h"
@@ -726,6 +727,109 @@ TEST_F(ConvertTest, ADateNoRuleMakesRealIsStoredAndWarnedOf) {
                              "Updating file " + target + ":  " + q, Eight + "\"2026-02-30\",1.000,1.000,1.000,1",
                              Arrow + target, "END OF DATA",
                              "1 record with a date that is no real date: see its WARNING line"}));
+}
+
+// With the echo off, a run of record lines whose symbols the plan holds is
+// kept as one entry; what breaks a run (a date no rule makes real, a symbol
+// that names no file or has a lower-case letter, a line cut short, a first
+// part of the names in lower case) must leave the records, the marks, the
+// warnings and the counts as a line of its own would, and the records as
+// the echo, which keeps every line, stores them.
+struct RunCase {
+    const char* Name;
+    std::vector<std::string> Lines;  // CR LF after each, but a last line that is cut short
+    bool LastCut;
+    std::string Marks;  // with the echo off, a mark a quote line
+    struct Warned {
+        size_t Before;  // the mark it comes before
+        std::string File, What;
+    };
+    std::vector<Warned> Warnings;
+};
+
+std::string Q(const std::string& symbol, int volume, const std::string& when = "05/14") {
+    return Quote(symbol, std::to_string(volume), "1.000", "1.000", "1.000", when);
+}
+
+// The rows the echo off shows for marks and warnings, up to the end's.
+std::vector<std::string> MarkRows(const RunCase& c, const std::string& marks, const std::string& data, bool again) {
+    std::vector<std::string> rows;
+    std::string row;
+    for (size_t i = 0; i < marks.size(); ++i) {
+        for (const RunCase::Warned& w : c.Warnings) {
+            // A record already stored brings no warning of its date.
+            if (w.Before != i || (again && w.What.rfind("date", 0) == 0)) continue;
+            if (!row.empty()) rows.push_back(row);
+            row.clear();
+            rows.push_back("WARNING " + data + w.File + ": " + w.What);
+        }
+        row += marks[i];
+    }
+    rows.push_back(row + "END OF DATA");
+    return Rows(rows);
+}
+
+TEST_F(ConvertTest, RecordRunsStoreAsLinesOfTheirOwnDo) {
+    const std::string device = "DOS takes this name for a device; a DOS program cannot open it";
+    const RunCase cases[] = {
+        {"symbols of every length", {Q("A", 1), Q("BB", 2), Q("CCCCCCC", 3), Q("ABC D", 4), Q("A", 5)}, false,
+         ".....", {}},
+        {"a date no rule makes real", {Q("A", 1), Q("B", 2, "02/30"), Q("C", 3), Q("B", 4)}, false, "....",
+         {{1, "B.STK", "date \"02/30\" is no real date: stored as 1992-02-30"}}},
+        {"a symbol that names no file", {Q("A", 1), Q("A|B", 2), Q("C", 3)}, false, ".!.", {}},
+        {"a symbol in lower case", {Q("XYZ", 1), Q("xyz", 2), Q("Xyz", 3), Q("XYZ", 4)}, false, "....", {}},
+        {"lines that are no quote lines", {Q("A", 1), "noise", Q("B", 2), "", Q("C", 3)}, false, "...", {}},
+        {"a line cut short", {Q("A", 1), Q("B", 2), Quote("C", "3", "1.000", "1.000", "1.000")}, true, "..!", {}},
+        {"a device name", {Q("CON", 1), Q("A", 2), Q("CON", 3)}, false, "...", {{0, "CON.STK", device}}},
+    };
+    auto clear = [&] {
+        for (const auto& name : Written()) std::remove((Dir + "/" + name).c_str());
+        ResetScreen();
+        Screen.ScrolledOut.clear();
+    };
+    for (const RunCase& c : cases) {
+        for (std::string prefix : {"", "PRE", "pre"}) {
+            SCOPED_TRACE(std::string(c.Name) + ", prefix '" + prefix + "'");
+            const std::string data = Data + prefix;
+            std::string bytes;
+            for (size_t i = 0; i < c.Lines.size(); ++i)
+                bytes += c.Lines[i] + (c.LastCut && i + 1 == c.Lines.size() ? "" : "\r\n");
+            const std::string capture = Capture(bytes);
+            clear();
+            const ConvertResult echoed = CONVERT(capture, data, -1, 1);
+            std::map<std::string, std::string> files;
+            for (const auto& name : Written()) files[name] = Stk(name);
+            clear();
+            Result = CONVERT(capture, data, 0, 1);
+            std::vector<std::string> rows = Shown(), marks = MarkRows(c, c.Marks, data, false);
+            ASSERT_GE(rows.size(), marks.size());
+            EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + marks.size()), marks);
+            for (const auto& [name, text] : files) EXPECT_EQ(Stk(name), text) << name;
+            EXPECT_EQ(Written().size(), files.size());
+            EXPECT_EQ(Result.RecordsStored, echoed.RecordsStored);
+            EXPECT_EQ(Result.RecordsLost, echoed.RecordsLost);
+            EXPECT_EQ(Result.DatesNotReal, echoed.DatesNotReal);
+            EXPECT_EQ(Result.FilesStored, echoed.FilesStored);
+            ASSERT_EQ(Result.LostReasons.size(), echoed.LostReasons.size());
+            for (size_t i = 0; i < echoed.LostReasons.size(); ++i) {
+                EXPECT_EQ(Result.LostReasons[i].Why, echoed.LostReasons[i].Why);
+                EXPECT_EQ(Result.LostReasons[i].File, echoed.LostReasons[i].File);
+                EXPECT_EQ(Result.LostReasons[i].Count, echoed.LostReasons[i].Count);
+            }
+            // Again: each record found already stored, in its own file.
+            ResetScreen();
+            Screen.ScrolledOut.clear();
+            Result = CONVERT(capture, data, 0, 1);
+            std::string again = c.Marks;
+            std::replace(again.begin(), again.end(), '.', '=');
+            rows = Shown();
+            marks = MarkRows(c, again, data, true);
+            ASSERT_GE(rows.size(), marks.size());
+            EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + marks.size()), marks);
+            EXPECT_EQ(Result.RecordsAlready, echoed.RecordsStored);
+            EXPECT_EQ(Result.RecordsStored, 0);
+        }
+    }
 }
 
 struct SymbolCase {
