@@ -11,14 +11,24 @@
 
 namespace {
 
+// A record in 12 bytes: its text's length is in Texts before the text, and
+// its group's chain has a bit to spare, as a run holds fewer than 2^31
+// records (Texts, at most 4 GiB, gives each at least a length byte and a
+// line end).
 struct PlannedRecord {
-    uint32_t At = 0;  // in Texts, as TextAt counts
-    uint32_t Length : 31;
-    uint32_t Done : 1;
+    uint32_t At = 0;  // in Texts, as TextBlocks::Put counts: its length, then its text
     uint32_t Group = 0;
-    uint32_t Next = UINT32_MAX;  // the group's record before
-    PlannedRecord() : Length(0), Done(0) {}
+    uint32_t Next : 31;  // the group's record before, NoRecord for none
+    uint32_t Done : 1;
+    PlannedRecord() : Next(0), Done(0) {}
 };
+static_assert(sizeof(PlannedRecord) == 12);
+
+// No record: a group's First (UINT32_MAX when it has none) cut to Next's bits.
+constexpr uint32_t NoRecord = UINT32_MAX >> 1;
+
+// A text's length before it in Texts: one byte, or LongText and four bytes.
+constexpr unsigned char LongText = 0xFF;
 
 // Texts in blocks of 2^Shift bytes, one after another, so that a long run
 // never copies what it holds into a buffer twice as large (both would be
@@ -32,6 +42,13 @@ struct TextBlocks {
     size_t Unit = 0, Used = 0, Cap = 0;           // the last block: its unit, bytes used, size
 
     uint32_t Put(const char* text, size_t n) {
+        uint32_t at = 0;
+        char* room = Room(n, at);
+        if (n > 0) memcpy(room, text, n);
+        return at;
+    }
+    // n bytes in one block, their place in at.
+    char* Room(size_t n, uint32_t& at) {
         // Only a block of one unit takes more texts after its first.
         if (Units.empty() || Cap != Bytes || Used + n > Bytes) {
             size_t units = std::max<size_t>(1, (n + Bytes - 1) >> Shift);
@@ -42,10 +59,10 @@ struct TextBlocks {
             Used = 0;
             Cap = units * Bytes;
         }
-        if (n > 0) memcpy(Units[Unit].get() + Used, text, n);
-        uint32_t at = (uint32_t)((Unit << Shift) | Used);
+        char* room = Units[Unit].get() + Used;
+        at = (uint32_t)((Unit << Shift) | Used);
         Used += n;
-        return at;
+        return room;
     }
     const char* At(uint32_t at) const { return Units[at >> Shift].get() + (at & (Bytes - 1)); }
 };
@@ -209,7 +226,38 @@ uint32_t GroupOf(std::string_view name) {
     return group;
 }
 
-std::string_view TextOf(const PlannedRecord& r) { return std::string_view(Plan.Texts.At(r.At), r.Length); }
+// A text of LongText bytes or more into Texts after LongText and its
+// length; its place.
+[[gnu::noinline]] uint32_t PutLongText(std::string_view text) {
+    uint32_t at = 0;
+    char* room = Plan.Texts.Room(5 + text.size(), at);
+    room[0] = (char)LongText;
+    uint32_t n = (uint32_t)text.size();
+    memcpy(room + 1, &n, 4);
+    memcpy(room + 5, text.data(), text.size());
+    return at;
+}
+
+// A record's text into Texts after its length; its place.
+uint32_t PutText(std::string_view text) {
+    if (text.size() >= LongText) [[unlikely]]
+        return PutLongText(text);
+    uint32_t at = 0;
+    char* room = Plan.Texts.Room(1 + text.size(), at);
+    room[0] = (char)text.size();
+    if (!text.empty()) memcpy(room + 1, text.data(), text.size());
+    return at;
+}
+
+std::string_view TextOf(const PlannedRecord& r) {
+    const char* p = Plan.Texts.At(r.At);
+    uint32_t n = (unsigned char)p[0];
+    if (n == LongText) [[unlikely]] {
+        memcpy(&n, p + 1, 4);
+        return std::string_view(p + 5, n);
+    }
+    return std::string_view(p + 1, n);
+}
 
 }  // namespace
 
@@ -230,11 +278,10 @@ uint32_t RunPlanAddNamed(std::string_view name, std::string_view record) {
     uint32_t n = Plan.RecordCount;
     if ((n & (RecordsPerBlock - 1)) == 0) Plan.Records.emplace_back(new PlannedRecord[RecordsPerBlock]);
     PlannedRecord& r = RecordAt(n);
-    r.At = Plan.Texts.Put(record.data(), record.size());
-    r.Length = (uint32_t)record.size();
+    r.At = PutText(record);
     r.Group = GroupOf(name);
     Group& g = GroupAt(r.Group);
-    r.Next = g.First;
+    r.Next = g.First;  // UINT32_MAX becomes NoRecord
     g.First = n;
     ++g.Left;
     ++Plan.RecordCount;
@@ -246,7 +293,7 @@ std::string_view RunPlanRecord(uint32_t n) { return TextOf(RecordAt(n)); }
 void RunPlanPending(uint32_t n, FileEndCounts& held) {
     const PlannedRecord& r = RecordAt(n);
     FileEndCountsReserve(held, GroupAt(r.Group).Left & ~FoundBit);
-    for (uint32_t i = GroupAt(r.Group).First; i != UINT32_MAX; i = RecordAt(i).Next) {
+    for (uint32_t i = GroupAt(r.Group).First & NoRecord; i != NoRecord; i = RecordAt(i).Next) {
         const PlannedRecord& p = RecordAt(i);
         if (p.Done) continue;
         std::string_view text = TextOf(p);

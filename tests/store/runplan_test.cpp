@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/dosfold.h"
 
@@ -95,6 +96,34 @@ TEST_F(RunPlanTest, ManyGroupsKeepTheirRecordsApart) {
     // Each record's name as its group holds it: folded, without its ".STK".
     EXPECT_EQ(RunPlanFoldedName(5000 + 1234), "S1234");
     EXPECT_EQ(RunPlanFoldedName(10000 + 1234), "S1234");
+}
+
+// A record's text is kept with its length before it: a byte, or more for a
+// long one; one longer than a block of texts has blocks of its own.
+TEST_F(RunPlanTest, EveryRecordsTextComesBackWholeAndItsGroupsPendingOnesWithIt) {
+    const size_t lengths[] = {2, 3, 254, 255, 256, 257, 65537, (1u << 20) - 1, 1u << 20, (1u << 20) + 3, 3u << 20, 2};
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < std::size(lengths); ++i) {
+        std::string text(lengths[i] - 2, (char)('a' + i));
+        texts.push_back(text + "\r\n");
+        // Two files taking turns.
+        EXPECT_EQ(RunPlanAddNamed(i % 2 ? "B.STK" : "A.STK", texts.back()), (uint32_t)i);
+    }
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(RunPlanRecord((uint32_t)i), texts[i]) << i;
+    // Each record done in turn: its group's pending ones are the others not done.
+    for (size_t done = 0; done < texts.size(); ++done) {
+        FileEndCounts held;
+        RunPlanPending((uint32_t)done, held);
+        size_t pending = 0;
+        for (size_t i = done; i < texts.size(); i += 2) {
+            ++pending;
+            EXPECT_NE(FileEndCountsFind(held, std::string_view(texts[i]).substr(0, texts[i].size() - 2)), nullptr)
+                << done << " " << i;
+        }
+        EXPECT_EQ(held.Entries.size(), pending) << done;
+        EXPECT_EQ(RunPlanDone((uint32_t)done), done + 2 >= texts.size()) << done;
+        EXPECT_FALSE(RunPlanDone((uint32_t)done)) << "done once";
+    }
 }
 
 }  // namespace
