@@ -245,15 +245,15 @@ CapturePlan PlanCapture(DosFile& capture, const std::string& dataPath, bool echo
     }
 }
 
-// A file's names as the conversion pass uses them, made once for a spelling
+// A file's name as the conversion pass uses it, made once for a spelling
 // of its symbol and kept for the plan's group of the file, by group number
 // modulo RunPlanSlots(): only files taking records keep them, so a run of
-// many files with a record or two each holds few.
+// many files with a record or two each holds few. The name the report
+// gives, a long one, is made only for a record it is said of.
 struct FileNames {
     uint32_t Group = UINT32_MAX;
     bool Device = false;  // DOS takes the name for a device
     std::string Name;     // in the data directory: the symbol as the line spells it, after NamePrefix
-    std::string Target;   // as the report names it
 };
 
 // The conversion pass's state: where the next date warning is, the files'
@@ -266,8 +266,7 @@ struct StoreState {
 };
 
 // The names of the file of record planned, whose line spells its symbol so.
-const FileNames& NamesOf(StoreState& state, uint32_t planned, std::string_view symbol, const DataDir& data,
-                         const std::string& dataPath) {
+const FileNames& NamesOf(StoreState& state, uint32_t planned, std::string_view symbol, const DataDir& data) {
     uint32_t group = RunPlanGroup(planned);
     if (state.Files.empty()) state.Files.resize(RunPlanSlots());
     FileNames& f = state.Files[group & (state.Files.size() - 1)];
@@ -276,7 +275,6 @@ const FileNames& NamesOf(StoreState& state, uint32_t planned, std::string_view s
         return f;
     f.Group = group;
     f.Name.assign(data.NamePrefix).append(symbol).append(".STK");
-    f.Target.assign(dataPath).append(symbol).append(".STK");
     f.Device = DosDeviceName(std::string_view(f.Name).substr(data.NamePrefix.size()));
     return f;
 }
@@ -301,33 +299,45 @@ void CountTail(ConvertResult& result, const DosTailNote& note) {
     }
 }
 
-// A planned record appended to target, and what the user hears of its file:
-// the file's end, a device name (once per file), a date no rule makes
-// real. False when a stop came while it waited for another run: the line is
-// not converted.
-bool StoreRecord(const CaptureEntry& line, uint32_t planned, const CapturePlan& plan, const DataDir& data,
-                 const FileNames& file, StoreState& state, ConvertResult& result, RecordFate& fate,
-                 std::string& reason) {
-    const std::string& target = file.Target;
-    DosAppended done = DosAppendRecordIn(data.Dir, file.Name, planned);
+// What the conversion pass keeps from record to record.
+struct StoreRun {
+    StoreState State;
+    DataDir Data;
+    std::string QuoteText, LineTarget, Record, Reason;
+    uint32_t Planned = 0;  // the plan's number of the next record: they come in the order of the lines
+};
+
+// A planned record appended to its file, and what the user hears of the
+// file: its end, a device name (once per file), a date no rule makes real.
+// The file's name as the report gives it, into run.LineTarget, is made only
+// when something is said of the file. False when a stop came while it
+// waited for another run: the line is not converted.
+bool StoreRecord(const CaptureEntry& line, const CapturePlan& plan, const FileNames& file, std::string_view symbol,
+                 const std::string& dataPath, bool echo, StoreRun& run, ConvertResult& result, RecordFate& fate) {
+    DosAppended done = DosAppendRecordIn(run.Data.Dir, file.Name, run.Planned);
     if (done.Stopped) return false;
     bool stored = done.Code == 0;
     fate = !stored ? RecordLost : done.Skipped ? RecordAlready : RecordStored;
+    // Mostly nothing was done at the file's end.
+    const bool tail = done.Tail.Kind != DosTailNone || done.Tail.Mark != DosTailNone;
+    const std::string& target = run.LineTarget;
+    // (Or'ed as bits: mostly all are false.)
+    if (echo | !stored | tail | file.Device | line.DateWarned)
+        run.LineTarget.assign(dataPath).append(symbol).append(".STK");
     if (!stored) {
         ERRTRAP(done.Code);
-        reason = DosErrorText(done.Code, target);
+        run.Reason = DosErrorText(done.Code, target);
     }
-    // Mostly nothing was done at the file's end.
-    if (done.Tail.Kind != DosTailNone || done.Tail.Mark != DosTailNone) {
+    if (tail) {
         CountTail(result, done.Tail);
         ReportTail(target, done.Tail);
     }
     // A file that DOS takes for a device is stored all the same; the user
     // hears once per file that DOS programs cannot open it.
-    if (stored && file.Device && state.DeviceWarned.insert(target).second)
+    if (stored && file.Device && run.State.DeviceWarned.insert(target).second)
         ReportWarning(target, "DOS takes this name for a device; a DOS program cannot open it");
     if (line.DateWarned) {
-        const std::string& warning = plan.DateWarnings[state.NextWarning++];
+        const std::string& warning = plan.DateWarnings[run.State.NextWarning++];
         if (fate == RecordStored) {
             ++result.DatesNotReal;
             ReportWarning(target, warning);
@@ -336,14 +346,6 @@ bool StoreRecord(const CaptureEntry& line, uint32_t planned, const CapturePlan& 
     if (fate == RecordStored && done.FirstInRun) ++result.FilesStored;
     return true;
 }
-
-// What the conversion pass keeps from record to record.
-struct StoreRun {
-    StoreState State;
-    DataDir Data;
-    std::string QuoteText, LineTarget, Record, Reason;
-    uint32_t Planned = 0;  // the plan's number of the next record: they come in the order of the lines
-};
 
 // The symbol of the line's record, planned next, as the line spells it.
 std::string_view SymbolOf(const CaptureEntry& line, const CapturePlan& plan, const StoreRun& run) {
@@ -358,29 +360,28 @@ std::string_view SymbolOf(const CaptureEntry& line, const CapturePlan& plan, con
 bool StoreLine(const CaptureEntry& line, const CapturePlan& plan, const std::string& selectedFile,
                const std::string& dataPath, bool echo, StoreRun& run, ConvertResult& result) {
     // With the echo off no line of the capture is shown (its text is not kept).
-    if (echo && line.Kind == LineRecords) run.QuoteText.clear();
-    else if (echo) run.QuoteText.assign(plan.Kept, line.At + (line.SymbolInPlan ? 0 : line.SymbolLength), line.Length);
+    if (echo) {
+        if (line.Kind == LineRecords) run.QuoteText.clear();
+        else run.QuoteText.assign(plan.Kept, line.At + (line.SymbolInPlan ? 0 : line.SymbolLength), line.Length);
+    }
     if (line.Kind == LineShown) {
         PutLine(run.QuoteText);
         return true;
     }
     SetColor(Palette[0]);
     std::string_view symbol = SymbolOf(line, plan, run);
-    const std::string* target = &run.LineTarget;
     RecordFate fate = RecordLost;
     run.Record.clear();
-    if (line.Kind == LineCutShort || line.Kind == LineBadSymbol)
-        run.LineTarget.assign(dataPath).append(symbol).append(".STK");
     if (line.Kind == LineCutShort) {
+        run.LineTarget.assign(dataPath).append(symbol).append(".STK");
         run.Reason = "line cut short";
     } else if (line.Kind == LineBadSymbol) {
+        run.LineTarget.assign(dataPath).append(symbol).append(".STK");
         ERRTRAP(ErrBadFileName);
         run.Reason = "symbol is not a file name";
     } else {
-        const FileNames& file = NamesOf(run.State, run.Planned, symbol, run.Data, dataPath);
-        target = &file.Target;
-        if (!StoreRecord(line, run.Planned, plan, run.Data, file, run.State, result, fate, run.Reason))
-            return false;
+        const FileNames& file = NamesOf(run.State, run.Planned, symbol, run.Data);
+        if (!StoreRecord(line, plan, file, symbol, dataPath, echo, run, result, fate)) return false;
         // Only the echo shows the record.
         if (echo) {
             run.Record.assign(RunPlanRecord(run.Planned));
@@ -390,8 +391,9 @@ bool StoreLine(const CaptureEntry& line, const CapturePlan& plan, const std::str
     }
     if (fate == RecordAlready) ++result.RecordsAlready;
     if (fate == RecordStored) ++result.RecordsStored;
-    if (fate == RecordLost) CountLost(result, line.Kind == LineCutShort ? selectedFile : *target, run.Reason);
-    ReportRecord(fate, echo, *target, run.QuoteText, run.Record, run.Reason);
+    // The file's name as the report gives it is in LineTarget wherever it is said.
+    if (fate == RecordLost) CountLost(result, line.Kind == LineCutShort ? selectedFile : run.LineTarget, run.Reason);
+    ReportRecord(fate, echo, run.LineTarget, run.QuoteText, run.Record, run.Reason);
     return true;
 }
 

@@ -304,13 +304,7 @@ void RunPlanPending(uint32_t n, FileEndCounts& held) {
 }
 
 RunPlanFileNote& RunPlanNote(uint32_t n) {
-    std::string_view record;
-    return RunPlanNoteAndRecord(n, record);
-}
-
-RunPlanFileNote& RunPlanNoteAndRecord(uint32_t n, std::string_view& record) {
     const PlannedRecord& r = RecordAt(n);
-    record = TextOf(r);
     if (!Plan.Notes) {
         Plan.NoteSlots = RunPlanSlots();
         Plan.Notes.reset(new NoteSlot[Plan.NoteSlots]);
@@ -321,6 +315,17 @@ RunPlanFileNote& RunPlanNoteAndRecord(uint32_t n, std::string_view& record) {
         slot.Note.Forgets = UINT64_MAX;  // another group's: holds nothing for this one
     }
     return slot.Note;
+}
+
+// Only a note written takes its slot: a run whose files take a record each
+// makes no notes.
+const RunPlanFileNote& RunPlanNoteAndRecord(uint32_t n, std::string_view& record) {
+    static const RunPlanFileNote None;
+    const PlannedRecord& r = RecordAt(n);
+    record = TextOf(r);
+    if (!Plan.Notes) return None;
+    const NoteSlot& slot = Plan.Notes[r.Group & (Plan.NoteSlots - 1)];
+    return slot.Group == r.Group ? slot.Note : None;
 }
 
 std::string_view RunPlanFoldedName(uint32_t n) {

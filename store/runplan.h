@@ -34,13 +34,15 @@ void RunPlanPending(uint32_t n, FileEndCounts& held);
 // next record goes straight to it: valid while the name cache's forget
 // count (namecache.h) is still Forgets. Only the notes of recent groups
 // are kept: one taken by another group comes back with Forgets unset.
+// RunPlanNote gives record n's group's note to be written.
 struct RunPlanFileNote {
     uint64_t Forgets = UINT64_MAX;
     std::string Name;  // the file's name, asked for and stored so
 };
 RunPlanFileNote& RunPlanNote(uint32_t n);
-// The same, with record n's text (as RunPlanRecord gives it) in record.
-RunPlanFileNote& RunPlanNoteAndRecord(uint32_t n, std::string_view& record);
+// The note to be read, with record n's text (as RunPlanRecord gives it) in
+// record; a group that wrote none has one with Forgets unset.
+const RunPlanFileNote& RunPlanNoteAndRecord(uint32_t n, std::string_view& record);
 
 // The name of record n's file, folded (ASCII letters in upper case), as
 // its group holds it: without a last ".STK".
