@@ -745,6 +745,7 @@ struct RunCase {
         std::string File, What;
     };
     std::vector<Warned> Warnings;
+    std::string Blocked = "";  // a file made a directory: it cannot be written
 };
 
 std::string Q(const std::string& symbol, int volume, const std::string& when = "05/14") {
@@ -781,9 +782,13 @@ TEST_F(ConvertTest, RecordRunsStoreAsLinesOfTheirOwnDo) {
         {"lines that are no quote lines", {Q("A", 1), "noise", Q("B", 2), "", Q("C", 3)}, false, "...", {}},
         {"a line cut short", {Q("A", 1), Q("B", 2), Quote("C", "3", "1.000", "1.000", "1.000")}, true, "..!", {}},
         {"a device name", {Q("CON", 1), Q("A", 2), Q("CON", 3)}, false, "...", {{0, "CON.STK", device}}},
+        {"a file that cannot be written", {Q("A", 1), Q("XYZ", 2), Q("B", 3), Q("XYZ", 4)}, false, ".!.!", {},
+         "XYZ.STK"},
     };
+    std::string blocked;
     auto clear = [&] {
         for (const auto& name : Written()) std::remove((Dir + "/" + name).c_str());
+        if (!blocked.empty()) fs::create_directory(Dir + "/" + blocked);
         ResetScreen();
         Screen.ScrolledOut.clear();
     };
@@ -791,6 +796,7 @@ TEST_F(ConvertTest, RecordRunsStoreAsLinesOfTheirOwnDo) {
         for (std::string prefix : {"", "PRE", "pre"}) {
             SCOPED_TRACE(std::string(c.Name) + ", prefix '" + prefix + "'");
             const std::string data = Data + prefix;
+            blocked = c.Blocked.empty() ? "" : prefix + c.Blocked;
             std::string bytes;
             for (size_t i = 0; i < c.Lines.size(); ++i)
                 bytes += c.Lines[i] + (c.LastCut && i + 1 == c.Lines.size() ? "" : "\r\n");
@@ -804,7 +810,10 @@ TEST_F(ConvertTest, RecordRunsStoreAsLinesOfTheirOwnDo) {
             std::vector<std::string> rows = Shown(), marks = MarkRows(c, c.Marks, data, false);
             ASSERT_GE(rows.size(), marks.size());
             EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + marks.size()), marks);
-            for (const auto& [name, text] : files) EXPECT_EQ(Stk(name), text) << name;
+            for (const auto& [name, text] : files) {
+                if (name == blocked) continue;
+                EXPECT_EQ(Stk(name), text) << name;
+            }
             EXPECT_EQ(Written().size(), files.size());
             EXPECT_EQ(Result.RecordsStored, echoed.RecordsStored);
             EXPECT_EQ(Result.RecordsLost, echoed.RecordsLost);
