@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -158,31 +159,59 @@ int PriceFieldsWalked(const char* s, size_t n, size_t& at, size_t& width) {
 
 namespace {
 
+// A text held as its head, the 13 bytes of a record's start ("YYYY-MM-DD",)
+// when it has one, and the rest: a text has one way to be split, so two
+// texts are equal when their parts are.
+struct SplitText {
+    std::string_view Head, Body;
+};
+constexpr size_t HeadLength = 13;
+
+SplitText Split(std::string_view text) {
+    if (text.size() >= HeadLength && text[0] == '"' && text[11] == '"' && text[12] == ',')
+        return {text.substr(0, HeadLength), text.substr(HeadLength)};
+    return {{}, text};
+}
+
+// Hashed by parts, so that a text kept in two places needs no copy.
+uint32_t SplitHash(const SplitText& t) {
+    uint32_t hash = TextHash(t.Body);
+    if (t.Head.empty()) return hash;
+    uint64_t date;
+    uint16_t end;
+    memcpy(&date, t.Head.data() + 1, 8);
+    memcpy(&end, t.Head.data() + 9, 2);
+    uint64_t h = (date ^ ((uint64_t)end << 48 | end)) * 0x9E3779B97F4A7C15u;
+    return hash ^ (uint32_t)(h >> 32) ^ 0x5BD1E995u;
+}
+
 // The entry of text, or null; end (when given) then the empty slot its
 // probe ended at, which a new entry for it takes.
-FileEndCountsEntry* FindHashed(FileEndCounts& c, std::string_view text, uint32_t hash, size_t* end = nullptr) {
+FileEndCountsEntry* FindHashed(FileEndCounts& c, const SplitText& t, uint32_t hash, size_t* end = nullptr) {
     if (c.Slots.empty()) return nullptr;
     size_t mask = c.Slots.size() - 1;
     size_t i = hash & mask;
     for (; c.Slots[i] != 0; i = (i + 1) & mask) {
         FileEndCountsEntry& e = c.Entries[c.Slots[i] - 1];
-        if (e.Hash == hash && e.Length == text.size() && memcmp(e.Text, text.data(), text.size()) == 0)
+        if (e.Hash != hash || e.HeadLength != t.Head.size() || e.Length != t.Head.size() + t.Body.size()) continue;
+        if ((t.Head.empty() || memcmp(e.Head, t.Head.data(), HeadLength) == 0) &&
+            memcmp(e.Text, t.Body.data(), t.Body.size()) == 0)
             return &e;
     }
     if (end != nullptr) *end = i;
     return nullptr;
 }
 
-}  // namespace
-
-void FileEndCountsAdd(FileEndCounts& c, std::string_view text) {
-    uint32_t hash = TextHash(text);
+void AddEntry(FileEndCounts& c, const SplitText& t) {
+    uint32_t hash = SplitHash(t);
     size_t i = 0;  // the slot the new entry takes, unless the table grows
-    if (FindHashed(c, text, hash, &i) != nullptr) return;
+    if (FindHashed(c, t, hash, &i) != nullptr) return;
     FileEndCountsEntry e;
     e.Hash = hash;
-    e.Text = text.data();
-    e.Length = (uint32_t)text.size();
+    e.Head = t.Head.data();
+    e.HeadLength = (uint32_t)t.Head.size();
+    e.Text = t.Body.data();
+    e.Length = (uint32_t)(t.Head.size() + t.Body.size());
     c.Entries.push_back(e);
     // Filled to at most half: short probes.
     if (c.Entries.size() * 2 > c.Slots.size()) {
@@ -191,6 +220,16 @@ void FileEndCountsAdd(FileEndCounts& c, std::string_view text) {
     } else {
         c.Slots[i] = (uint32_t)c.Entries.size();
     }
+}
+
+}  // namespace
+
+void FileEndCountsAdd(FileEndCounts& c, std::string_view text) { AddEntry(c, Split(text)); }
+
+void FileEndCountsAddParts(FileEndCounts& c, std::string_view head, std::string_view body) {
+    // As the whole text would be split.
+    if (head.empty() || head.size() != HeadLength || Split(head).Head.empty()) std::abort();
+    AddEntry(c, SplitText{head, body});
 }
 
 void FileEndCountsReserve(FileEndCounts& c, size_t texts) {
@@ -205,7 +244,8 @@ void FileEndCountsReserve(FileEndCounts& c, size_t texts) {
 }
 
 FileEndCountsEntry* FileEndCountsFind(FileEndCounts& c, std::string_view text) {
-    return FindHashed(c, text, TextHash(text));
+    SplitText t = Split(text);
+    return FindHashed(c, t, SplitHash(t));
 }
 
 bool FileEndWholeRecord(const char* s, size_t n) {

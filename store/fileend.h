@@ -81,8 +81,10 @@ bool ReadFileEndTail(int fd, off_t size, FileEndTail& t);
 // of numbers, so that a text looked for costs no heap object or copy of
 // its own.
 struct FileEndCountsEntry {
-    const char* Text = nullptr;
-    uint32_t Length = 0;
+    const char* Head = nullptr;  // the text's first HeadLength bytes: 13 when it starts as a record, else 0
+    const char* Text = nullptr;  // the rest of it
+    uint32_t Length = 0;         // of the whole text
+    uint32_t HeadLength = 0;
     uint32_t Hash = 0;
     int Copies = 0;
 };
@@ -94,6 +96,10 @@ struct FileEndCounts {
 // Adds text to be looked for (once, however often it is added). The text
 // is not copied: it must stay, unchanged, as long as counts is used.
 void FileEndCountsAdd(FileEndCounts& counts, std::string_view text);
+// The same for a text kept in two parts, neither copied: head the 13 bytes
+// a record starts with (a quote, ten bytes, a quote and a comma), body the
+// rest.
+void FileEndCountsAddParts(FileEndCounts& counts, std::string_view head, std::string_view body);
 // Room for that many more texts, so that adding them grows nothing.
 void FileEndCountsReserve(FileEndCounts& counts, size_t texts);
 // The entry of text, or nullptr.

@@ -8,15 +8,17 @@
 #include "base/dosfold.h"
 #include "base/texthash.h"
 #include "dos/dospath.h"
+#include "store/recordtexts.h"
+#include "store/textblocks.h"
 
 namespace {
 
-// A record in 12 bytes: its text's length is in Texts before the text, and
-// its group's chain has a bit to spare, as a run holds fewer than 2^31
-// records (Texts, at most 4 GiB, gives each at least a length byte and a
-// line end).
+// A record in 12 bytes: its text's length is kept with the text, and its
+// group's chain has a bit to spare, as a run holds fewer than 2^31 records
+// (the texts' places count 4 GiB, and a record's text, with its line end,
+// takes 3 bytes there at least).
 struct PlannedRecord {
-    uint32_t At = 0;  // in Texts, as TextBlocks::Put counts: its length, then its text
+    uint32_t At = 0;  // its text's place (recordtexts.h)
     uint32_t Group = 0;
     uint32_t Next : 31;  // the group's record before, NoRecord for none
     uint32_t Done : 1;
@@ -26,46 +28,6 @@ static_assert(sizeof(PlannedRecord) == 12);
 
 // No record: a group's First (UINT32_MAX when it has none) cut to Next's bits.
 constexpr uint32_t NoRecord = UINT32_MAX >> 1;
-
-// A text's length before it in Texts: one byte, or LongText and four bytes.
-constexpr unsigned char LongText = 0xFF;
-
-// Texts in blocks of 2^Shift bytes, one after another, so that a long run
-// never copies what it holds into a buffer twice as large (both would be
-// held at once). A text does not cross a block's end; one longer than a
-// block has a block of its own, as many units long. A text's place is its
-// block's unit and its offset there in one number.
-template <uint32_t Shift>
-struct TextBlocks {
-    static constexpr size_t Bytes = size_t{1} << Shift;
-    std::vector<std::unique_ptr<char[]>> Units;  // null inside a long text's block
-    size_t Unit = 0, Used = 0, Cap = 0;           // the last block: its unit, bytes used, size
-
-    uint32_t Put(const char* text, size_t n) {
-        uint32_t at = 0;
-        char* room = Room(n, at);
-        if (n > 0) memcpy(room, text, n);
-        return at;
-    }
-    // n bytes in one block, their place in at.
-    char* Room(size_t n, uint32_t& at) {
-        // Only a block of one unit takes more texts after its first.
-        if (Units.empty() || Cap != Bytes || Used + n > Bytes) {
-            size_t units = std::max<size_t>(1, (n + Bytes - 1) >> Shift);
-            Unit = Units.size();
-            // Not zeroed: what a block does not use yet costs no memory.
-            Units.push_back(std::unique_ptr<char[]>(new char[units * Bytes]));
-            for (size_t i = 1; i < units; ++i) Units.emplace_back();
-            Used = 0;
-            Cap = units * Bytes;
-        }
-        char* room = Units[Unit].get() + Used;
-        at = (uint32_t)((Unit << Shift) | Used);
-        Used += n;
-        return room;
-    }
-    const char* At(uint32_t at) const { return Units[at >> Shift].get() + (at & (Bytes - 1)); }
-};
 
 struct Group {
     uint32_t First = UINT32_MAX;  // its latest record, which links to the one before
@@ -98,7 +60,6 @@ constexpr uint32_t RecordsPerBlock = uint32_t{1} << RecordShift;
 constexpr uint32_t FoundBit = uint32_t{1} << 31;
 
 struct PlanState {
-    TextBlocks<20> Texts;  // the records' texts
     std::vector<std::unique_ptr<PlannedRecord[]>> Records;
     uint32_t RecordCount = 0;
     std::vector<std::unique_ptr<Group[]>> Groups;
@@ -226,39 +187,6 @@ uint32_t GroupOf(std::string_view name) {
     return group;
 }
 
-// A text of LongText bytes or more into Texts after LongText and its
-// length; its place.
-[[gnu::noinline]] uint32_t PutLongText(std::string_view text) {
-    uint32_t at = 0;
-    char* room = Plan.Texts.Room(5 + text.size(), at);
-    room[0] = (char)LongText;
-    uint32_t n = (uint32_t)text.size();
-    memcpy(room + 1, &n, 4);
-    memcpy(room + 5, text.data(), text.size());
-    return at;
-}
-
-// A record's text into Texts after its length; its place.
-uint32_t PutText(std::string_view text) {
-    if (text.size() >= LongText) [[unlikely]]
-        return PutLongText(text);
-    uint32_t at = 0;
-    char* room = Plan.Texts.Room(1 + text.size(), at);
-    room[0] = (char)text.size();
-    if (!text.empty()) memcpy(room + 1, text.data(), text.size());
-    return at;
-}
-
-std::string_view TextOf(const PlannedRecord& r) {
-    const char* p = Plan.Texts.At(r.At);
-    uint32_t n = (unsigned char)p[0];
-    if (n == LongText) [[unlikely]] {
-        memcpy(&n, p + 1, 4);
-        return std::string_view(p + 5, n);
-    }
-    return std::string_view(p + 1, n);
-}
-
 }  // namespace
 
 // What the run knows of its files' ends holds texts of the plan's records:
@@ -266,6 +194,7 @@ std::string_view TextOf(const PlannedRecord& r) {
 void RunPlanClear() {
     FileEndForget();
     Plan = PlanState{};
+    RecordTextsClear();
 }
 
 uint32_t RunPlanAdd(const std::string& dosPath, const std::string& record) {
@@ -278,7 +207,7 @@ uint32_t RunPlanAddNamed(std::string_view name, std::string_view record) {
     uint32_t n = Plan.RecordCount;
     if ((n & (RecordsPerBlock - 1)) == 0) Plan.Records.emplace_back(new PlannedRecord[RecordsPerBlock]);
     PlannedRecord& r = RecordAt(n);
-    r.At = PutText(record);
+    r.At = RecordTextPut(record);
     r.Group = GroupOf(name);
     Group& g = GroupAt(r.Group);
     r.Next = g.First;  // UINT32_MAX becomes NoRecord
@@ -288,7 +217,7 @@ uint32_t RunPlanAddNamed(std::string_view name, std::string_view record) {
     return n;
 }
 
-std::string_view RunPlanRecord(uint32_t n) { return TextOf(RecordAt(n)); }
+std::string_view RunPlanRecord(uint32_t n) { return RecordTextAt(RecordAt(n).At); }
 
 void RunPlanPending(uint32_t n, FileEndCounts& held) {
     const PlannedRecord& r = RecordAt(n);
@@ -296,10 +225,12 @@ void RunPlanPending(uint32_t n, FileEndCounts& held) {
     for (uint32_t i = GroupAt(r.Group).First & NoRecord; i != NoRecord; i = RecordAt(i).Next) {
         const PlannedRecord& p = RecordAt(i);
         if (p.Done) continue;
-        std::string_view text = TextOf(p);
-        if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        FileEndCountsAdd(held, text);
+        RecordTextParts text = RecordTextPartsAt(p.At);
+        if (text.Head.empty()) {
+            FileEndCountsAdd(held, text.Body);
+        } else {
+            FileEndCountsAddParts(held, text.Head, text.Body);
+        }
     }
 }
 
@@ -322,7 +253,7 @@ RunPlanFileNote& RunPlanNote(uint32_t n) {
 const RunPlanFileNote& RunPlanNoteAndRecord(uint32_t n, std::string_view& record) {
     static const RunPlanFileNote None;
     const PlannedRecord& r = RecordAt(n);
-    record = TextOf(r);
+    record = RecordTextAt(r.At);
     if (!Plan.Notes) return None;
     const NoteSlot& slot = Plan.Notes[r.Group & (Plan.NoteSlots - 1)];
     return slot.Group == r.Group ? slot.Note : None;
