@@ -563,8 +563,7 @@ AppendTry AppendOnce(const std::string& dosDir, const std::string& name, std::st
 // the note was made from has changed. False, with nothing done, when the
 // note does not hold or the file does not open: the full way follows.
 bool AppendNoted(const std::string& dosDir, const std::string& name, uint32_t planned, DosAppended& done) {
-    std::string_view record;
-    const RunPlanFileNote& note = RunPlanNoteAndRecord(planned, record);
+    const RunPlanFileNote& note = RunPlanNoteOf(planned);
     if (note.Forgets != NameCacheForgetCount() || !AppendDir.Valid || note.Name != name ||
         AppendDir.DosDir != dosDir)
         return false;
@@ -575,7 +574,7 @@ bool AppendNoted(const std::string& dosDir, const std::string& name, uint32_t pl
                                : OpenForAppending(AppendDirPath(name).c_str(), O_WRONLY);
     if (fd < 0) return false;
     done = DosAppended{};
-    done.Code = WriteRecord(fd, record);
+    done.Code = WriteRecord(fd, RunPlanRecord(planned));
     if (close(fd) != 0 && done.Code == 0 && errno != EINTR) done.Code = DosErrnoCode(errno, ErrDeviceIO);
     return true;
 }

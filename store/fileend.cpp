@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <vector>
 
@@ -121,7 +122,7 @@ struct LineCounter {
     }
     void Count(const char* s, size_t n) {
         n = WithoutCr(s, n);
-        if (n < Shortest || n > Longest) return;
+        if (n < Shortest || n > Longest || !FileEndCountsMayHold(Held, std::string_view(s, n))) return;
         if (FileEndCountsEntry* e = FileEndCountsFind(Held, std::string_view(s, n))) ++e->Copies;
     }
 };
@@ -202,24 +203,55 @@ FileEndCountsEntry* FindHashed(FileEndCounts& c, const SplitText& t, uint32_t ha
     return nullptr;
 }
 
+// The entries not in the table yet put there, each text once: the table
+// at most half full.
+void Table(FileEndCounts& c) {
+    if (c.Tabled == c.Entries.size()) return;
+    size_t slots = c.Slots.empty() ? 64 : c.Slots.size();
+    while (c.Entries.size() * 2 > slots) slots *= 2;
+    if (slots != c.Slots.size()) {
+        c.Slots.assign(slots, 0);
+        for (uint32_t n = 0; n < c.Tabled; ++n)
+            if (!c.Entries[n].Twice) PutEntry(c, n);
+    }
+    for (; c.Tabled < c.Entries.size(); ++c.Tabled) {
+        FileEndCountsEntry& e = c.Entries[c.Tabled];
+        SplitText t{std::string_view(e.Head, e.HeadLength), std::string_view(e.Text, e.Length - e.HeadLength)};
+        e.Hash = SplitHash(t);
+        size_t i = 0;  // the slot a new entry takes
+        if (FindHashed(c, t, e.Hash, &i) != nullptr) {
+            e.Twice = true;
+        } else {
+            c.Slots[i] = (uint32_t)c.Tabled + 1;
+        }
+    }
+}
+
+// A line that starts with head may be the text: head looked for among the
+// ones kept.
+void NoteHead(FileEndCounts& c, std::string_view head) {
+    if (c.AnyLine) return;
+    if (head.empty()) {
+        c.AnyLine = true;
+        return;
+    }
+    for (size_t i = 0; i < c.HeadCount; ++i)
+        if (c.Heads[i] == head.data() || memcmp(c.Heads[i], head.data(), HeadLength) == 0) return;
+    if (c.HeadCount == std::size(c.Heads)) {
+        c.AnyLine = true;
+        return;
+    }
+    c.Heads[c.HeadCount++] = head.data();
+}
+
 void AddEntry(FileEndCounts& c, const SplitText& t) {
-    uint32_t hash = SplitHash(t);
-    size_t i = 0;  // the slot the new entry takes, unless the table grows
-    if (FindHashed(c, t, hash, &i) != nullptr) return;
     FileEndCountsEntry e;
-    e.Hash = hash;
     e.Head = t.Head.data();
     e.HeadLength = (uint32_t)t.Head.size();
     e.Text = t.Body.data();
     e.Length = (uint32_t)(t.Head.size() + t.Body.size());
     c.Entries.push_back(e);
-    // Filled to at most half: short probes.
-    if (c.Entries.size() * 2 > c.Slots.size()) {
-        c.Slots.assign(c.Slots.empty() ? 64 : c.Slots.size() * 2, 0);
-        for (uint32_t n = 0; n < c.Entries.size(); ++n) PutEntry(c, n);
-    } else {
-        c.Slots[i] = (uint32_t)c.Entries.size();
-    }
+    NoteHead(c, t.Head);
 }
 
 }  // namespace
@@ -232,18 +264,18 @@ void FileEndCountsAddParts(FileEndCounts& c, std::string_view head, std::string_
     AddEntry(c, SplitText{head, body});
 }
 
-void FileEndCountsReserve(FileEndCounts& c, size_t texts) {
-    size_t entries = c.Entries.size() + texts;
-    c.Entries.reserve(entries);
-    size_t slots = c.Slots.empty() ? 64 : c.Slots.size();
-    while (entries * 2 > slots) slots *= 2;
-    if (slots != c.Slots.size()) {
-        c.Slots.assign(slots, 0);
-        for (uint32_t e = 0; e < c.Entries.size(); ++e) PutEntry(c, e);
-    }
+void FileEndCountsReserve(FileEndCounts& c, size_t texts) { c.Entries.reserve(c.Entries.size() + texts); }
+
+bool FileEndCountsMayHold(const FileEndCounts& c, std::string_view line) {
+    if (c.AnyLine) return true;
+    if (line.size() < HeadLength) return false;
+    for (size_t i = 0; i < c.HeadCount; ++i)
+        if (memcmp(c.Heads[i], line.data(), HeadLength) == 0) return true;
+    return false;
 }
 
 FileEndCountsEntry* FileEndCountsFind(FileEndCounts& c, std::string_view text) {
+    Table(c);
     SplitText t = Split(text);
     return FindHashed(c, t, SplitHash(t));
 }

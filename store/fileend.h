@@ -87,11 +87,22 @@ struct FileEndCountsEntry {
     uint32_t HeadLength = 0;
     uint32_t Hash = 0;
     int Copies = 0;
+    bool Twice = false;  // the same text as an entry before it: never found
 };
 struct FileEndCounts {
-    std::vector<FileEndCountsEntry> Entries;
+    std::vector<FileEndCountsEntry> Entries;  // a text added twice: once, the other with Twice
     std::vector<uint32_t> Slots;  // entry + 1, 0 for none; a power of two long
     size_t Held = 0;              // entries with a copy not yet matched
+    // Entries from Tabled on are not in Slots yet: they go there at the
+    // first look-up, so that a file none of whose lines can be one of them
+    // costs no table.
+    size_t Tabled = 0;
+    // The heads the texts start with (up to 8 kept), or AnyLine: a text
+    // without one was added, or more heads: a line is looked up whatever
+    // it starts with.
+    const char* Heads[8] = {};
+    size_t HeadCount = 0;
+    bool AnyLine = false;
 };
 // Adds text to be looked for (once, however often it is added). The text
 // is not copied: it must stay, unchanged, as long as counts is used.
@@ -104,6 +115,9 @@ void FileEndCountsAddParts(FileEndCounts& counts, std::string_view head, std::st
 void FileEndCountsReserve(FileEndCounts& counts, size_t texts);
 // The entry of text, or nullptr.
 FileEndCountsEntry* FileEndCountsFind(FileEndCounts& counts, std::string_view text);
+// Can the line (without line end) be one of the texts? False only when it
+// cannot: it starts with none of their heads.
+bool FileEndCountsMayHold(const FileEndCounts& counts, std::string_view line);
 
 // Reads the file of size bytes once, from its start (size < 0: of a size
 // not asked for, read until a short read; a file as long as the buffer or

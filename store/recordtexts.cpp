@@ -48,16 +48,10 @@ Head& HeadAt(size_t number) {
     return Texts.Heads[number >> HeadShift][number & ((size_t{1} << HeadShift) - 1)];
 }
 
-// The number of the head text starts with, -1 when it has none or no more
-// heads can be kept.
-int HeadNumber(std::string_view text) {
+// The number of a head not among the recent ones: -1 when no more heads
+// can be kept.
+[[gnu::noinline]] int NewHeadNumber(std::string_view text, RecentDate& recent, uint64_t first, uint16_t last) {
     const char* date = text.data() + 1;
-    uint64_t first;
-    uint16_t last;
-    memcpy(&first, date, 8);
-    memcpy(&last, date + 8, 2);
-    RecentDate& recent = Texts.Recent[((first ^ last) * 0x9E3779B97F4A7C15u) >> 58];
-    if (recent.Number >= 0 && recent.First == first && recent.Last == last) return recent.Number;
     std::string key(date, 10);
     auto it = Texts.HeadNumbers.find(key);
     int number;
@@ -72,6 +66,18 @@ int HeadNumber(std::string_view text) {
     }
     recent = RecentDate{first, last, number};
     return number;
+}
+
+// The number of the head text starts with, -1 when it has none or no more
+// heads can be kept.
+int HeadNumber(std::string_view text) {
+    uint64_t first;
+    uint16_t last;
+    memcpy(&first, text.data() + 1, 8);
+    memcpy(&last, text.data() + 9, 2);
+    RecentDate& recent = Texts.Recent[((first ^ last) * 0x9E3779B97F4A7C15u) >> 58];
+    if (recent.Number >= 0 && recent.First == first && recent.Last == last) return recent.Number;
+    return NewHeadNumber(text, recent, first, last);
 }
 
 // A text that starts with a quoted date and ends with its line end, with a

@@ -250,10 +250,9 @@ RunPlanFileNote& RunPlanNote(uint32_t n) {
 
 // Only a note written takes its slot: a run whose files take a record each
 // makes no notes.
-const RunPlanFileNote& RunPlanNoteAndRecord(uint32_t n, std::string_view& record) {
+const RunPlanFileNote& RunPlanNoteOf(uint32_t n) {
     static const RunPlanFileNote None;
     const PlannedRecord& r = RecordAt(n);
-    record = RecordTextAt(r.At);
     if (!Plan.Notes) return None;
     const NoteSlot& slot = Plan.Notes[r.Group & (Plan.NoteSlots - 1)];
     return slot.Group == r.Group ? slot.Note : None;

@@ -40,9 +40,8 @@ struct RunPlanFileNote {
     std::string Name;  // the file's name, asked for and stored so
 };
 RunPlanFileNote& RunPlanNote(uint32_t n);
-// The note to be read, with record n's text (as RunPlanRecord gives it) in
-// record; a group that wrote none has one with Forgets unset.
-const RunPlanFileNote& RunPlanNoteAndRecord(uint32_t n, std::string_view& record);
+// The note to be read; a group that wrote none has one with Forgets unset.
+const RunPlanFileNote& RunPlanNoteOf(uint32_t n);
 
 // The name of record n's file, folded (ASCII letters in upper case), as
 // its group holds it: without a last ".STK".

@@ -80,11 +80,44 @@ TEST_F(RecordTextsTest, AHeldTextKeptInPartsIsFoundAsAWholeLine) {
     ASSERT_EQ(p.Head.size(), 13u);
     FileEndCounts held;
     FileEndCountsAddParts(held, p.Head, p.Body);
-    FileEndCountsAdd(held, WithoutLineEnd(a));  // the same text whole: no second entry
-    EXPECT_EQ(held.Entries.size(), 1u);
-    EXPECT_NE(FileEndCountsFind(held, WithoutLineEnd(a)), nullptr);
+    FileEndCountsAdd(held, WithoutLineEnd(a));  // the same text whole: counted as one
+    FileEndCountsEntry* found = FileEndCountsFind(held, WithoutLineEnd(a));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found, &held.Entries[0]);
+    EXPECT_TRUE(held.Entries[1].Twice);
+    // Only a line that starts as one of the texts is looked up.
+    EXPECT_TRUE(FileEndCountsMayHold(held, WithoutLineEnd(a)));
+    EXPECT_FALSE(FileEndCountsMayHold(held, WithoutLineEnd(b)));
+    EXPECT_FALSE(FileEndCountsMayHold(held, "a note"));
     EXPECT_EQ(FileEndCountsFind(held, WithoutLineEnd(b)), nullptr);
     EXPECT_EQ(FileEndCountsFind(held, WithoutLineEnd(a).substr(1)), nullptr);
+}
+
+TEST_F(RecordTextsTest, EveryLineIsLookedUpWhenTheHeadsDoNotTellEnough) {
+    struct Case {
+        const char* Name;
+        int Dates;          // texts of that many dates
+        bool Undated;       // and one without a date
+        bool AnyLine;
+    };
+    const Case cases[] = {
+        {"eight dates", 8, false, false},
+        {"nine dates", 9, false, true},
+        {"a text without a date", 1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> texts;
+        for (int i = 0; i < c.Dates; ++i) texts.push_back("\"2027-05-1" + std::to_string(i) + "\",1.500");
+        if (c.Undated) texts.push_back("1.500,1.250");
+        FileEndCounts held;
+        for (const std::string& t : texts) FileEndCountsAdd(held, t);
+        EXPECT_EQ(FileEndCountsMayHold(held, "\"1999-01-01\",1.500"), c.AnyLine);
+        for (const std::string& t : texts) {
+            EXPECT_TRUE(FileEndCountsMayHold(held, t)) << t;
+            EXPECT_NE(FileEndCountsFind(held, t), nullptr) << t;
+        }
+    }
 }
 
 }  // namespace
