@@ -80,7 +80,8 @@ TEST_F(RecordTextsTest, AHeldTextKeptInPartsIsFoundAsAWholeLine) {
     ASSERT_EQ(p.Head.size(), 13u);
     FileEndCounts held;
     FileEndCountsAddParts(held, p.Head, p.Body);
-    FileEndCountsAdd(held, WithoutLineEnd(a));  // the same text whole: counted as one
+    const std::string whole = WithoutLineEnd(a);  // kept: the counts point at it
+    FileEndCountsAdd(held, whole);                // the same text whole: counted as one
     FileEndCountsEntry* found = FileEndCountsFind(held, WithoutLineEnd(a));
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found, &held.Entries[0]);
