@@ -59,7 +59,14 @@ void AppendUtf8(std::string& out, char32_t u) {
 std::string Cp437ToUtf8(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    for (unsigned char c : text) AppendUtf8(out, c == 0 ? U' ' : Cp437Unicode[c]);
+    for (unsigned char c : text) {
+        // Printable ASCII is itself, and nearly all a screen holds.
+        if (c >= 0x20 && c < 0x7F) {
+            out.push_back((char)c);
+        } else {
+            AppendUtf8(out, c == 0 ? U' ' : Cp437Unicode[c]);
+        }
+    }
     return out;
 }
 

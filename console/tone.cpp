@@ -59,9 +59,10 @@ void TonesSound(bool on) { Sounding = on; }
 
 void RecordTonesForTests(std::vector<ToneEvent>* log) { ToneLogForTests = log; }
 
-void Tone(int freq, int ticks) {
-    if (ToneLogForTests != nullptr) ToneLogForTests->push_back(ToneEvent{freq, ticks});
-    if (!Sounding || ticks <= 0) return;
+namespace {
+
+// A tone that sounds: apart, so that a silent one costs a test and a return.
+[[gnu::noinline]] void Sound(int freq, int ticks) {
     ViewFlush();  // what the tone marks is on the screen before it sounds
     double start = MonotonicSeconds();
     long frames = std::lround(ticks * (double)SoundRate / TicksPerSecond);
@@ -74,4 +75,11 @@ void Tone(int freq, int ticks) {
     // A device that takes samples faster than it plays them (a file, null)
     // must not make the tone shorter.
     WaitUntil(start + ticks / TicksPerSecond);
+}
+
+}  // namespace
+
+void Tone(int freq, int ticks) {
+    if (ToneLogForTests != nullptr) ToneLogForTests->push_back(ToneEvent{freq, ticks});
+    if (Sounding && ticks > 0) Sound(freq, ticks);
 }

@@ -85,10 +85,18 @@ void TranscriptFlush() {
     buffer.clear();
 }
 
-void TranscriptTakeScrolled() {
-    if (Screen.TranscriptFd < 0 || Screen.ScrolledOut.empty()) return;
+namespace {
+
+// Apart, so that output with no row scrolled out costs a test and a return.
+[[gnu::noinline]] void WriteScrolled() {
     for (const std::string& row : Screen.ScrolledOut) TranscriptWrite(row + '\n');
     Screen.ScrolledOut.clear();
+}
+
+}  // namespace
+
+void TranscriptTakeScrolled() {
+    if (Screen.TranscriptFd >= 0 && !Screen.ScrolledOut.empty()) WriteScrolled();
 }
 
 void TranscriptScreen() {
