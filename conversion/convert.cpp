@@ -307,6 +307,11 @@ struct StoreRun {
     uint32_t Planned = 0;  // the plan's number of the next record: they come in the order of the lines
 };
 
+// The file's name as the report gives it, into run.LineTarget.
+void NameTarget(StoreRun& run, const std::string& dataPath, std::string_view symbol) {
+    run.LineTarget.assign(dataPath).append(symbol).append(".STK");
+}
+
 // A planned record appended to its file, and what the user hears of the
 // file: its end, a device name (once per file), a date no rule makes real.
 // The file's name as the report gives it, into run.LineTarget, is made only
@@ -322,8 +327,7 @@ bool StoreRecord(const CaptureEntry& line, const CapturePlan& plan, const FileNa
     const bool tail = done.Tail.Kind != DosTailNone || done.Tail.Mark != DosTailNone;
     const std::string& target = run.LineTarget;
     // (Or'ed as bits: mostly all are false.)
-    if (echo | !stored | tail | file.Device | line.DateWarned)
-        run.LineTarget.assign(dataPath).append(symbol).append(".STK");
+    if (echo | !stored | tail | file.Device | line.DateWarned) NameTarget(run, dataPath, symbol);
     if (!stored) {
         ERRTRAP(done.Code);
         run.Reason = DosErrorText(done.Code, target);
@@ -360,10 +364,8 @@ std::string_view SymbolOf(const CaptureEntry& line, const CapturePlan& plan, con
 bool StoreLine(const CaptureEntry& line, const CapturePlan& plan, const std::string& selectedFile,
                const std::string& dataPath, bool echo, StoreRun& run, ConvertResult& result) {
     // With the echo off no line of the capture is shown (its text is not kept).
-    if (echo) {
-        if (line.Kind == LineRecords) run.QuoteText.clear();
-        else run.QuoteText.assign(plan.Kept, line.At + (line.SymbolInPlan ? 0 : line.SymbolLength), line.Length);
-    }
+    // (A LineRecords, of the echo off, has none.)
+    if (echo) run.QuoteText.assign(plan.Kept, line.At + (line.SymbolInPlan ? 0 : line.SymbolLength), line.Length);
     if (line.Kind == LineShown) {
         PutLine(run.QuoteText);
         return true;
@@ -373,10 +375,10 @@ bool StoreLine(const CaptureEntry& line, const CapturePlan& plan, const std::str
     RecordFate fate = RecordLost;
     run.Record.clear();
     if (line.Kind == LineCutShort) {
-        run.LineTarget.assign(dataPath).append(symbol).append(".STK");
+        NameTarget(run, dataPath, symbol);
         run.Reason = "line cut short";
     } else if (line.Kind == LineBadSymbol) {
-        run.LineTarget.assign(dataPath).append(symbol).append(".STK");
+        NameTarget(run, dataPath, symbol);
         ERRTRAP(ErrBadFileName);
         run.Reason = "symbol is not a file name";
     } else {

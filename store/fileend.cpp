@@ -166,11 +166,10 @@ namespace {
 struct SplitText {
     std::string_view Head, Body;
 };
-constexpr size_t HeadLength = 13;
+constexpr size_t HeadLength = RecordHeadLength;
 
 SplitText Split(std::string_view text) {
-    if (text.size() >= HeadLength && text[0] == '"' && text[11] == '"' && text[12] == ',')
-        return {text.substr(0, HeadLength), text.substr(HeadLength)};
+    if (StartsAsRecord(text)) return {text.substr(0, HeadLength), text.substr(HeadLength)};
     return {{}, text};
 }
 
@@ -259,8 +258,9 @@ void AddEntry(FileEndCounts& c, const SplitText& t) {
 void FileEndCountsAdd(FileEndCounts& c, std::string_view text) { AddEntry(c, Split(text)); }
 
 void FileEndCountsAddParts(FileEndCounts& c, std::string_view head, std::string_view body) {
+    if (head.empty()) return AddEntry(c, Split(body));
     // As the whole text would be split.
-    if (head.empty() || head.size() != HeadLength || Split(head).Head.empty()) std::abort();
+    if (head.size() != HeadLength || !StartsAsRecord(head)) std::abort();
     AddEntry(c, SplitText{head, body});
 }
 
@@ -281,7 +281,7 @@ FileEndCountsEntry* FileEndCountsFind(FileEndCounts& c, std::string_view text) {
 }
 
 bool FileEndWholeRecord(const char* s, size_t n) {
-    if (n < 14 || s[0] != '"' || s[11] != '"' || s[12] != ',') return false;
+    if (n < RecordHeadLength + 1 || !StartsAsRecord(std::string_view(s, n))) return false;
     for (size_t i = 1; i < 11; ++i)
         if ((unsigned char)s[i] < 32 || (unsigned char)s[i] > 126) return false;
     size_t at = 13, width = 0;

@@ -47,6 +47,13 @@ constexpr size_t DosRecordMax = 194;
 // The page size a kill tears writes at.
 constexpr off_t FileEndPage = 4096;
 
+// The start of every record this program writes: a quote, the ten bytes
+// of its date, a quote and a comma.
+constexpr size_t RecordHeadLength = 13;
+inline bool StartsAsRecord(std::string_view text) {
+    return text.size() >= RecordHeadLength && text[0] == '"' && text[11] == '"' && text[12] == ',';
+}
+
 // A record in the form this program writes, without its line end: a quoted
 // date of ten printable characters, three prices of one width (or "%" and
 // a value too wide), the volume, comma-separated.
@@ -107,9 +114,9 @@ struct FileEndCounts {
 // Adds text to be looked for (once, however often it is added). The text
 // is not copied: it must stay, unchanged, as long as counts is used.
 void FileEndCountsAdd(FileEndCounts& counts, std::string_view text);
-// The same for a text kept in two parts, neither copied: head the 13 bytes
-// a record starts with (a quote, ten bytes, a quote and a comma), body the
-// rest.
+// The same for a text kept in two parts, neither copied: head the
+// RecordHeadLength bytes it starts with as a record, body the rest (or
+// head empty and body the whole text).
 void FileEndCountsAddParts(FileEndCounts& counts, std::string_view head, std::string_view body);
 // Room for that many more texts, so that adding them grows nothing.
 void FileEndCountsReserve(FileEndCounts& counts, size_t texts);

@@ -160,11 +160,13 @@ void Add(const char* name, unsigned char flags) {
     ++Cache.Live;
 }
 
-void Remove(const char* name) {
+// Removes name's entry; forget: it can take a name held away (not when
+// the run is only done with it).
+void Remove(const char* name, bool forget = true) {
     size_t i = FindExact(name);
     if (i == Cache.SlotCount) return;
     ++Cache.Changes;
-    ++Cache.Forgets;
+    if (forget) ++Cache.Forgets;
     Cache.TextDead += strlen(name) + 2;
     Cache.Slots[i] = SlotRemoved;
     --Cache.Live;
@@ -303,7 +305,6 @@ void Start() {
             std::string path = dirFd >= 0 ? "/proc/self/fd/" + std::to_string(dirFd) : Cache.HostDir;
             Cache.Wd = inotify_add_watch(Instance, path.c_str(), WatchMask);
             if (Cache.Wd < 0 && dirFd >= 0) Cache.Wd = inotify_add_watch(Instance, Cache.HostDir.c_str(), WatchMask);
-            if (Cache.Wd < 0) Cache.Wd = -1;
         }
     }
     Rescan();
@@ -328,12 +329,9 @@ void NameCacheClose() {
 }
 
 void NameCacheUnwatch() {
-    if (!Cache.Started) {
-        Cache.NoWatch = true;
-        return;
-    }
-    ApplyEvents();
     Cache.NoWatch = true;
+    if (!Cache.Started) return;
+    ApplyEvents();
     // From here each miss reads the directory, whatever the watch missed.
     DropWatch();
     Cache.Stale = false;
@@ -395,14 +393,8 @@ void NameCacheCatchUp() {
     if (Cache.Wd >= 0) Cache.Stale = false;
 }
 
-void NameCacheDone(const std::string& name) {
-    size_t i = FindExact(name.c_str());
-    if (i == Cache.SlotCount) return;
-    // No name held for another changes: the forget count stays.
-    uint64_t forgets = Cache.Forgets;
-    Remove(name.c_str());
-    Cache.Forgets = forgets;
-}
+// No name held for another changes: the forget count stays.
+void NameCacheDone(const std::string& name) { Remove(name.c_str(), false); }
 
 void NameCacheAdd(const std::string& name) { Add(name.c_str(), 0); }
 

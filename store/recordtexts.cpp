@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/shortcopy.h"
+#include "store/fileend.h"
 #include "store/textblocks.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 // to Long, a dated text whose body is that much less Dated, followed by
 // its date's number in two bytes; Long, a length in four bytes follows.
 constexpr unsigned char Dated = 0x80, Long = 0xFF;
-constexpr size_t HeadLength = 13;  // "YYYY-MM-DD",
+constexpr size_t HeadLength = RecordHeadLength;
 constexpr size_t MaxDates = 65535;
 
 // A head, with room to be copied as one 16-byte word.
@@ -84,8 +85,8 @@ int HeadNumber(std::string_view text) {
 // body short enough for a dated text.
 bool IsDated(std::string_view t) {
     size_t n = t.size();
-    return n >= HeadLength + 2 && n - HeadLength - 2 < Long - Dated && t[0] == '"' && t[11] == '"' && t[12] == ',' &&
-           t[n - 2] == '\r' && t[n - 1] == '\n';
+    return n >= HeadLength + 2 && n - HeadLength - 2 < Long - Dated && StartsAsRecord(t) && t[n - 2] == '\r' &&
+           t[n - 1] == '\n';
 }
 
 [[gnu::noinline]] uint32_t PutLong(std::string_view text) {

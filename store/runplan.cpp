@@ -226,11 +226,7 @@ void RunPlanPending(uint32_t n, FileEndCounts& held) {
         const PlannedRecord& p = RecordAt(i);
         if (p.Done) continue;
         RecordTextParts text = RecordTextPartsAt(p.At);
-        if (text.Head.empty()) {
-            FileEndCountsAdd(held, text.Body);
-        } else {
-            FileEndCountsAddParts(held, text.Head, text.Body);
-        }
+        FileEndCountsAddParts(held, text.Head, text.Body);
     }
 }
 
