@@ -20,7 +20,11 @@ void PutText(const std::string& text) {
 // A line that exactly filled its last row has already moved to the next one,
 // so no blank row follows it.
 void PutLine(const std::string& text) {
-    if (!ScreenWriteText(text)) ScreenNewLine();
+    if (ScreenWriteText(text)) {
+        ScreenLineEnded();
+    } else {
+        ScreenNewLine();
+    }
     TranscriptTakeScrolled();
     ViewAfterOutput();  // may draw and take in keys
 }

@@ -23,6 +23,7 @@ void ResetScreen() {
 void ScreenSave(ScreenSnapshot& snap) {
     for (int r = 0; r < ScreenRows; ++r)
         for (int c = 0; c < ScreenCols; ++c) snap.Cells[r][c] = Screen.Cells[r][c];
+    for (int r = 0; r < ScreenRows; ++r) snap.RowGoesOn[r] = Screen.RowGoesOn[r];
     snap.Row = Screen.Row;
     snap.Col = Screen.Col;
 }
@@ -30,6 +31,7 @@ void ScreenSave(ScreenSnapshot& snap) {
 void ScreenRestore(const ScreenSnapshot& snap) {
     for (int r = 0; r < ScreenRows; ++r) {
         for (int c = 0; c < ScreenCols; ++c) Screen.Cells[r][c] = snap.Cells[r][c];
+        Screen.RowGoesOn[r] = snap.RowGoesOn[r];
         MarkRow(r + 1);
     }
     Screen.Row = snap.Row;
@@ -38,6 +40,7 @@ void ScreenRestore(const ScreenSnapshot& snap) {
 
 static void BlankRow(int row) {
     for (auto& c : Screen.Cells[row - 1]) c = ScreenCell{' ', (unsigned char)Screen.Fg, (unsigned char)Screen.Bg, false};
+    Screen.RowGoesOn[row - 1] = false;
     MarkRow(row);
 }
 
@@ -59,24 +62,46 @@ const ScreenCell& CellAt(int row, int col) { return Screen.Cells[row - 1][col - 
 static void RecordScrolledRow(int row) {
     if (!KeepScrolledForTests && Screen.TranscriptFd < 0) return;
     Screen.ScrolledOut.push_back(ScreenRowUtf8(row));
+    Screen.ScrolledGoingOn = Screen.RowGoesOn[row - 1] ? Screen.ScrolledGoingOn + 1 : 0;
+    Screen.ScrolledFromTop = Screen.WinTop;
 }
 
 static void ScrollWindow() {
     RecordScrolledRow(Screen.WinTop);
     for (int r = Screen.WinTop; r < Screen.WinBottom; ++r) {
         for (int c = 0; c < ScreenCols; ++c) Screen.Cells[r - 1][c] = Screen.Cells[r][c];
+        Screen.RowGoesOn[r - 1] = Screen.RowGoesOn[r];
         MarkRow(r);
     }
     BlankRow(Screen.WinBottom);
 }
 
 // Column 1 of the next row; on the window's last row the window scrolls.
-void ScreenNewLine() {
+// goesOn: the row is left by wrapping, its text going on below. On the
+// screen's last row outside the window the cursor stays, and the text
+// written next overwrites the row instead.
+static void NextRow(bool goesOn) {
     Screen.Col = 1;
     if (Screen.Row == Screen.WinBottom) {
+        Screen.RowGoesOn[Screen.Row - 1] = goesOn;
         ScrollWindow();
     } else if (Screen.Row < ScreenRows) {
+        Screen.RowGoesOn[Screen.Row - 1] = goesOn;
         ++Screen.Row;
+    } else {
+        Screen.RowGoesOn[Screen.Row - 1] = false;
+    }
+}
+
+void ScreenNewLine() { NextRow(false); }
+
+// After a wrap the row left is the one above the cursor, or, at the top of
+// a window one row high, the last one scrolled out.
+void ScreenLineEnded() {
+    if (Screen.Row > Screen.WinTop) {
+        Screen.RowGoesOn[Screen.Row - 2] = false;
+    } else {
+        Screen.ScrolledGoingOn = 0;
     }
 }
 
@@ -117,7 +142,7 @@ bool ScreenWriteText(const std::string& text) {
         MarkRow(Screen.Row);
         wrapped = false;
         if (++Screen.Col > ScreenCols) {
-            ScreenNewLine();
+            NextRow(true);
             wrapped = true;
         }
     }

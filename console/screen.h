@@ -25,12 +25,18 @@ struct ScreenState {
     bool Blink = false;
     int WinTop = 1, WinBottom = ScreenRows;    // text window
     bool RowDirty[ScreenRows] = {};            // changed since the view last drew
+    bool RowGoesOn[ScreenRows] = {};           // its text wrapped on to the next row
     // Rows that scroll out of the top of a text window, for the transcript of
     // a run without a terminal. Kept only while TranscriptFd >= 0 (or a test
     // keeps them: screenseam.h); the output operations hand them on to the
     // transcript at once, so a long run never holds them in memory.
     int TranscriptFd = -1;
     std::vector<std::string> ScrolledOut;      // UTF-8, trailing blanks trimmed
+    // The last rows of ScrolledOut whose text goes on below them: a line
+    // whose end is still in the window, which the transcript holds back so
+    // that nothing comes between its rows.
+    int ScrolledGoingOn = 0;
+    int ScrolledFromTop = 1;                   // top row of the window they left
 };
 
 extern ScreenState Screen;
@@ -51,15 +57,18 @@ int CursorCol();
 // cursor at its top left; ScreenWriteText writes text at the cursor and
 // returns true when the last character wrapped the cursor to the next row;
 // ScreenNewLine moves to column 1 of the next row, scrolling the window on
-// its last row.
+// its last row. ScreenLineEnded tells the model that a text which wrapped
+// at its very end was a whole line: the row it filled does not go on.
 void ScreenClear();
 bool ScreenWriteText(const std::string& text);
 void ScreenNewLine();
+void ScreenLineEnded();
 
 // The cells and the cursor, kept while a window stands over them, so that
 // taking the window down gives back the screen below it.
 struct ScreenSnapshot {
     ScreenCell Cells[ScreenRows][ScreenCols];
+    bool RowGoesOn[ScreenRows] = {};
     int Row = 1, Col = 1;
 };
 void ScreenSave(ScreenSnapshot& snap);

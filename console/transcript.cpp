@@ -1,8 +1,11 @@
 #include "console/transcript.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <vector>
 
 #include <poll.h>
 #include <unistd.h>
@@ -88,26 +91,41 @@ void TranscriptFlush() {
 namespace {
 
 // Apart, so that output with no row scrolled out costs a test and a return.
+// The rows of a line whose end is still in the window wait for it.
 [[gnu::noinline]] void WriteScrolled() {
-    for (const std::string& row : Screen.ScrolledOut) TranscriptWrite(row + '\n');
-    Screen.ScrolledOut.clear();
+    std::vector<std::string>& rows = Screen.ScrolledOut;
+    size_t out = rows.size() - std::min(rows.size(), (size_t)Screen.ScrolledGoingOn);
+    for (size_t i = 0; i < out; ++i) TranscriptWrite(rows[i] + '\n');
+    rows.erase(rows.begin(), rows.begin() + (std::ptrdiff_t)out);
 }
 
 }  // namespace
 
 void TranscriptTakeScrolled() {
-    if (Screen.TranscriptFd >= 0 && !Screen.ScrolledOut.empty()) WriteScrolled();
+    if (Screen.TranscriptFd >= 0 && Screen.ScrolledOut.size() > (size_t)Screen.ScrolledGoingOn) WriteScrolled();
 }
 
 void TranscriptScreen() {
     TranscriptTakeScrolled();
     int last = ScreenRows;
     while (last > 0 && ScreenRowUtf8(last).empty()) --last;
+    // Rows held back go just above the top row of the window they left,
+    // where their line goes on.
+    std::string held;
+    int heldAt = 0;
+    if (Screen.TranscriptFd >= 0 && !Screen.ScrolledOut.empty()) {
+        for (const std::string& row : Screen.ScrolledOut) held += row + '\n';
+        Screen.ScrolledOut.clear();
+        Screen.ScrolledGoingOn = 0;
+        heldAt = std::clamp(Screen.ScrolledFromTop, 1, last + 1);
+    }
     std::string text;
     for (int r = 1; r <= last; ++r) {
+        if (r == heldAt) text += held;
         text += ScreenRowUtf8(r);
         text += '\n';
     }
+    if (heldAt == last + 1) text += held;
     TranscriptWrite(text);
     TranscriptFlush();
 }

@@ -207,21 +207,11 @@ void KillAndRunAgain(const KillCase& c) {
                                          " bytes cut at a 4096-byte boundary, as a killed run leaves it";
             // The report wraps its lines at 80 columns, and a row that
             // ends in a blank there loses it: blanks and row ends are left
-            // out of the comparison. A line whose first row scrolled out
-            // just before the end has the final screen's banner (the rows
-            // above the window) before its next row: the banner's rows go
-            // too.
+            // out of the comparison.
             auto squeezed = [](const std::string& out) {
                 std::string text;
-                for (size_t at = 0; at < out.size();) {
-                    size_t end = out.find('\n', at);
-                    if (end == std::string::npos) end = out.size();
-                    std::string row = out.substr(at, end - at);
-                    at = end + 1;
-                    if (row.find("\xE2\x96\x92") != std::string::npos) continue;  // the banner's shade
-                    for (char ch : row)
-                        if (ch != ' ') text.push_back(ch);
-                }
+                for (char ch : out)
+                    if (ch != ' ' && ch != '\n') text.push_back(ch);
                 return text;
             };
             EXPECT_NE(squeezed(after.Out).find(squeezed(said)), std::string::npos)
