@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -223,6 +224,12 @@ void DropWatch() {
     Cache.Wd = -1;
 }
 
+// A read hands over every event that fits: one that left room for the
+// longest event found the queue empty, and a second read would only say so.
+bool QueueWasEmptied(ssize_t got, size_t room) {
+    return (size_t)got + sizeof(struct inotify_event) + NAME_MAX + 1 <= room;
+}
+
 // Applies the events waiting on the watch. An overflow, or the directory
 // itself gone or moved, marks the names stale. Events of watches that went
 // before (another directory, an earlier run) are passed over.
@@ -253,6 +260,7 @@ void ApplyEvents() {
             if (ev->mask & (IN_CREATE | IN_MOVED_TO)) Add(ev->name, 0);
             if (ev->mask & (IN_DELETE | IN_MOVED_FROM)) Remove(ev->name);
         }
+        if (QueueWasEmptied(n, sizeof buf)) return;
     }
 }
 
@@ -262,7 +270,7 @@ void DrainInstance() {
     for (;;) {
         ssize_t n = read(Instance, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0 || QueueWasEmptied(n, sizeof buf)) return;
     }
 }
 
