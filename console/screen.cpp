@@ -21,9 +21,10 @@ void ResetScreen() {
 }
 
 void ScreenSave(ScreenSnapshot& snap) {
-    for (int r = 0; r < ScreenRows; ++r)
+    for (int r = 0; r < ScreenRows; ++r) {
         for (int c = 0; c < ScreenCols; ++c) snap.Cells[r][c] = Screen.Cells[r][c];
-    for (int r = 0; r < ScreenRows; ++r) snap.RowGoesOn[r] = Screen.RowGoesOn[r];
+        snap.RowGoesOn[r] = Screen.RowGoesOn[r];
+    }
     snap.Row = Screen.Row;
     snap.Col = Screen.Col;
 }
@@ -82,14 +83,12 @@ static void ScrollWindow() {
 // written next overwrites the row instead.
 static void NextRow(bool goesOn) {
     Screen.Col = 1;
-    if (Screen.Row == Screen.WinBottom) {
-        Screen.RowGoesOn[Screen.Row - 1] = goesOn;
+    bool scrolls = Screen.Row == Screen.WinBottom;
+    Screen.RowGoesOn[Screen.Row - 1] = goesOn && (scrolls || Screen.Row < ScreenRows);
+    if (scrolls) {
         ScrollWindow();
     } else if (Screen.Row < ScreenRows) {
-        Screen.RowGoesOn[Screen.Row - 1] = goesOn;
         ++Screen.Row;
-    } else {
-        Screen.RowGoesOn[Screen.Row - 1] = false;
     }
 }
 

@@ -1,9 +1,9 @@
 #include "console/transcript.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
