@@ -1,11 +1,10 @@
 #include "main/cmdline.h"
 
-#include <cstring>
-
 #include "base/dosfold.h"
 #include "base/numval.h"
 #include "dos/dospath.h"
 #include "dos/homedir.h"
+#include "main/options.h"
 
 namespace {
 
@@ -43,21 +42,14 @@ std::string HostFileAt(const std::string& w, size_t p) {
     for (size_t len = word.size(); len != std::string::npos && len > 0; len = word.rfind('/', len - 1))
         if (IsHostFile(HomeExpanded(word.substr(0, len)))) return word.substr(0, len);
     // Unless it starts with an option: "/F/NE" is an empty name and no echo.
-    std::string folded = DosFoldText(word);
-    for (const char* option : {"/X", "/NE", "/$", "/F"})
-        if (folded.compare(0, strlen(option), option) == 0) return std::string();
+    if (StartsWithOption(DosFoldText(word))) return std::string();
     return LooksLikeHostPath(word) ? word : std::string();
 }
 
 }  // namespace
 
 CommandFileNote CMDLINE(std::string& CommandFile, float& EchoCapture, bool& RunChartOnExit, float& VolumeFactor) {
-    EchoCapture = -1;
-    CommandFile.clear();
-    RunChartOnExit = false;
-    VolumeFactor = 1;
     CommandFileNote note;
-
     std::string w = CommandText();
 
     // A Linux path is taken whole first, so that its folders (x100, nelson)
@@ -68,38 +60,20 @@ CommandFileNote CMDLINE(std::string& CommandFile, float& EchoCapture, bool& RunC
         if (!host.empty()) {
             note.HostPath = true;
             note.Typed = host;
-            CommandFile = host;
             w.replace(f, 2 + host.size(), std::string(2 + host.size(), ' '));
         }
     }
+    const OptionsFound found = FindOptions(w);
 
-    size_t p = w.find("/X");
-    if (p != std::string::npos) {
-        size_t start = p + 2;
-        size_t end = w.find('/', start);
-        std::string value = w.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        float factor = (float)NumericValue(value);
+    VolumeFactor = 1;
+    if (const OptionFound& x = Option(found, "/X"); x.Found) {
+        float factor = (float)NumericValue(x.Value);
         // NaN and infinities are no factor either.
         if (factor > 0 && factor <= 3.4e38f) VolumeFactor = factor;
     }
-
-    if (w.find("/$") != std::string::npos) RunChartOnExit = true;
-
-    p = w.find("/NE");
-    if (p != std::string::npos) {
-        EchoCapture = 0;
-        // Blanked so that a "/F" value written right against it ends there.
-        w.replace(p, 3, "   ");
-    }
-
-    p = w.find("/F");
-    if (note.HostPath || p == std::string::npos) return note;
-    w += ' ';
-    for (size_t i = p + 2; i < w.size(); ++i) {
-        unsigned char c = (unsigned char)w[i];
-        if (c == ' ') break;
-        if (c > 32) CommandFile += (char)c;
-    }
+    RunChartOnExit = Option(found, "/$").Found;
+    EchoCapture = Option(found, "/NE").Found ? 0 : -1;
+    CommandFile = note.HostPath ? note.Typed : Option(found, "/F").Value;
     return note;
 }
 

@@ -1,8 +1,12 @@
 #include "main/exitstatus.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "dos/dospath.h"
+#include "dos/homedir.h"
+#include "main/options.h"
 
 int ExitStatus(const RunOutcome& outcome) {
     // 130 and death by signal are decided where a stop ends the program (ravlet.cpp).
@@ -13,8 +17,9 @@ int ExitStatus(const RunOutcome& outcome) {
     return 0;
 }
 
-// The help is the manual page in brief; when an option, a settings field,
-// an environment variable or a status changes, change both.
+// The help is the manual page in brief, its options made from the options
+// table; when a settings field, an environment variable or a status
+// changes, change both.
 #ifndef RAVLET_VERSION
 #define RAVLET_VERSION "unknown"
 #endif
@@ -25,57 +30,76 @@ bool IsHelpAsked(const char* argument) {
     return false;
 }
 
-void PrintUsage() {
-    std::fputs(
-        "Usage: ravlet [/X<factor>] [/$] [/NE] [/F<capture-file>]\n"
+namespace {
+
+// The option column of the usage: wide enough for the widest name and value.
+size_t OptionColumn() {
+    size_t widest = std::strlen("-h, --help");
+    for (const OptionRow& row : Options) widest = std::max(widest, std::strlen(row.Name) + std::strlen(row.Arg));
+    return widest + 4;
+}
+
+std::string Padded(std::string text, size_t width) {
+    if (text.size() < width) text += std::string(width - text.size(), ' ');
+    return text;
+}
+
+}  // namespace
+
+std::string ManualCommand(const std::string& program) {
+    // The page lies beside the program: installed under its prefix, or in
+    // the clone whose build/ holds it.
+    size_t slash = program.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string(".") : program.substr(0, slash);
+    size_t up = dir.rfind('/');
+    const std::string prefix = up == std::string::npos ? dir + "/.." : dir.substr(0, up);
+    for (const char* page : {"/share/man/man1/ravlet.1.gz", "/share/man/man1/ravlet.1"}) {
+        if (!DosFileExists(prefix + page)) continue;
+        // man finds what lies under these by itself.
+        if (prefix == "/usr" || prefix == "/usr/local") return "man ravlet";
+        return "man -l " + HomeShort(prefix + page);
+    }
+    for (const std::string& page : {prefix + "/man/ravlet.1", dir + "/man/ravlet.1"})
+        if (DosFileExists(page)) return "man -l " + HomeShort(page);
+    return "man ravlet";
+}
+
+void PrintUsage(const std::string& manual) {
+    std::string text = "Usage: ravlet";
+    for (const OptionRow& row : Options) text += std::string(" [") + row.Name + row.Arg + "]";
+    text +=
+        "\n"
         "       ravlet -h | --help | --version\n"
-        "\n"
         "Converts stock quotes captured with the CompuServe Information Manager:\n"
-        "each quote line of the capture appends one record\n"
-        "  \"YYYY-MM-DD\",price1,price2,price3,volume\n"
+        "each quote line appends \"YYYY-MM-DD\",price1,price2,price3,volume\n"
         "to SYMBOL.STK in the data directory of the KvelDriN charting package.\n"
-        "\n"
-        "Options, found anywhere on the command line, in any case, with or without\n"
-        "blanks between them:\n"
-        "  /X<factor>  multiply every volume by factor (none, 0 or negative: 1)\n"
-        "  /$          start the charting program KVELDRIN.EXE at the end\n"
-        "  /NE         no echo of the capture text: one dot per record\n"
-        "  /F<file>    convert this capture file without asking (up to the first\n"
-        "              blank); a name with no \":\" or \"\\\" is taken from the data\n"
-        "              directory; the Linux path of an existing file is that file,\n"
-        "              any other name with \"/\" asks for a listing\n"
-        "  -h, --help  show this help and exit (also -? and /?)\n"
-        "  --version   show the version and exit\n"
-        "\n"
-        "At the prompt \"Convert [path\\]FILE.EXT (or <ENTER>, $, ?) > \":\n"
-        "  Escape, or Enter on an empty field   end the run\n"
-        "  $                                    start KVELDRIN.EXE at once\n"
-        "  ? or /                               list all files of the data directory\n"
-        "  a name with *                        list the matching files\n"
-        "  anything else                        the capture file to convert\n"
-        "\n"
-        "Settings file KVELDRIN.DEF in the current directory, read only; seven\n"
-        "fields separated by commas or line ends, double quotes allowed:\n"
-        "  1  data directory, a DOS path (missing file: the current directory)\n"
-        "  2  tone length in clock ticks of 1/18.2 s, 0 silent (missing file: 1)\n"
-        "  7  display mode: MONO for monochrome, anything else colour\n"
-        "Fields 3 to 6 are not used.\n"
-        "\n"
-        "Environment:\n"
-        "  RAVLET_DRIVE_<L>  host directory of DOS drive L,\n"
-        "                    e.g. RAVLET_DRIVE_C=/home/me/dos/c\n"
-        "  RAVLET_LAUNCHER   DOS emulator or wrapper that runs KVELDRIN.EXE, e.g.\n"
-        "                    RAVLET_LAUNCHER=dosbox (DOSBox on the same drives)\n"
-        "  RAVLET_SOUND      ALSA device for the tones (default \"default\"), or \"off\"\n"
-        "\n"
-        "Without a terminal, keys are read from standard input (end of input is\n"
-        "Escape) and the screen is printed to standard output at the end.\n"
-        "\n"
-        "Exit status: 0 nothing lost, 1 a record not stored or rejected,\n"
-        "2 the capture named with /F could not be converted or the program could not\n"
-        "run, 3 the charting program could not be started, 130 stopped by Ctrl+C.\n"
-        "See ravlet(1).\n",
-        stdout);
+        "Options, anywhere on the line, in any case, blanks between them or not:\n";
+    const size_t column = OptionColumn();
+    for (const OptionRow& row : Options) {
+        std::string head = Padded(std::string("  ") + row.Name + row.Arg, column);
+        for (const char* help = row.Help; *help != '\0';) {
+            const char* end = std::strchr(help, '\n');
+            size_t len = end == nullptr ? std::strlen(help) : (size_t)(end - help);
+            text += head + std::string(help, len) + "\n";
+            head = std::string(column, ' ');
+            help += len + (end == nullptr ? 0 : 1);
+        }
+    }
+    text += Padded("  -h, --help", column) + "this help (also -? and /?); --version: the version\n";
+    text +=
+        "At the prompt \"Convert [path\\]FILE.EXT (or <ENTER>, $, ?) > \": a capture's\n"
+        "name; ? or a name with * lists files; $ starts KVELDRIN.EXE at once;\n"
+        "Escape, or Enter on an empty field, ends the run.\n"
+        "KVELDRIN.DEF, read in the current directory: field 1 the data directory,\n"
+        "2 the tone length in clock ticks of 1/18.2 s (0 silent), 7 MONO or colour.\n"
+        "Environment: RAVLET_DRIVE_<L>=/host/dir maps DOS drive L, RAVLET_SOUND=off\n"
+        "silences the tones, RAVLET_LAUNCHER=dosbox runs KVELDRIN.EXE in DOSBox\n"
+        "(whose own mounts then map the drives).\n"
+        "Exit status: 0 nothing lost, 1 a record not stored, 2 the /F capture not\n"
+        "converted or no terminal, 3 the charting program not started, 130 Ctrl+C.\n"
+        "The whole manual: " +
+        manual + "\n";
+    std::fputs(text.c_str(), stdout);
 }
 
 void PrintVersion() {

@@ -36,8 +36,13 @@ int ExitStatus(const RunOutcome& outcome);
 
 // Is this the one argument that asks for the usage: -h, --help, -? or /?
 bool IsHelpAsked(const char* argument);
+// How to read the manual page for the program at this path: "man ravlet"
+// when man finds it by itself, else "man -l" with the page installed under
+// the program's prefix or lying in the clone it was built in.
+std::string ManualCommand(const std::string& program);
 // Short usage of the options, the prompt, the settings file, the
-// environment and the exit status, on standard output.
-void PrintUsage();
+// environment and the exit status, in one screen on standard output,
+// ending with the manual's command.
+void PrintUsage(const std::string& manual);
 // "ravlet" and the version number, on standard output.
 void PrintVersion();

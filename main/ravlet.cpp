@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <limits.h>
 #include <unistd.h>
 
 #include "base/datetext.h"
@@ -44,9 +45,16 @@ static bool WaitForOtherRun(const std::string& notice) {
     return StopAsked();
 }
 
+// This program's own file, for the manual that lies beside it.
+static std::string ProgramFile() {
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, (size_t)n) : std::string();
+}
+
 int main(int argc, char** argv) {
     if (argc == 2 && IsHelpAsked(argv[1])) {
-        PrintUsage();
+        PrintUsage(ManualCommand(ProgramFile()));
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

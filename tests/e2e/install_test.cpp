@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/homedir.h"
 #include "main/exitstatus.h"
 #include "support/fake_time.h"
 #include "support/temp_dir.h"
@@ -208,7 +209,7 @@ TEST_F(InstallTest, ManualPageRendersWithoutWarnings) {
 // --help is the manual in brief: what one names, the other must name too.
 TEST_F(InstallTest, HelpAndManualNameTheSameThings) {
     ::testing::internal::CaptureStdout();
-    PrintUsage();
+    PrintUsage(ManualCommand(Program()));
     std::string help = ::testing::internal::GetCapturedStdout();
     RunResult man = RenderManual();
     ASSERT_EQ(man.Status, 0);
@@ -221,7 +222,14 @@ TEST_F(InstallTest, HelpAndManualNameTheSameThings) {
         EXPECT_NE(help.find(term), std::string::npos) << "help lacks " << term;
         EXPECT_NE(man.Out.find(term), std::string::npos) << "manual lacks " << term;
     }
-    for (const std::string& line : SplitLines(help))
+    // The last row names the manual's path, never cut; this one lies deep.
+    std::vector<std::string> rows = SplitLines(help);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back(), "The whole manual: man -l " + HomeShort(ManPage()));
+    rows.pop_back();
+    for (const std::string& line : rows)
+        EXPECT_LE(line.size(), 80u) << line;
+    for (const std::string& line : SplitLines(man.Out))
         EXPECT_LE(line.size(), 80u) << line;
 
     ::testing::internal::CaptureStdout();
@@ -232,13 +240,25 @@ TEST_F(InstallTest, HelpAndManualNameTheSameThings) {
 TEST_F(InstallTest, InstalledProgramAnswersHelpAndVersion) {
 
     ::testing::internal::CaptureStdout();
-    PrintUsage();
+    PrintUsage(ManualCommand(Program()));
     std::string help = ::testing::internal::GetCapturedStdout();
 
     RunResult r = RunShell(Quote(Program()) + " --help </dev/null", *Scratch);
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Out, help);
     EXPECT_EQ(r.Err, "");
+    // One screen of an 80x25 terminal, the usage first, and a way to the
+    // manual that works from where the program lies (not under /usr here).
+    std::vector<std::string> rows = SplitLines(r.Out);
+    EXPECT_LE(rows.size(), 24u);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front().rfind("Usage: ravlet [/X<factor>] [/$] [/NE] [/F<capture>]", 0), 0u) << rows.front();
+    EXPECT_EQ(rows.back(), "The whole manual: man -l " + HomeShort(ManPage()));
+    RunResult page = RunShell("MANWIDTH=80 man -P cat " + rows.back().substr(rows.back().find("-l")) +
+                                  " </dev/null",
+                              *Scratch);
+    EXPECT_EQ(page.Status, 0);
+    EXPECT_NE(page.Out.find("SYNOPSIS"), std::string::npos);
 
     r = RunShell(Quote(Program()) + " --version </dev/null", *Scratch);
     EXPECT_EQ(r.Status, 0);
