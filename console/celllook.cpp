@@ -19,7 +19,7 @@ CellLook LookOfCell(const ScreenCell& cell, bool mono, int colours) {
         } else if (fg == 0) {
             look.Hidden = true;
         } else {
-            look.Bold = fg >= 8;
+            look.Bold = fg >= 8 && !Cp437IsBoxLine(cell.Char);
         }
         return look;
     }
@@ -28,7 +28,8 @@ CellLook LookOfCell(const ScreenCell& cell, bool mono, int colours) {
         look.Bg = AnsiColor(bg);
     } else {
         look.Fg = AnsiColor(fg & 7);
-        look.Bold = (fg & 8) != 0;
+        // A bold font draws a double line as one thick bar.
+        look.Bold = (fg & 8) != 0 && !Cp437IsBoxLine(cell.Char);
         look.Bg = AnsiColor(bg & 7);
     }
     return look;

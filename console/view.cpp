@@ -1,5 +1,6 @@
 #include "console/view.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "console/clock.h"
@@ -33,9 +34,19 @@ void TakeBreak() {
 
 void ViewAtExit() { ViewStop(); }
 
+// Rows below the screen are broken at the terminal's own width when it is
+// narrower than the screen, or it breaks them again mid-word.
+size_t RowWidth() {
+    constexpr size_t Narrowest = FitIndent + 12;
+    struct winsize size;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_col >= ScreenCols)
+        return ScreenCols;
+    return size.ws_col < Narrowest ? Narrowest : size.ws_col;
+}
+
 void WriteEndLine() {
     if (View.EndLine.empty()) return;
-    std::string line = FitRows(View.EndLine, ScreenCols);
+    std::string line = FitRows(View.EndLine, View.Terminal ? RowWidth() : ScreenCols);
     if (!View.Terminal) {
         TranscriptWrite(line);
         TranscriptFlush();
@@ -122,7 +133,10 @@ std::string ViewPollKey() {
     TakeBreak();
     // While the screen cannot be seen, only Escape counts: it lets the user
     // give up instead of growing the window.
-    if (TerminalTooSmall() && key != "\x1b") return "";
+    if (TerminalTooSmall()) {
+        if (key != "\x1b") return "";
+        SizeGivenUp = true;  // and once for the run: the end does not wait again
+    }
     return key;
 }
 
@@ -167,7 +181,7 @@ void ViewSetEndLine(const std::string& line) { View.EndLine = line; }
 const std::string& ViewEndLine() { return View.EndLine; }
 
 void ViewWriteRows(const std::string& text) {
-    std::string rows = FitRows(text, ScreenCols);
+    std::string rows = FitRows(text, RowWidth());
     for (size_t at = 0; at < rows.size();) {
         ssize_t n = write(STDOUT_FILENO, rows.data() + at, rows.size() - at);
         if (n <= 0) return;  // standard output has gone

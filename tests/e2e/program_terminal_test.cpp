@@ -1006,22 +1006,28 @@ TEST_F(ProgramTerminal, TooSmallTerminalIsWaitedOnBeforeTheConversionAndAtTheEnd
         s.Text(24, 1, "ravlet: 3 records stored in 2 files in " + DataHost());
     }, 0);
 
-    // Made smaller at the prompt: the end waits, then draws the screen whole.
+    // Made smaller at the prompt, then Escape: given up once for the run, so
+    // the end does not wait for the size again; the end lines alone, broken
+    // at the terminal's own 60 columns, at blanks.
     PtyClose(Term);
     Term = PtyTerminal{};
     Start({}, {});
     ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) { s.Cursor(5, 51); }));
-    PtyResize(Term, 25, 70);
-    ASSERT_TRUE(PtyWaitText(Term, 1, "This window is 70x25."));
+    PtyResize(Term, 25, 60);
+    ASSERT_TRUE(PtyWaitText(Term, 1, "This window is 60x25."));
     PtySend(Term, "\x1b");
-    EXPECT_FALSE(PtyWaitExit(Term, 500)) << "ended without the last screen";
-    PtyResize(Term, 25, 80);
     ExpectExit(0);
-    ExpectScreen(Term, [&](ScreenCheck& s) {
-        Banner(s, m, -1);
-        s.Text(24, 1, "ravlet: nothing converted; data directory " + DataHost());
-        s.Cursor(25, 1);
-    }, 0);
+    EXPECT_EQ(RowWith(Term, "KvelDriN"), 0) << ScreenText(Term);
+    const std::string end = "ravlet: nothing converted; data directory " + DataHost();
+    std::string rows = FitRows(end, 60);
+    ASSERT_GE(std::count(rows.begin(), rows.end(), '\n'), 2) << rows;
+    int first = RowWith(Term, "ravlet: nothing converted");
+    ASSERT_NE(first, 0) << ScreenText(Term);
+    for (size_t at = 0, row = (size_t)first; at < rows.size(); ++row) {
+        size_t nl = rows.find('\n', at);
+        EXPECT_EQ(PtyRowText(Term, (int)row), rows.substr(at, nl - at)) << ScreenText(Term);
+        at = nl + 1;
+    }
 
     // Given up with Escape: no conversion, and the end lines alone.
     PtyClose(Term);
