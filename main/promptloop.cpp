@@ -30,6 +30,10 @@
 // is shown by its ends, so that the text around it stays in view.
 constexpr size_t LongestShownName = 80;
 
+const char* const PromptText = "Convert [path\\]FILE.EXT (or <ENTER>, $, ?) > ";
+// How the "/F" reason ends until a capture typed at the prompt is converted.
+const char* const NothingConverted = "; nothing was converted";
+
 namespace {
 
 // What the prompt step came to.
@@ -69,7 +73,7 @@ void StartScreen() {
 // the start screen.
 Selection CycleTop(const RunOutcome& outcome) {
     HeaderTitle = "Current path = " + DataPath;
-    StatusText = "Convert [path\\]FILE.EXT (or <ENTER>, $, ?) > ";
+    StatusText = PromptText;
     Selection s;
     s.FromCommand = !SelectedFile.empty();
     s.HostPath = s.FromCommand && outcome.CommandFile.HostPath;
@@ -91,7 +95,7 @@ void ShowListing(bool fromCommand, RunOutcome& outcome) {
             (SelectedFile.find('/') != std::string::npos
                  ? ": a \"/\" in the name asks for a listing; write directories with \"\\\" or give an "
                    "existing file"
-                 : ": the name asks for a listing; nothing was converted");
+                 : std::string(": the name asks for a listing") + NothingConverted);
     }
     if (SelectedFile.find_first_of("?/") != std::string::npos) SelectedFile = "*.*";
     SelectedFile = DataPath + SelectedFile;
@@ -137,7 +141,9 @@ bool CanBeOpened(Selection& s, RunOutcome& outcome) {
         // A Linux path is named as typed.
         if (s.HostPath) SelectedFile = outcome.CommandFile.Typed;
         outcome.CommandFileFailed = true;
-        outcome.CommandFileWhy = "/F: " + SelectedFile + OpenFailedWhy(code, probePath) + "; nothing was converted";
+        outcome.CommandFileWhy = "/F: " + SelectedFile + OpenFailedWhy(code, probePath) + NothingConverted;
+        // The field below the window waits for a name: the header asks for it.
+        StatusText = PromptText;
     }
     s = Selection{};
     OpenFailedWindow(SelectedFile, code);
@@ -157,10 +163,18 @@ PromptEnd ConvertSelected(const Selection& s, RunOutcome& outcome) {
         if (StopAsked()) return PromptStopped;
         if (s.FromCommand) {
             outcome.CommandFileFailed = true;
-            outcome.CommandFileWhy = "/F: the terminal stayed smaller than 80x25; nothing was converted";
+            outcome.CommandFileWhy = std::string("/F: the terminal stayed smaller than 80x25") + NothingConverted;
         }
         SelectedFile.clear();
         return PromptEnded;
+    }
+    if (!s.FromCommand && outcome.CommandFileFailed) {
+        // A name typed after the "/F" one failed: its run earns the status.
+        outcome.CommandFileFailed = false;
+        std::string& why = outcome.CommandFileWhy;
+        size_t end = why.rfind(NothingConverted);
+        if (end != std::string::npos) why.erase(end);
+        why += "; " + SelectedFile + " was converted instead";
     }
     outcome.Converted = true;
     outcome.ConvertedFile = SelectedFile;

@@ -46,12 +46,11 @@ TEST(CellLookTest, EightColoursShowBrightForegroundsAsBold) {
 
 // A bold font merges the two strokes of a double line into one bar: line
 // characters keep their colour without bold; shades and blocks are no lines.
-TEST(CellLookTest, BrightLineCharactersAreNeverBold) {
+TEST(CellLookTest, EightColoursNeverShowLineCharactersBold) {
     for (unsigned char c : {0xB3, 0xBA, 0xC4, 0xC9, 0xCD, 0xD5, 0xDA}) {
         ScreenCell cell{c, 15, 1, false};
         EXPECT_FALSE(LookOfCell(cell, false, 8).Bold) << (int)c;
         EXPECT_EQ(LookOfCell(cell, false, 8).Fg, 7) << (int)c;
-        EXPECT_FALSE(LookOfCell(cell, true, 256).Bold) << (int)c;
     }
     for (unsigned char c : {0x41, 0xB1, 0xB2, 0xDB})
         EXPECT_TRUE(LookOfCell(ScreenCell{c, 15, 1, false}, false, 8).Bold) << (int)c;

@@ -1071,4 +1071,25 @@ TEST_F(ProgramTerminal, ALongEndLineIsBrokenAtBlanks) {
     EXPECT_EQ(PtyRowText(Term, 25 - n + 1).rfind("        ", 0), 0u) << ScreenText(Term);
 }
 
+// A "/F" capture that is not there: the header asks for a name again, and
+// the capture typed there is converted and earns the run's status.
+TEST_F(ProgramTerminal, MissingCommandFileThenATypedNameIsConverted) {
+    const ModeLooks& m = Colour;
+    WriteFile(Dir + "/DATA/Q.TXT", Capture);
+    Start({"/FNOPE.TXT", "/NE"});
+    const std::string message = "File DATA\\NOPE.TXT not found!     ";
+    ASSERT_TRUE(ExpectScreen(Term, [&](ScreenCheck& s) {
+        ErrorWindow(s, m, message);
+        HeaderPanel(s, m, Prompt);
+        s.Cursor(5, 51);
+    }));
+    PtySend(Term, "Q.TXT\r");
+    ExpectExit(0);
+    EXPECT_TRUE(std::filesystem::exists(Dir + "/DATA/XYZ.STK"));
+    EXPECT_NE(RowWith(Term, "ravlet: 3 records stored in 2 files"), 0) << ScreenText(Term);
+    EXPECT_NE(RowWith(Term, "ravlet: /F: DATA\\NOPE.TXT not found; DATA\\Q.TXT was converted instead"), 0)
+        << ScreenText(Term);
+    EXPECT_EQ(RowWith(Term, "nothing was converted"), 0) << ScreenText(Term);
+}
+
 }  // namespace
