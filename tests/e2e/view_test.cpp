@@ -77,8 +77,8 @@ TEST_F(ViewTest, EightColourTerminalShowsBrightForegroundsAsBold) {
     StartShow({"TERM=xterm"});
     PtyCell corner = PtyCellAt(Term, 1, 1);
     EXPECT_EQ(corner.Text, "\u2554");
-    EXPECT_EQ(corner.Fg, 3);  // yellow: brown made bold
-    EXPECT_TRUE(corner.Bold);
+    EXPECT_EQ(corner.Fg, 3);  // yellow, as brown: a bold font would merge the double line
+    EXPECT_FALSE(corner.Bold);
     EXPECT_EQ(corner.Bg, 4);
     PtyCell f9 = PtyCellAt(Term, 7, 1 + 9 * 3);
     EXPECT_EQ(f9.Fg, 4);
