@@ -21,6 +21,7 @@
 // the end line, the completion and its loss window, the exit status.
 struct RunOutcome {
     bool NoSettingsFile = false;         // KVELDRIN.DEF could not be opened: the defaults apply
+    int SettingsCode = 0;                // and why: 53 when it is not there
     CommandFileNote CommandFile;         // the "/F" name as a Linux path (cmdline.h)
     bool CommandFileFailed = false;  // the capture named with "/F" was not converted
     std::string CommandFileWhy;      // why, for a line on standard error

@@ -116,6 +116,13 @@ void StartUp(RunOutcome& outcome) {
     TrapFileName = "KVELDRIN.DEF";
     outcome.NoSettingsFile = !ReadSettingsFile(TrapFileName);
     if (outcome.NoSettingsFile) {
+        // Asked again for the reason: a file that cannot be read is not a missing one.
+        DosFile again;
+        outcome.SettingsCode = DosOpenRead(TrapFileName, again);
+        if (outcome.SettingsCode == 0) {
+            DosClose(again);
+            outcome.SettingsCode = ErrFileNotFound;
+        }
         DataPath.clear();
         BeepTicks = 1;
         DisplayMode = "COLOR";

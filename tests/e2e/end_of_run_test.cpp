@@ -85,11 +85,29 @@ TEST(EndOfRun, TheLastLineSaysWhatWasStoredAndInWhichHostFolder) {
          "ravlet: 2 not stored: DATA\\XYZ.STK is a folder, not a file"},
         {"no settings file", false, false, {"/FDATA\\Q.TXT", "/NE"}, "", 0,
          "3 records stored in 2 files in {DIR} (the current folder: no KVELDRIN.DEF here)"},
+        {"settings file unreadable", false, false, {"/FDATA\\Q.TXT", "/NE"}, "", 0,
+         "3 records stored in 2 files in {DIR} (the current folder: KVELDRIN.DEF cannot be read: not a file)"},
         {"nothing converted", true, false, {}, "\x1b", 0, "nothing converted; data directory {DATA} (DATA\\)"},
+        {"all already stored", true, false, {"/FQ.TXT", "/NE"}, "", 0,
+         "no new record: 3 records already stored in {DATA} (DATA\\)"},
+        {"some already stored", true, false, {"/FQ.TXT", "/NE"}, "", 0,
+         "2 records stored in 1 file in {DATA} (DATA\\), 1 already stored"},
+        {"no data folder", true, false, {"/F.\\Q.TXT", "/NE"}, "", 1,
+         "no record stored in DATA\\NEW\\, field 1 of KVELDRIN.DEF; there is no folder {DATA}/NEW (make it "
+         "with: mkdir -p '{REAL}/DATA/NEW'), 3 not stored|"
+         "ravlet: 3 not stored: DATA\\NEW\\XYZ.STK: path not found (and other files)"},
     };
     for (const Case& c : cases) {
         e2e::RunDir dir;
         if (!c.Settings) std::filesystem::remove(dir / "KVELDRIN.DEF");
+        if (std::string(c.Name) == "settings file unreadable") mkdir((dir / "KVELDRIN.DEF").c_str(), 0755);
+        if (std::string(c.Name) == "all already stored") WriteFile(dir / "DATA/XYZ.STK", XyzRecords);
+        if (std::string(c.Name).find("already") != std::string::npos)
+            WriteFile(dir / "DATA/ABC.STK", "\"1992-05-14\",9.875,9.500,%10.125,1234\r\n");
+        if (std::string(c.Name) == "no data folder") {
+            WriteFile(dir / "KVELDRIN.DEF", "\"DATA\\NEW\",0,A,B,C,D,COLOR\r\n");
+            WriteFile(dir / "Q.TXT", Capture);
+        }
         WriteFile(dir / "DATA/Q.TXT", Capture);
         if (c.LoseXyz) mkdir((dir / "DATA/XYZ.STK").c_str(), 0755);
         RunResult r = RunIn(dir.Path, c.Args, c.Keys);
@@ -99,11 +117,13 @@ TEST(EndOfRun, TheLastLineSaysWhatWasStoredAndInWhichHostFolder) {
         if (at != std::string::npos) line.replace(at, 6, ShortOf(dir.Path) + "/DATA");
         at = line.find("{DIR}");
         if (at != std::string::npos) line.replace(at, 5, ShortOf(dir.Path));
+        at = line.find("{REAL}");
+        if (at != std::string::npos) line.replace(at, 6, Real(dir.Path));
         std::string got;
         for (const std::string& l : EndLines(r.Out)) got += (got.empty() ? "" : "|") + l;
         EXPECT_EQ(got, line) << c.Name;
         // The files went where the line says.
-        if (c.Settings && !c.LoseXyz && !c.Args.empty()) {
+        if (c.Settings && !c.LoseXyz && c.Status == 0 && !c.Args.empty()) {
             EXPECT_EQ(ReadFile(dir / "DATA/XYZ.STK"), XyzRecords) << c.Name;
         }
         if (!c.Settings) {
