@@ -28,7 +28,8 @@ std::string DosErrorText(int code, const std::string& dosPath) {
     std::string drive = std::string(1, letter) + ":";
     std::string variable = "RAVLET_DRIVE_" + std::string(1, letter);
     std::string dir = DosDriveHostDir(letter);
-    if (dir.empty()) return "drive " + drive + " not mapped: set " + variable;
+    if (dir.empty())
+        return "drive " + drive + " not mapped: set " + variable + ", or RAVLET_LAUNCHER=dosbox for DOSBox's mount";
     if (DosDriveIsDefault(letter))
         return "drive " + drive + " not mapped: DOSBox's configuration mounts " + dir + ", which is no directory";
     return "drive " + drive + " not mapped: " + variable + "=" + dir + " is no directory";

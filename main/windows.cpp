@@ -28,6 +28,13 @@ std::string ShownName(const std::string& name, size_t width) {
     return name.substr(0, head) + "..." + name.substr(name.size() - tail);
 }
 
+std::string ShownPath(const std::string& name, size_t width) {
+    size_t slash = name.find_last_of("\\/");
+    size_t file = slash == std::string::npos ? name.size() : name.size() - slash - 1;
+    if (name.size() <= width || file + 4 > width) return ShownName(name, width);
+    return name.substr(0, width - file - 4) + "..." + name.substr(slash);
+}
+
 namespace {
 constexpr int FirstCol = 27;     // where the "ERROR" line starts when it fits
 constexpr int LeftmostCol = 11;  // one blank inside the window's left edge
@@ -35,11 +42,20 @@ constexpr int LastCol = 70;      // the window's last column inside its frame
 constexpr size_t ShortestName = 20;  // what a long name keeps before the line moves left
 }  // namespace
 
+// An unmapped drive's reason, and the ways to map it for the row below.
+std::string DriveReason(const std::string& name, int code, std::string& hint) {
+    std::string text = DosErrorText(code, name);
+    size_t set = text.find(": set ");
+    if (set == std::string::npos) return text;
+    hint = "Set " + text.substr(set + 6) + ".";
+    return text.erase(set);
+}
+
 std::string OpenFailedText(const std::string& name, int code, int& col) {
     // The real reason when it is not simply a missing file.
-    // An unmapped drive names its variable, which leaves no room for more words.
+    std::string hint;
     std::string reason = code == ErrFileNotFound       ? " not found!"
-                         : code == ErrDeviceUnavailable ? ": " + DosErrorText(code, name) + "!"
+                         : code == ErrDeviceUnavailable ? ": " + DriveReason(name, code, hint) + "!"
                                                         : " cannot be opened: " + ErrorText(code) + "!";
     size_t fixed = 5 + reason.size();
     size_t shown = name.size();
@@ -55,7 +71,7 @@ std::string OpenFailedText(const std::string& name, int code, int& col) {
             shown = widest > fixed + 3 ? widest - fixed : 3;
         }
     }
-    std::string line = "File " + ShownName(name, shown) + reason;
+    std::string line = "File " + ShownPath(name, shown) + reason;
     // The five blanks after it, as far as the frame lets them.
     int after = LastCol + 1 - col - (int)line.size();
     if (after > 0) line += std::string((size_t)std::min(after, 5), ' ');
@@ -76,6 +92,12 @@ void OpenFailedWindow(const std::string& name, int code) {
     Locate(16, col);
     SetColor(15, 4);
     PutLine(line);
+    std::string hint;
+    if (code == ErrDeviceUnavailable) DriveReason(name, code, hint);
+    if (!hint.empty()) {
+        Locate(17, LeftmostCol);
+        PutText(ShownName(hint, (size_t)(LastCol - LeftmostCol + 1)));
+    }
 }
 
 std::string LowWindow(const std::string& title, const std::string& line1, const std::string& line2,

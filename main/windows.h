@@ -17,11 +17,15 @@
 // last characters (the end the longer half) around "...", width in all, so
 // that the drive and the file name both stay in view.
 std::string ShownName(const std::string& name, size_t width);
+// A DOS path too long for width: its start, "...", and its file name whole
+// ("C:\KVELDRIN\...\QUOTES.TXT"); a file name too long for that is shown
+// as ShownName shows it.
+std::string ShownPath(const std::string& name, size_t width);
 
 // The line of the "ERROR" window for name and the error code of its open,
 // and in col the column it starts in (27 where it fits there). It ends at
-// the window's frame at the latest: a name too long for it is shown by its
-// two ends.
+// the window's frame at the latest: a name too long for it keeps its file
+// name (ShownPath). An unmapped drive's ways to map it go on the row below.
 std::string OpenFailedText(const std::string& name, int code, int& col);
 // The "ERROR" window over the prompt for the file name and the code of its
 // open. A stop asked for during its tone (console/signals.h) returns before

@@ -5,12 +5,16 @@
 #include "base/errtrap.h"
 #include "console/output.h"
 #include "console/screen.h"
+#include "dos/errortext.h"
 #include "dos/wildcard.h"
 
 void ListFiles(const std::string& pattern) {
     std::vector<std::string> names;
     if (int code = DosListMatches(pattern, names); code != 0) {
         ERRTRAP(code);
+        // An empty listing says why it is empty.
+        PutLine(code == ErrFileNotFound ? "No file matches " + pattern + "."
+                                        : "Nothing to list in " + pattern + ": " + DosErrorText(code, pattern) + ".");
         return;
     }
     for (const std::string& name : names) {

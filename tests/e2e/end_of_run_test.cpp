@@ -177,7 +177,8 @@ TEST(EndOfRun, FThatConvertsNothingEndsWithTwoAndSaysWhy) {
          "give an existing file\n"},
         {"/F*.TXT", "ravlet: /F*.TXT: the name asks for a listing; nothing was converted\n"},
         {"/FNOPE.TXT", "ravlet: /F: DATA\\NOPE.TXT not found; nothing was converted\n"},
-        {"/FQ:\\Q.TXT", "ravlet: /F: Q:\\Q.TXT cannot be opened: drive Q: not mapped: set RAVLET_DRIVE_Q; nothing was "
+        {"/FQ:\\Q.TXT", "ravlet: /F: Q:\\Q.TXT cannot be opened: drive Q: not mapped: set RAVLET_DRIVE_Q, or "
+                        "RAVLET_LAUNCHER=dosbox for DOSBox's mount; nothing was "
                         "converted\n"},
     };
     for (const Case& c : cases) {

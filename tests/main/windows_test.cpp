@@ -84,7 +84,12 @@ TEST(OpenFailedText, KeepsTheLineInsideTheWindow) {
          "File " + Letters(7) + "..." + Letters(30).substr(22) + " cannot be opened: permission denied!", 11},
         {"a short name with a long reason moves left as far as it needs", "DATA\\Q.TXT", ErrPermissionDenied,
          "File DATA\\Q.TXT cannot be opened: permission denied!", 19},
+        {"a long path keeps its file name whole", "C:\\KVELDRIN\\PRICE HISTORIES\\CAPTURES\\QUOTES.TXT",
+         ErrFileNotFound, "File C:\\KVELDRIN\\PR...\\QUOTES.TXT not found!", 27},
+        {"an unmapped drive, its ways to map it on the row below", "Q:\\QUOTES.TXT", ErrDeviceUnavailable,
+         "File Q:\\QUOTES.TXT: drive Q: not mapped!    ", 27},
     };
+    unsetenv("RAVLET_DRIVE_Q");
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.What);
         int col = 0;

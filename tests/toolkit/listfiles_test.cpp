@@ -67,16 +67,19 @@ TEST_F(ListFilesTest, LongNamesTakeMoreColumnsAndStartMidRowOnAColumn) {
     EXPECT_EQ(CursorCol(), 1);
 }
 
-TEST_F(ListFilesTest, NothingMatchedShowsNothingAndIsRecorded) {
+TEST_F(ListFilesTest, NothingListedSaysWhyAndIsRecorded) {
     WriteFile(T / "ONE.TXT", "");
     struct Case {
         const char* Pattern;
         int Code;
+        const char* Said;
     };
     const Case cases[] = {
-        {"D:\\*.STK", ErrFileNotFound},
-        {"D:\\NODIR\\*.*", ErrPathNotFound},
-        {"Q:\\*.*", ErrDeviceUnavailable},
+        {"D:\\*.STK", ErrFileNotFound, "No file matches D:\\*.STK."},
+        {"D:\\NODIR\\*.*", ErrPathNotFound, "Nothing to list in D:\\NODIR\\*.*: path not found."},
+        {"Q:\\*.*", ErrDeviceUnavailable,
+         "Nothing to list in Q:\\*.*: drive Q: not mapped: set RAVLET_DRIVE_Q, or RAVLET_LAUNCHER=dosbox for "
+         "DOSBox's mount."},
     };
     unsetenv("RAVLET_DRIVE_Q");
     for (const Case& c : cases) {
@@ -87,8 +90,9 @@ TEST_F(ListFilesTest, NothingMatchedShowsNothingAndIsRecorded) {
         ListFiles(c.Pattern);
         EXPECT_EQ(LastErrorCode, c.Code) << c.Pattern;
         EXPECT_EQ(LastErrorStage, StagePrompt);
-        for (int r = 1; r <= ScreenRows; ++r) EXPECT_EQ(RowFrom(r, 1), "") << c.Pattern << " row " << r;
-        EXPECT_EQ(CursorRow(), 12);
+        std::string said = RowFrom(12, 1) + RowFrom(13, 1);
+        EXPECT_EQ(said, c.Said) << c.Pattern;
+        for (int r = 14; r <= ScreenRows; ++r) EXPECT_EQ(RowFrom(r, 1), "") << c.Pattern << " row " << r;
         EXPECT_EQ(CursorCol(), 1);
     }
 }
