@@ -47,7 +47,9 @@ std::string DriveReason(const std::string& name, int code, std::string& hint) {
     std::string text = DosErrorText(code, name);
     size_t set = text.find(": set ");
     if (set == std::string::npos) return text;
-    hint = "Set " + text.substr(set + 6) + ".";
+    // The row holds 60 characters: the variable and the launcher, in brief.
+    size_t comma = text.find(',', set);
+    hint = "Set " + text.substr(set + 6, comma - set - 6) + " or RAVLET_LAUNCHER=dosbox (DOSBox mount)";
     return text.erase(set);
 }
 

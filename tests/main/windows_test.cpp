@@ -235,3 +235,20 @@ TEST(LossLines, NameTheFileAndTheReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// An unmapped drive: the reason on the window's line, the two ways to map
+// the drive on the row below it, inside the frame.
+TEST(OpenFailedWindow, AnUnmappedDriveNamesBothWaysToMapIt) {
+    unsetenv("RAVLET_DRIVE_Q");
+    ResetScreen();
+    SETCOLOR("COLOR");
+    BeepTicks = 0;
+    OpenFailedWindow("Q:\\QUOTES.TXT", ErrDeviceUnavailable);
+    EXPECT_EQ(ScreenRowText(16).substr(26, 40), "File Q:\\QUOTES.TXT: drive Q: not mapped!");
+    EXPECT_EQ(ScreenRowText(17).substr(9, 62),
+              " Set RAVLET_DRIVE_Q or RAVLET_LAUNCHER=dosbox (DOSBox mount) \xB3");
+}
+
+}  // namespace
