@@ -229,11 +229,12 @@ namespace {
 // as AppendNumber rounds, is one shift of m * scale and fits 64 bits.
 struct Small {
     uint64_t Units = 0;
-    bool Negative = false;  // below zero and not rounded to zero
-    bool Whole = true;      // the value has no fraction
+    uint64_t WholePart = 0;  // the magnitude's whole part, its fraction dropped
+    bool Negative = false;   // below zero and not rounded to zero
+    bool Whole = true;       // the value has no fraction
 };
 
-bool SmallValue(float value, uint64_t scale, Small& s) {
+[[gnu::always_inline]] inline bool SmallValue(float value, uint64_t scale, Small& s) {
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     uint32_t field = (bits >> 23) & 0xFF;
@@ -247,22 +248,48 @@ bool SmallValue(float value, uint64_t scale, Small& s) {
     uint64_t scaled = m * scale;
     if (shift <= 0) {
         s.Units = scaled << -shift;
+        s.WholePart = m << -shift;
         s.Whole = true;
     } else if (shift < 64) {
         s.Units = ((scaled >> (shift - 1)) + 1) >> 1;  // the half bit rounds up
+        s.WholePart = m >> shift;
         s.Whole = (m & ((uint64_t(1) << std::min(shift, 63)) - 1)) == 0;
     } else {
         s.Units = 0;
+        s.WholePart = 0;
         s.Whole = m == 0;
     }
     s.Negative = (bits >> 31) != 0 && s.Units != 0;
     return true;
 }
 
+// "00", "01" ... "99": two digits for a division.
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 // The digits of v, none for 0, written backwards to end at end; their start.
 char* PutDigits(char* end, uint64_t v) {
-    for (; v > 0; v /= 10) *--end = (char)('0' + v % 10);
+    for (; v >= 100; v /= 100) {
+        const char* pair = DigitPairs + 2 * (v % 100);
+        *--end = pair[1];
+        *--end = pair[0];
+    }
+    if (v >= 10) {
+        *--end = DigitPairs[2 * v + 1];
+        *--end = DigitPairs[2 * v];
+    } else if (v > 0) {
+        *--end = (char)('0' + v);
+    }
     return end;
+}
+
+// The number of digits of w, 1 for 0.
+int DigitCount(uint64_t w) {
+    int digits = 1;
+    for (uint64_t limit = 10; digits < 19 && w >= limit; limit *= 10) ++digits;
+    return digits;
 }
 
 // NumberText(w).size() for a whole magnitude w below 2^40, without the
@@ -270,47 +297,41 @@ char* PutDigits(char* end, uint64_t v) {
 // beyond, the seven significant digits rounded, their trailing zeros gone,
 // the point after the first, and "E+dd".
 size_t WholeTextSize(uint64_t w) {
-    char buf[24];
-    size_t digits = (size_t)(buf + sizeof buf - PutDigits(buf + sizeof buf, w));
-    if (digits <= 7) return 1 + std::max<size_t>(digits, 1);
+    int digits = DigitCount(w);
+    if (digits <= 7) return 1 + (size_t)digits;
     uint64_t unit = 1;
-    for (size_t k = 7; k < digits; ++k) unit *= 10;
+    for (int k = 7; k < digits; ++k) unit *= 10;
     uint64_t kept = (w + unit / 2) / unit;  // 10^7 when all seven round up: one digit
     while (kept % 10 == 0) kept /= 10;
-    size_t significant = (size_t)(buf + sizeof buf - PutDigits(buf + sizeof buf, kept));
-    return 1 + 1 + (significant > 1 ? significant : 0) + 4;
+    int significant = DigitCount(kept);
+    return 1 + 1 + (size_t)(significant > 1 ? significant : 0) + 4;
 }
 
-// One field as AppendNumber writes it, at at: p positions, three decimals
-// for a price, none for the volume; returns its end.
-char* PutField(char* at, const Small& s, int p, bool price) {
-    uint64_t whole = price ? s.Units / 1000 : s.Units;
-    char digits[24];
-    char* end = digits + sizeof digits;
-    char* first = PutDigits(end, whole);
-    int count = (int)(end - first);
+// One field as AppendNumber writes it, p positions, three decimals for a
+// price and none for the volume, written backwards to end at end; its
+// start.
+char* PutFieldBefore(char* end, const Small& s, int p, bool price) {
+    char* at = end;
+    uint64_t whole = s.Units;
+    if (price) {
+        uint64_t decimals = whole % 1000;
+        whole /= 1000;
+        *--at = (char)('0' + decimals % 10);
+        *--at = DigitPairs[2 * (decimals / 10) + 1];
+        *--at = DigitPairs[2 * (decimals / 10)];
+        *--at = '.';
+    }
+    char* digitsEnd = at;
+    at = PutDigits(at, whole);
     int sign = s.Negative ? 1 : 0;
     // A zero whole part shows as "0" when the field has room for it.
-    if (count == 0 && (!price || sign + 1 <= p)) {
-        *--first = '0';
-        ++count;
-    }
-    int used = sign + count;
-    if (used <= p) {
-        std::memset(at, ' ', (size_t)(p - used));
-        at += p - used;
+    if (at == digitsEnd && (!price || sign + 1 <= p)) *--at = '0';
+    int used = sign + (int)(digitsEnd - at);
+    if (sign) *--at = '-';
+    if (used > p) {
+        *--at = '%';
     } else {
-        *at++ = '%';
-    }
-    if (sign) *at++ = '-';
-    std::memcpy(at, first, (size_t)count);
-    at += count;
-    if (price) {
-        uint64_t decimals = s.Units % 1000;
-        *at++ = '.';
-        *at++ = (char)('0' + decimals / 100);
-        *at++ = (char)('0' + decimals / 10 % 10);
-        *at++ = (char)('0' + decimals % 10);
+        for (int k = used; k < p; ++k) *--at = ' ';
     }
     return at;
 }
@@ -320,8 +341,8 @@ char* PutField(char* at, const Small& s, int p, bool price) {
 void QuoteRecordLineInto(std::string& Record, const std::string& QuoteDate, const float& Price1,
                          const float& Price2, const float& Price3, const float& Volume) {
     const float prices[] = {Price1, Price2, Price3};
-    Small units[3], volume, whole1;
-    bool small = SmallValue(Volume, 1, volume) && SmallValue(std::trunc(Price1), 1, whole1);
+    Small units[3], volume;
+    bool small = SmallValue(Volume, 1, volume);
     for (int i = 0; small && i < 3; ++i) small = SmallValue(prices[i], 1000, units[i]);
     if (!small) {
         std::string recordTemplate;
@@ -332,23 +353,29 @@ void QuoteRecordLineInto(std::string& Record, const std::string& QuoteDate, cons
     }
     // RECFMT's widths; a volume with a fraction (a fractional /X) takes its
     // width from its text.
-    int n = (int)WholeTextSize(whole1.Units) - 1;
+    // The whole part of a negative price is taken toward zero.
+    int n = (int)WholeTextSize(units[0].WholePart) - 1;
     int m = (int)(volume.Whole ? WholeTextSize(volume.Units) : NumberText(Volume).size()) - 1;
+    // Written from the end: the line end, the volume, the prices, the date.
     char buf[RecordMaxLength + 2];
-    char* at = buf;
-    *at++ = '"';
-    size_t taken = std::min<size_t>(QuoteDate.size(), 10);
-    std::memcpy(at, QuoteDate.data(), taken);
-    std::memset(at + taken, ' ', 10 - taken);
-    at += 10;
-    *at++ = '"';
-    for (const Small& price : units) {
-        *at++ = ',';
-        at = PutField(at, price, n, true);
+    char* end = buf + sizeof buf;
+    char* at = end;
+    *--at = '\n';
+    *--at = '\r';
+    at = PutFieldBefore(at, volume, m, false);
+    for (int i = 2; i >= 0; --i) {
+        *--at = ',';
+        at = PutFieldBefore(at, units[i], n, true);
     }
-    *at++ = ',';
-    at = PutField(at, volume, m, false);
-    *at++ = '\r';
-    *at++ = '\n';
-    Record.assign(buf, (size_t)(at - buf));
+    *--at = ',';
+    *--at = '"';
+    at -= 10;
+    if (QuoteDate.size() >= 10) {
+        std::memcpy(at, QuoteDate.data(), 10);
+    } else {
+        std::memcpy(at, QuoteDate.data(), QuoteDate.size());
+        std::memset(at + QuoteDate.size(), ' ', 10 - QuoteDate.size());
+    }
+    *--at = '"';
+    Record.assign(at, (size_t)(end - at));
 }

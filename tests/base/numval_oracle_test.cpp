@@ -50,6 +50,7 @@ TEST(NumericValue, EdgeFieldsReadAsTheGeneralReading) {
         "340282356779733661637539395458142568448", "8D42", "1E-46",
     };
     for (const char* c : cases) ExpectSameReading(c);
+    ExpectSameReading(std::string(" 5\0" "4.250", 8));  // a NUL is no exponent letter
 }
 
 // Random texts of the characters a field can hold, eight wide and of other

@@ -37,7 +37,7 @@ inline double NumericValue(const char* text, size_t n) {
         takeDigits();
     }
     if (digits == 0) return 0;
-    if (i < s.size() && std::strchr("EeDd", s[i]) != nullptr) {
+    if (i < s.size() && s[i] != 0 && std::strchr("EeDd", s[i]) != nullptr) {
         size_t j = i + 1;
         std::string sign;
         if (j < s.size() && (s[j] == '+' || s[j] == '-')) sign = s[j++];
@@ -47,7 +47,7 @@ inline double NumericValue(const char* text, size_t n) {
         // every double, which six digits do.
         exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size()));
         if (exponent.size() > 6) exponent = "999999";
-        if (!s.empty() && j > i + 1 + sign.size()) number += "e" + sign + (exponent.empty() ? "0" : exponent);
+        if (j > i + 1 + sign.size()) number += "e" + sign + (exponent.empty() ? "0" : exponent);
     }
     double value = std::strtod(number.c_str(), nullptr);
     return value == 0 ? 0.0 : value;
