@@ -16,6 +16,7 @@ constexpr int ErrBadFileMode = 54;       // a FIFO, device or socket where a reg
 constexpr int ErrDeviceIO = 57;
 constexpr int ErrTooManyFiles = 67;
 constexpr int ErrIllegalFunctionCall = 5;
+constexpr int ErrOverflow = 6;           // a value beyond a 32-bit float
 
 // Reasons told apart for their messages where BASIC has one code for them:
 // the code is in their last three digits, and the trap keeps that code.

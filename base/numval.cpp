@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "base/errtrap.h"
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -180,4 +182,14 @@ double NumericValue(const char* text, size_t n) {
     if (n == 8 && EightPlain(text, fast)) return fast;
     if (PlainDecimal(text, n, fast)) return fast;
     return GeneralValue(text, n);
+}
+
+void TakeSingle(const double& value, float& variable) {
+    // Halfway between FLT_MAX and 2^128 rounds to even, that is beyond.
+    constexpr double Limit = 0x1.ffffffp127;
+    if (!(value > -Limit && value < Limit)) {
+        ERRTRAP(ErrOverflow);
+        return;
+    }
+    variable = static_cast<float>(value);
 }

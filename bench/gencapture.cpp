@@ -1,7 +1,11 @@
 // Writes a capture file of quote lines in the columns the converter reads,
 // with a few lines of other text between them, as a session capture has.
+// The prices follow each symbol's last close and the volumes stay below
+// 10,000,000; with --random every price is drawn anew from 0.000 to
+// 9999.999 and every volume from 0 to 99,999,999, so that the records take
+// all the widths and overflow marks users' quotes can give.
 //
-//   ravlet_gencapture FILE [QUOTES [SYMBOLS]]     (defaults 200000 and 500)
+//   ravlet_gencapture [--random] FILE [QUOTES [SYMBOLS]]     (defaults 200000 and 500)
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -9,8 +13,13 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    bool randomValues = argc > 1 && std::string(argv[1]) == "--random";
+    if (randomValues) {
+        --argc;
+        ++argv;
+    }
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE [QUOTES [SYMBOLS]]\n", argv[0]);
+        std::fprintf(stderr, "usage: ravlet_gencapture [--random] FILE [QUOTES [SYMBOLS]]\n");
         return 2;
     }
     long quotes = argc > 2 ? std::atol(argv[2]) : 200000;
@@ -58,6 +67,12 @@ int main(int argc, char** argv) {
         double low = close * (1 - (random() % 50) / 1000.0);
         last[s] = close;
         long volume = (long)(random() % 9999999);
+        if (randomValues) {
+            high = (random() % 10000000) / 1000.0;
+            low = (random() % 10000000) / 1000.0;
+            close = (random() % 10000000) / 1000.0;
+            volume = (long)(random() % 100000000);
+        }
         // Every fifth quote carries the time of day instead of the date.
         char when[32];
         if (written % 5 == 4) {

@@ -15,7 +15,6 @@
 #include "console/signals.h"
 #include "conversion/captureday.h"
 #include "conversion/convertreport.h"
-#include "conversion/plainquote.h"
 #include "conversion/quotedate.h"
 #include "conversion/quoteline.h"
 #include "conversion/recfmt.h"
@@ -131,7 +130,7 @@ bool NextLine(DosFile& capture, std::string_view& line, std::string& spill, bool
 // Buffers kept from line to line: a line costs no allocation for them.
 struct PlanScratch {
     std::string Name, Record;
-    char Plain[PlainRecordRoom];
+    QuoteFields Numbers;  // a number beyond a float keeps the last quote's value
 };
 
 // The data directory split once for every record: its directory part, and
@@ -157,7 +156,6 @@ bool IsFolded(std::string_view text) {
 // A quote line into the plan: its record, or why it can have none.
 void PlanQuote(CapturePlan& plan, std::string_view line, bool lineEnded, const DataDir& data, bool echo,
                float volumeFactor, PlanScratch& scratch) {
-    // The numbers are read only where the record is not made from their text.
     const QuoteText q = CutQuoteView(line);
     const std::string_view symbol = q.Symbol();
     // A time of day is the capture's day; a month and day take the year
@@ -176,15 +174,11 @@ void PlanQuote(CapturePlan& plan, std::string_view line, bool lineEnded, const D
         KeepLine(plan, LineBadSymbol, symbol, text, shown);
         return;
     }
-    std::string_view record(scratch.Plain, PlainQuoteRecordLine(text, length, volumeFactor, dated.Date, scratch.Plain));
-    if (record.empty()) {
-        QuoteFields numbers;
-        numbers.TextAt = q.TextAt;
-        ReadQuoteNumbers(line, volumeFactor, numbers);
-        QuoteRecordLineInto(scratch.Record, dated.Date, numbers.Price1, numbers.Price2, numbers.Price3,
-                            numbers.Volume);
-        record = scratch.Record;
-    }
+    QuoteFields& numbers = scratch.Numbers;
+    numbers.TextAt = q.TextAt;
+    ReadQuoteNumbers(line, volumeFactor, numbers);
+    QuoteRecordLineInto(scratch.Record, dated.Date, numbers.Price1, numbers.Price2, numbers.Price3, numbers.Volume);
+    const std::string_view record = scratch.Record;
     // A symbol in upper case is its file's folded name in the plan, less
     // the directory's part and ".STK": the store pass takes it from there.
     const bool inPlan = data.PrefixFolded && IsFolded(symbol);

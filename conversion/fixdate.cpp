@@ -1,6 +1,8 @@
 #include "conversion/fixdate.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "base/errtrap.h"
 #include "base/numval.h"
@@ -19,9 +21,27 @@ bool AllDigits(const std::string& s) {
     return !s.empty();
 }
 
+// A test of a part's 32-bit numeric value. A value beyond a float is a
+// failing step (it goes to ERRTRAP), and the test does not hold, so the
+// step it guards has no effect: "8D42" is no month above 12.
+template <class Test>
+bool PartValueIs(const std::string& part, Test test) {
+    float value = std::numeric_limits<float>::quiet_NaN();  // kept when the value does not fit
+    TakeSingle(NumericValue(part), value);
+    return !std::isnan(value) && test(value);
+}
+
+bool Below(const std::string& part, float limit) {
+    return PartValueIs(part, [limit](float v) { return v < limit; });
+}
+
+bool Above(const std::string& part, float limit) {
+    return PartValueIs(part, [limit](float v) { return v > limit; });
+}
+
 // A month or day below 10 gets its leading "0"; an empty part becomes "0".
 void PadPart(std::string& part) {
-    if (NumericValue(part) < 10) part = std::string("0").append(Right(part, 1));
+    if (Below(part, 10)) part = std::string("0").append(Right(part, 1));
 }
 
 bool IsDateSep(char c) { return c == '/' || c == '-' || c == '.' || c == ','; }
@@ -134,13 +154,13 @@ void FIXDATE(std::string& date) {
         year = Right(t, 2);
     }
 
-    if (NumericValue(day) > 31) std::swap(day, year);
-    if (NumericValue(month) > 12) std::swap(month, day);
+    if (Above(day, 31)) std::swap(day, year);
+    if (Above(month, 12)) std::swap(month, day);
     PadPart(month);
     PadPart(day);
-    if (NumericValue(year) < 10) year = "200" + Right(year, 1);
-    if (NumericValue(year) < 50) year = "20" + Right(year, 2);
-    if (NumericValue(year) < 100) year = "19" + Right(year, 2);
+    if (Below(year, 10)) year = "200" + Right(year, 1);
+    if (Below(year, 50)) year = "20" + Right(year, 2);
+    if (Below(year, 100)) year = "19" + Right(year, 2);
 
     date = year + "-" + month + "-" + day;
 }

@@ -85,10 +85,11 @@ QuoteFields CutQuoteText(std::string_view line) {
 }
 
 void ReadQuoteNumbers(std::string_view line, float volumeFactor, QuoteFields& q) {
-    q.Volume = ToSingle((double)volumeFactor * FieldValue(line, q.TextAt, VolumeColumn, NumberWidth));
-    q.Price1 = ToSingle(FieldValue(line, q.TextAt, Price1Column, NumberWidth));
-    q.Price2 = ToSingle(FieldValue(line, q.TextAt, Price2Column, NumberWidth));
-    q.Price3 = ToSingle(FieldValue(line, q.TextAt, Price3Column, NumberWidth));
+    // A value beyond a float leaves its variable as the last quote left it.
+    TakeSingle((double)volumeFactor * FieldValue(line, q.TextAt, VolumeColumn, NumberWidth), q.Volume);
+    TakeSingle(FieldValue(line, q.TextAt, Price1Column, NumberWidth), q.Price1);
+    TakeSingle(FieldValue(line, q.TextAt, Price2Column, NumberWidth), q.Price2);
+    TakeSingle(FieldValue(line, q.TextAt, Price3Column, NumberWidth), q.Price3);
 }
 
 QuoteFields CutQuoteLine(const std::string& line, float volumeFactor) {

@@ -32,7 +32,9 @@ struct QuoteFields {
 };
 
 // Cuts a quote line into its fields; the volume is scaled by volumeFactor
-// before it is stored as a single.
+// before it is stored as a single. A number beyond a single's range is a
+// failing step (ERRTRAP) that leaves its field as it was: ReadQuoteNumbers
+// keeps q's previous numbers there.
 QuoteFields CutQuoteLine(const std::string& line, float volumeFactor);
 
 // CutQuoteLine in two steps: the text's place, the symbol and the date

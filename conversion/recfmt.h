@@ -4,9 +4,6 @@
 #include <cstddef>
 #include <string>
 
-// Numbers are formatted by whole-number arithmetic where it is exact, by
-// the full decimal expansion otherwise (fastpathseam.h).
-
 // The text of a 32-bit float as the console prints it: a blank or "-", then
 // at most 7 significant digits. Fixed form while that needs no more than 7
 // digits (45 gives " 45", 0.5 gives " .5"), scientific otherwise
@@ -29,13 +26,9 @@ std::string FormatRecord(const std::string& RecordTemplate, const std::string& Q
                          const float& Price1, const float& Price2, const float& Price3,
                          const float& Volume);
 
-// FormatRecord into Record, whose room is used again: a caller that keeps
-// one Record for every line allocates nothing per record.
-void FormatRecordInto(std::string& Record, const std::string& RecordTemplate, const std::string& QuoteDate,
-                      const float& Price1, const float& Price2, const float& Price3, const float& Volume);
-
-// RECFMT's template for Price1 and Volume filled as FormatRecordInto fills
-// it, then the line end "\r\n", into Record: the record as a file keeps it.
-// The usual widths go straight to the text without a template.
+// The record of a quote as its file keeps it, into Record (its room used
+// again): RECFMT's template for Price1 and Volume filled by FormatRecord,
+// then the line end "\r\n". Values below 2^40, all a capture's fields can
+// hold, are written by whole-number arithmetic without a template.
 void QuoteRecordLineInto(std::string& Record, const std::string& QuoteDate, const float& Price1,
                          const float& Price2, const float& Price3, const float& Volume);

@@ -1,16 +1,16 @@
-// The number reading and the record formatting against the general
-// routines they replaced (tests/support/number_oracle.h). The input is a
-// quote's four fields of eight characters (volume, three prices), a volume
-// factor as four bytes, then any text: each field and the text read to the
-// same double bit for bit, the record built from the fields to the same
-// template and text, byte for byte; and a quote line of these fields to
-// the same record line, whether made from the fields' text or not.
+// The number reading and the record writing against the oracle's strtod
+// reading and exact decimal arithmetic (tests/support/number_oracle.h). The
+// input is a quote's four fields of eight characters (volume, three
+// prices), a volume factor as four bytes, then any text: each field and the
+// text read to the same double bit for bit; a value beyond a float keeps
+// the value before it; the quote line of these fields gives the oracle's
+// record line, byte for byte, whether it is drawn from the bytes as they
+// are or as the capture's plain fields.
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "base/numval.h"
-#include "conversion/plainquote.h"
 #include "conversion/quoteline.h"
 #include "conversion/recfmt.h"
 #include "fuzz/fuzz_support.h"
@@ -24,19 +24,30 @@ void SameReading(const char* text, size_t n, double& value) {
     if (std::memcmp(&value, &general, sizeof value) != 0) Fail("readings differ", std::string(text, n));
 }
 
-// A quote text of these four fields: its record line from the fields' text,
-// where their form allows, is the one of the general reading and formatting.
-void SamePlainLine(const std::string& fields, float factor) {
+// A quote text of these four fields, after a quote whose numbers were
+// before: its record line is the oracle's, where a value beyond a float
+// keeps the one before it.
+void SameLine(const std::string& fields, float factor, const float (&before)[4]) {
     std::string text = "SYM      " + fields.substr(0, 8) + " " + fields.substr(8, 8) + "  " + fields.substr(16, 8) +
                        "  " + fields.substr(24, 8) + "                05/14";
-    char plain[PlainRecordRoom];
-    size_t length = PlainQuoteRecordLine(text.data(), text.size(), factor, "1992-05-14", plain);
-    if (length == 0) return;
-    QuoteFields q = CutQuoteLine(text, factor);
-    std::string t;
-    oracle::RECFMT(q.Price1, q.Volume, t);
-    std::string line = oracle::FormatRecord(t, "1992-05-14", q.Price1, q.Price2, q.Price3, q.Volume) + "\r\n";
-    if (std::string(plain, length) != line) Fail("plain record line differs", text + " | " + line);
+    QuoteFields q;
+    q.Volume = before[0];
+    q.Price1 = before[1];
+    q.Price2 = before[2];
+    q.Price3 = before[3];
+    ReadQuoteNumbers(text, factor, q);
+    float want[4];
+    double read[4];
+    for (int i = 0; i < 4; ++i) read[i] = oracle::NumericValue(fields.data() + 8 * i, 8);
+    read[0] *= (double)factor;
+    for (int i = 0; i < 4; ++i) want[i] = oracle::FitsSingle(read[i]) ? (float)read[i] : before[i];
+    const float got[4] = {q.Volume, q.Price1, q.Price2, q.Price3};
+    if (std::memcmp(got, want, sizeof got) != 0) Fail("numbers differ", text);
+    std::string line;
+    QuoteRecordLineInto(line, "1992-05-14", q.Price1, q.Price2, q.Price3, q.Volume);
+    std::string expected = oracle::Record("1992-05-14", want[1], want[2], want[3], want[0]) + "\r\n";
+    if (line != expected) Fail("record line differs", text + " | " + line + " / " + expected);
+    if (!IsWholeRecord(line)) Fail("not a whole record", line);
 }
 
 }  // namespace
@@ -55,29 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SameReading(input.data() + 36, size - 36, any);
     }
 
-    float volume = ToSingle((double)factor * read[0]);
-    float prices[3] = {ToSingle(read[1]), ToSingle(read[2]), ToSingle(read[3])};
-    std::string t, want;
-    RECFMT(prices[0], volume, t);
-    oracle::RECFMT(prices[0], volume, want);
-    if (t != want) Fail("templates differ", fields + " | " + t + " / " + want);
-    std::string record = FormatRecord(t, "1992-05-14", prices[0], prices[1], prices[2], volume);
-    std::string general = oracle::FormatRecord(want, "1992-05-14", prices[0], prices[1], prices[2], volume);
-    if (record != general) Fail("records differ", fields + " | " + record + " / " + general);
-    // The room of a longer record used again.
-    std::string again(200, 'x');
-    FormatRecordInto(again, t, "1992-05-14", prices[0], prices[1], prices[2], volume);
-    if (again != general) Fail("record into differs", again + " / " + general);
-    std::string line = general + "\r\n";
-    std::string made;
-    QuoteRecordLineInto(made, "1992-05-14", prices[0], prices[1], prices[2], volume);
-    if (made != line) Fail("record line differs", made + " / " + line);
-    // The fields at their columns of a quote text, the factor 1 as often as
-    // not; and the same bytes drawn as plain fields: leading blanks, then
-    // digits, a price's point in its place, where a byte of 0xF0 or more
-    // keeps its own character, so that forms just outside come too.
+    // The factor 1 as often as not; the numbers before of a plain quote.
     if (size < 36 || (data[32] & 1)) factor = 1;
-    SamePlainLine(fields, factor);
+    const float before[4] = {12345, 45.25f, 44.125f, 44.875f};
+    SameLine(fields, factor, before);
+    // The same bytes drawn as plain fields: leading blanks, then digits, a
+    // price's point in its place, where a byte of 0xF0 or more keeps its
+    // own character, so that forms just outside come too.
     std::string drawn = fields;
     for (int k = 0; k < 4; ++k) {
         int blanks = (unsigned char)fields[8 * k] % (k == 0 ? 9 : 5);
@@ -87,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             drawn[8 * k + i] = c >= 0xF0 ? (char)c : plain;
         }
     }
-    SamePlainLine(drawn, 1);
+    SameLine(drawn, 1, before);
     return 0;
 }

@@ -1,14 +1,17 @@
-// RECFMT and FormatRecord on any float values (NaN, infinities, huge, tiny,
-// negative zero): the record is one whole record of the format, ASCII and
-// bounded, and the whole-number formatting gives what the decimal expansion
-// gives. Bytes after the four values are a template of their own.
+// RECFMT, FormatRecord, NumberText and the record line on any float values
+// (NaN, infinities, huge, tiny, negative zero): the template, the text and
+// the line are the oracle's exact decimal arithmetic
+// (tests/support/number_oracle.h), byte for byte; a record of finite
+// values is one whole record of the format, ASCII and bounded. Bytes after
+// the four values are a template of their own, which gives a bounded text.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "conversion/fastpathseam.h"
 #include "conversion/recfmt.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/support/number_oracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     float v[4] = {0, 0, 0, 0};
@@ -19,24 +22,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string t;
     RECFMT(v[0], v[3], t);
+    if (t != oracle::Template(oracle::PriceWidth(v[0]), oracle::VolumeWidth(v[3]))) Fail("templates differ", t);
     std::string record = FormatRecord(t, "1992-05-14", v[0], v[1], v[2], v[3]);
-    std::string text = NumberText(v[0]);
-    std::string any = FormatRecord(other, "1992-05-14", v[1], v[2], v[0], v[3]);
+    std::string want = oracle::Record("1992-05-14", v[0], v[1], v[2], v[3]);
+    if (record != want) Fail("records differ", record + " / " + want);
+    std::string line;
+    QuoteRecordLineInto(line, "1992-05-14", v[0], v[1], v[2], v[3]);
+    if (line != want + "\r\n") Fail("record line differs", line + " / " + want);
+    for (float x : v)
+        if (NumberText(x) != oracle::NumberText(x)) Fail("NumberText", NumberText(x) + " / " + oracle::NumberText(x));
 
-    if (!IsWholeRecord(record + "\r\n")) Fail("not a whole record", record);
-    if (record.size() > 240) Fail("record too long", record);
+    bool finite = true;
+    for (float x : v) finite = finite && std::isfinite(x);
+    if (finite && !IsWholeRecord(line)) Fail("not a whole record", record);
+    if (record.size() > RecordMaxLength) Fail("record too long", record);
     for (unsigned char c : record)
         if (c < 32 || c > 126) Fail("not ASCII", record);
-    if (text.empty() || text.size() > 14) Fail("NumberText", text);
 
-    SetRecfmtFastPathForTests(false);
-    std::string slowTemplate;
-    RECFMT(v[0], v[3], slowTemplate);
-    std::string slow = FormatRecord(slowTemplate, "1992-05-14", v[0], v[1], v[2], v[3]);
-    std::string slowText = NumberText(v[0]);
-    std::string slowAny = FormatRecord(other, "1992-05-14", v[1], v[2], v[0], v[3]);
-    SetRecfmtFastPathForTests(true);
-    if (slowTemplate != t || slow != record || slowText != text || slowAny != any)
-        Fail("fast and exact texts differ", record + " / " + slow + " | " + any + " / " + slowAny);
+    std::string any = FormatRecord(other, "1992-05-14", v[1], v[2], v[0], v[3]);
+    if (any.size() > other.size() + 4 * 50) Fail("template text too long", other);
     return 0;
 }

@@ -69,16 +69,11 @@ inline std::string ReadBytes(const std::string& path) {
 }
 
 // A numeric field of a record: blanks, then the overflow mark or not, an
-// optional "-", digits with an optional point and decimals; or the overflow
-// mark with a value that is no number.
+// optional "-", digits with an optional point and decimals.
 inline bool IsNumericField(const std::string& f) {
     size_t i = 0;
     while (i < f.size() && f[i] == ' ') ++i;
-    if (i < f.size() && f[i] == '%') {
-        ++i;
-        std::string rest = f.substr(i);
-        if (rest == "NAN" || rest == "INF" || rest == "-INF") return true;
-    }
+    if (i < f.size() && f[i] == '%') ++i;
     if (i < f.size() && f[i] == '-') ++i;
     size_t digits = 0;
     while (i < f.size() && f[i] >= '0' && f[i] <= '9') ++i, ++digits;

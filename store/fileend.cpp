@@ -27,14 +27,12 @@ bool Digit(char c) { return c >= '0' && c <= '9'; }
 // s[at..end) is "%" and a value too wide for its field, or one that fits:
 // blanks, an optional "-", the whole part's digits, then for a price "."
 // and three decimals (a price whose whole part is 0 may have no digit
-// there). Not a number and the infinities are written with their "%".
+// there).
 bool FieldOk(const char* s, size_t at, size_t end, bool price) {
     if (at >= end) return false;
     bool overflow = s[at] == '%';
     if (overflow) {
         ++at;
-        std::string rest(s + at, end - at);
-        if (rest == "NAN" || rest == "INF" || rest == "-INF") return true;
     } else {
         while (at < end && s[at] == ' ') ++at;
     }
@@ -53,12 +51,6 @@ bool FieldOk(const char* s, size_t at, size_t end, bool price) {
 bool FieldStartOk(const char* s, size_t at, size_t end, bool price, size_t width) {
     size_t from = at;
     if (at < end && s[at] == '%') {
-        std::string rest(s + at + 1, end - at - 1);
-        for (const char* word : {"NAN", "INF", "-INF"}) {
-            size_t w = strlen(word);
-            if (rest.size() <= w && rest.compare(0, rest.size(), word, rest.size()) == 0 && (price || rest.size() < w))
-                return true;
-        }
         ++at;
         width = 0;  // a value too wide has a width of its own
     } else {

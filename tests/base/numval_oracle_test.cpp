@@ -1,6 +1,6 @@
-// The number reader against the general reading it replaced on the
-// capture's fields (support/number_oracle.h): the same double, bit for
-// bit, and so the same 32-bit float, for any text.
+// The number reader against the oracle's reading by strtod
+// (support/number_oracle.h): the same double, bit for bit, and so the same
+// 32-bit float or the same failing step, for any text.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -29,7 +29,13 @@ void ExpectSameReading(const std::string& text) {
     double fast = NumericValue(text.data(), text.size());
     double general = oracle::NumericValue(text.data(), text.size());
     ASSERT_EQ(Bits(fast), Bits(general)) << '"' << text << '"';
-    ASSERT_EQ(Bits(ToSingle(fast)), Bits(oracle::ToSingle(general))) << '"' << text << '"';
+    float single = -1;  // kept when the value does not fit
+    TakeSingle(fast, single);
+    if (oracle::FitsSingle(general)) {
+        ASSERT_EQ(Bits(single), Bits((float)general)) << '"' << text << '"';
+    } else {
+        ASSERT_EQ(single, -1) << '"' << text << '"';
+    }
 }
 
 // Field shapes the eight-character reading takes or must turn away.
@@ -40,9 +46,11 @@ TEST(NumericValue, EdgeFieldsReadAsTheGeneralReading) {
         ".1234567", "1234567.", "  -4.250", "  +4.250", " -0.000 ", "   1E3  ", "  1.5e-2", "   2D2  ",
         "  12 34 ", "1,234.50", "\t   1.25", "   1.25\t", "  4.25E ", "   -    ", "   abc  ", "0.1e400 ",
         "  45/250", "  45:250", "  4@.250", "  4 .250", "000000.5", "9.999999", "  16777217", "1",
-        "",         "  12.5",   "123456789", "00000000000000000001.5",
+        "",         "  12.5",   "123456789", "00000000000000000001.5", "1E39", "-3.5E38", "3.4028235E38",
+        "340282356779733661637539395458142568448", "8D42", "1E-46",
     };
     for (const char* c : cases) ExpectSameReading(c);
+    ExpectSameReading(std::string(" 5\0" "4.250", 8));  // a NUL is no exponent letter
 }
 
 // Random texts of the characters a field can hold, eight wide and of other

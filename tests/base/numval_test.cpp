@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 
+#include "base/errtrap.h"
+#include "base/globals.h"
 #include "base/numval.h"
 
 namespace {
@@ -61,12 +63,32 @@ TEST(NumericValue, PlainDecimalsReadAsStrtodReadsThem) {
     }
 }
 
-TEST(ToSingle, RoundsToNearestAndSaturatesToInfinity) {
-    EXPECT_EQ(ToSingle(1234.4), 1234.4f);
-    EXPECT_EQ(ToSingle(1e39), std::numeric_limits<float>::infinity());
-    EXPECT_EQ(ToSingle(-1e39), -std::numeric_limits<float>::infinity());
-    EXPECT_EQ(ToSingle(3.4028234e38), std::numeric_limits<float>::max());
-    EXPECT_TRUE(std::isnan(ToSingle(std::nan(""))));
+// A value beyond a float is a failing step: the trap hears an overflow and
+// the variable keeps what it held.
+TEST(TakeSingle, RoundsToNearestOrFailsAndKeepsTheVariable) {
+    struct Case {
+        double Value;
+        bool Fits;
+        float Stored;
+    };
+    const Case cases[] = {
+        {1234.4, true, 1234.4f},
+        {3.4028234e38, true, std::numeric_limits<float>::max()},
+        {0x1.fffffefffffffp127, true, std::numeric_limits<float>::max()},  // just below halfway to 2^128
+        {0x1.ffffffp127, false, 0},                                       // halfway: rounds to infinity
+        {1e39, false, 0},
+        {-1e39, false, 0},
+        {std::numeric_limits<double>::infinity(), false, 0},
+        {std::nan(""), false, 0},
+        {1e-46, true, 0},
+    };
+    for (const Case& c : cases) {
+        LastErrorCode = 0;
+        float variable = 7.5f;
+        TakeSingle(c.Value, variable);
+        EXPECT_EQ(variable, c.Fits ? c.Stored : 7.5f) << c.Value;
+        EXPECT_EQ(LastErrorCode, c.Fits ? 0 : ErrOverflow) << c.Value;
+    }
 }
 
 }  // namespace

@@ -308,6 +308,35 @@ TEST_F(ConvertTest, AShortLineGivesZeroForWhatItLacksAndTheFactorScalesTheVolume
     EXPECT_EQ(Stk("SHORT.STK"), "\"1992-0-0  \",2.500,0.000,0.000,123400\r\n");
 }
 
+// A number beyond a 32-bit float is a failing step: its variable keeps the
+// value of the quote before (0 for the run's first), so no record holds an
+// infinity and the fields keep their widths.
+TEST_F(ConvertTest, ANumberBeyondAFloatKeepsThePreviousQuotesValue) {
+    Run(Quote("BIG", "1D39", "9999.E99", "1.E39", "1.500", "05/14") + "\r\n" +
+            Quote("BIG", "12345", "45.250", "44.125", "44.875", "05/14") + "\r\n" +
+            Quote("BIG", "1D39", "9999.E99", "5.E38", "44.500", "05/15") + "\r\n" +
+            Quote("BIG", "2", "-1.E40", "43.000", "1.E39", "05/13") + "\r\n",
+        0);
+    EXPECT_EQ(Stk("BIG.STK"),
+              "\"1992-05-14\",0.000,0.000,1.500,0\r\n"
+              "\"1992-05-14\",45.250,44.125,44.875,12345\r\n"
+              "\"1992-05-15\",45.250,44.125,44.500,12345\r\n"
+              "\"1992-05-13\",45.250,43.000,44.500,2\r\n");
+    EXPECT_EQ(Result.RecordsStored, 4);
+    EXPECT_EQ(LastErrorCode, ErrOverflow);
+    // The volume's product with the factor counts, not the field alone.
+    Run(Quote("FAC", "5", "1.000", "1.000", "1.000", "05/14") + "\r\n" +
+            Quote("FAC", "4000000", "2.000", "2.000", "2.000", "05/14") + "\r\n",
+        0, 1e32f);
+    std::string fac = Stk("FAC.STK");
+    size_t firstEnd = fac.find("\r\n");
+    ASSERT_NE(firstEnd, std::string::npos);
+    std::string first = fac.substr(0, firstEnd), second = fac.substr(firstEnd + 2);
+    EXPECT_EQ(first.substr(0, 31), "\"1992-05-14\",1.000,1.000,1.000,") << fac;
+    EXPECT_EQ(second, "\"1992-05-14\",2.000,2.000,2.000," + first.substr(31) + "\r\n") << fac;
+    EXPECT_EQ(fac.find("INF"), std::string::npos) << fac;
+}
+
 TEST_F(ConvertTest, TheLastLineIsConvertedWithOrWithoutItsLineEnd) {
     std::string q1 = Quote("XYZ", "1", "1.000", "1.000", "1.000", "05/14");
     std::string q2 = Quote("XYZ", "2", "2.000", "2.000", "2.000", "05/15");

@@ -54,6 +54,29 @@ TEST_F(FixdateTest, NormalisesEveryAcceptedForm) {
     EXPECT_EQ(LastErrorCode, 0);
 }
 
+// A part is compared by its 32-bit value: one beyond a float is a failing
+// step (an overflow for the trap), and the test it was taken for does
+// nothing, so the part stays where it was cut.
+TEST_F(FixdateTest, APartBeyondAFloatIsAFailingStepThatChangesNothing) {
+    const DateCase cases[] = {
+        {"8D42//99", "1999-8D42-0"},      // no month above 12, and not padded
+        {"04/4E38/93", "1993-04-4E38"},   // no day above 31 to swap with the year
+        {"1E39/4/93", "1993-1E39-04"},    // no month to swap with the day
+        {"04/15/9D99", "1999-04-15"},     // the year's last two characters
+    };
+    for (const auto& c : cases) {
+        std::string date = c.Given;
+        LastErrorCode = 0;
+        FIXDATE(date);
+        EXPECT_EQ(date, c.Back) << '"' << c.Given << '"';
+        EXPECT_EQ(LastErrorCode, std::string(c.Given) == "04/15/9D99" ? 0 : ErrOverflow) << '"' << c.Given << '"';
+    }
+    // 3E38 still fits: it is a day above 31.
+    std::string date = "04/3E38/93";
+    FIXDATE(date);
+    EXPECT_EQ(date, "3E38-04-93");
+}
+
 // A part that cannot be cut stays empty; the failed cut goes to the trap,
 // which shows nothing under the conversion's stage mark.
 TEST_F(FixdateTest, UncutPartsAreEmptyAndGoToTheTrap) {

@@ -8,7 +8,6 @@
 #include <random>
 
 #include "base/numval.h"
-#include "conversion/fastpathseam.h"
 #include "conversion/recfmt.h"
 #include "store/fileend.h"
 
@@ -70,7 +69,7 @@ TEST(RECFMT, SizesPriceFieldsByTheWholePartAndVolumeByItsText) {
         {45.25f, 12345, 2, 5},   {9.875f, 123400, 1, 6},     {0.5f, 0, 1, 1},
         {999.9f, 1, 3, 1},       {1000, 10, 4, 2},           {-12.5f, 1, 2, 1},
         {-9.5f, 1, 1, 1},        {-0.5f, 1, 1, 1},           {-0.0f, 1, 1, 1},
-        {1, ToSingle(0.1 * 12344), 1, 6},                    {1, 12345678, 1, 12},
+        {1, (float)(0.1 * 12344), 1, 6},                    {1, 12345678, 1, 12},
         {1, 12000000, 1, 7},     {1, 10000000, 1, 5},        {1, 0.5f, 1, 2},
         {NaN, NaN, 3, 3},        {Inf, -Inf, 3, 3},          {FLT_MAX, FLT_MAX, 12, 12},
     };
@@ -105,7 +104,7 @@ TEST(FormatRecord, WorkedExamplesAndEdgeCases) {
         // Rounding adds a whole digit.
         {"1992-05-14", 9, 9.9996f, 9.9994f, 1, "\"1992-05-14\",9.000,%10.000,9.999,1"},
         // 0.1 x 12344 = 1234.4: six positions, rounded to 1234.
-        {"1992-05-14", 1, 1, 1, ToSingle(0.1 * 12344), "\"1992-05-14\",1.000,1.000,1.000,  1234"},
+        {"1992-05-14", 1, 1, 1, (float)(0.1 * 12344), "\"1992-05-14\",1.000,1.000,1.000,  1234"},
         {"1992-05-14", 1, 1, 1, 12345678, "\"1992-05-14\",1.000,1.000,1.000,    12345678"},
         {"1992-05-14", 1, 1, 1, 12000000, "\"1992-05-14\",1.000,1.000,1.000,%12000000"},
         {"1992-05-14", 1, 1, 1, 10000000, "\"1992-05-14\",1.000,1.000,1.000,%10000000"},
@@ -150,13 +149,17 @@ TEST(FormatRecord, NonFiniteHugeAndTinyValues) {
     for (const auto& c : cases) EXPECT_EQ(Record(c), c.Record) << c.Record;
 }
 
+// Any finite value, as a reading can give (one beyond a float keeps the
+// variable's value, so no record holds an infinity or NaN).
 TEST(FormatRecord, AnyBitPatternGivesABoundedAsciiRecord) {
     std::mt19937 random(12345);
     for (int i = 0; i < 200000; ++i) {
         float v[4];
         for (float& x : v) {
-            uint32_t bits = random();
-            std::memcpy(&x, &bits, sizeof x);
+            do {
+                uint32_t bits = random();
+                std::memcpy(&x, &bits, sizeof x);
+            } while (!std::isfinite(x));
         }
         std::string record = Record({"1992-05-14", v[0], v[1], v[2], v[3], ""});
         ASSERT_LE(record.size(), RecordMaxLength);
@@ -238,11 +241,10 @@ TEST(FormatRecord, CopiesLiteralsAndStopsAtAMarkWithoutAValue) {
 
 namespace {
 
-// The whole-number formatting and the full decimal expansion give the same
-// texts: for any bit pattern, on the record's own template and on others.
-TEST(FormatRecord, FastPathGivesTheTextsOfTheDecimalExpansion) {
+// The record line's whole-number path and the template's give the same
+// bytes: for any bit pattern and for values near a capture's.
+TEST(QuoteRecordLineInto, IsTheTemplateFilledWithItsLineEnd) {
     std::mt19937 random(2024);
-    const std::string templates[] = {"#", "#.#", "##.###", ".#########", "#####.#########", "###########.##"};
     auto bitsOrNear = [&]() {
         float x;
         if (random() % 3 == 0) {
@@ -254,32 +256,14 @@ TEST(FormatRecord, FastPathGivesTheTextsOfTheDecimalExpansion) {
         }
         return x;
     };
+    std::string t, line;
     for (int i = 0; i < 200000; ++i) {
         float v[4];
         for (float& x : v) x = bitsOrNear();
-        std::string t;
         RECFMT(v[0], v[3], t);
-        std::string fastTemplate = t;
-        std::string fast = FormatRecord(t, "1992-05-14", v[0], v[1], v[2], v[3]);
-        std::string fastText = NumberText(v[0]);
-        std::string other = templates[random() % std::size(templates)];
-        if (random() % 2) {
-            // Any template at all, marks in any order.
-            const std::string alphabet = "#.\\ ,\"x";
-            other.clear();
-            for (int k = (int)(random() % 40); k > 0; --k) other += alphabet[random() % alphabet.size()];
-        }
-        std::string fastOther = FormatRecord(other, "1992-05-14", v[1], v[2], v[0], v[3]);
-        SetRecfmtFastPathForTests(false);
-        RECFMT(v[0], v[3], t);
-        std::string slow = FormatRecord(t, "1992-05-14", v[0], v[1], v[2], v[3]);
-        std::string slowText = NumberText(v[0]);
-        std::string slowOther = FormatRecord(other, "1992-05-14", v[1], v[2], v[0], v[3]);
-        SetRecfmtFastPathForTests(true);
-        ASSERT_EQ(fastTemplate, t) << v[0] << " " << v[3];
-        ASSERT_EQ(fast, slow) << v[0] << " " << v[1] << " " << v[2] << " " << v[3];
-        ASSERT_EQ(fastText, slowText) << v[0];
-        ASSERT_EQ(fastOther, slowOther) << other << " " << v[1];
+        QuoteRecordLineInto(line, "1992-05-14", v[0], v[1], v[2], v[3]);
+        ASSERT_EQ(line, FormatRecord(t, "1992-05-14", v[0], v[1], v[2], v[3]) + "\r\n")
+            << v[0] << " " << v[1] << " " << v[2] << " " << v[3];
     }
 }
 

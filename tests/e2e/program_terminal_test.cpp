@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ struct ModeLooks {
     Look Window, Message;  // the "ERROR" window and its line
     Look Report, Record, Lost;
 };
+
+// A mode in a test's parameter is shown by its name: an address would give
+// the test another name in every build.
+void PrintTo(const ModeLooks* mode, std::ostream* os) { *os << mode->Name; }
 
 // On a 256-colour terminal every DOS colour is a colour of its own; the
 // terminal's numbers are in the comments.

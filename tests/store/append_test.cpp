@@ -210,12 +210,12 @@ struct RunLockHolder {
 };
 
 // A whole record of n bytes without its line end, in one of the forms the
-// records take: plain, negative, "%" marks for values too wide, the marks of
-// what is not a number, blanks before a volume. One is the first price
+// records take: plain, negative, "%" marks for values too wide, blanks
+// before a volume. One is the first price
 // that grows to make up the length.
 std::string WholeOfLength(size_t n, int form) {
-    const char* volumes[] = {"1", "%-7", "  1234", "%NAN", "12345678"};
-    const char* others[] = {"1.000", "-.500", "%-INF", "0.250", "%12.000"};
+    const char* volumes[] = {"1", "%-7", "  1234", "%-12", "12345678"};
+    const char* others[] = {"1.000", "-.500", "%-1.500", "0.250", "%12.000"};
     std::string vol = volumes[form % 5], other = others[form % 5];
     std::string head = "\"1992-05-13\",";
     size_t fixed = head.size() + 1 + other.size() + 1 + other.size() + 1 + vol.size();
@@ -357,11 +357,12 @@ TEST_F(AppendTest, ARecordStartIsWhatMoreBytesMakeWhole) {
         {"\"", true},
         {"\"1992-05-14\",", true},
         {"\"1992-05-14\",%", true},
-        {"\"1992-05-14\",%N", true},
-        {"\"1992-05-14\",%NAN", true},
-        {"\"1992-05-14\",%NAN,1.000,1.000,%-I", true},
-        {"\"1992-05-14\",%NAN,1.000,1.000,%-INF", false},  // whole, and nothing more makes it whole again
-        {"\"1992-05-14\",%NANX", false},
+        {"\"1992-05-14\",%-", true},
+        {"\"1992-05-14\",%-12.000,1.000,1.000,%-", true},
+        {"\"1992-05-14\",%N", false},  // a record holds numbers only
+        {"\"1992-05-14\",%NAN", false},
+        {"\"1992-05-14\",1.000,1.000,1.000,%-I", false},
+        {"\"1992-05-14\",1.000,1.000,1.000,%INF", false},
         {"\"1992-05-14\",  -", true},
         {"\"1992-05-14\",1.000,  ", false},      // no room left for ".000" in a width of 5
         {"\"1992-05-14\",1.000,1.", true},

@@ -1,343 +1,225 @@
-// The number reading and record formatting as they were before the
-// whole-number shortcuts: every value through the general routines only
-// (from_chars for the reading, the full decimal expansion for the texts).
-// Kept here as the reference that the program's own routines are held to,
-// in the tests and the fuzz harnesses; the program never uses it.
+// The reference the program's number reading and record writing are held
+// to, in the tests and the fuzz harnesses, made another way than either:
+// a text is read by the C library's strtod after its number is picked out;
+// a float's value is taken exactly as a decimal big number (a float is
+// m * 2^e, that is m * 5^-e / 10^-e), and every rounding is done on those
+// digits. The program never uses it.
 #pragma once
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
-#include <limits>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace oracle {
 
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Passes the leading blanks and an optional sign; true for "-".
-inline bool SkipBlanksAndSign(const char* text, size_t n, size_t& i) {
-    while (i < n && text[i] == ' ') ++i;
-    if (i < n && (text[i] == '+' || text[i] == '-')) return text[i++] == '-';
-    return false;
-}
-
-// The numeric value of the n characters at text, read in double precision.
+// The numeric value of the n characters at text, read in double precision:
+// blanks, a sign, digits with a point, an exponent with E or D; 0 for
+// anything else and never a negative zero.
 inline double NumericValue(const char* text, size_t n) {
-    size_t i = 0;
-    bool negative = SkipBlanksAndSign(text, n, i);
-
-    // The mantissa goes into a plain digits-and-point text for from_chars,
-    // which reads it the same way whatever the locale.
+    std::string s(text, n);
+    size_t i = s.find_first_not_of(' ');
+    if (i == std::string::npos) return 0;
     std::string number;
-    int mantissaDigits = 0;
-    int firstNonZero = -1;   // position of the first non-zero digit among the digits
-    while (i < n && IsDigit(text[i])) {
-        if (firstNonZero < 0 && text[i] != '0') firstNonZero = mantissaDigits;
-        number += text[i++];
-        ++mantissaDigits;
-    }
-    int pointAfter = mantissaDigits;  // digits before the point
-    if (i < n && text[i] == '.') {
-        number += '.';
-        ++i;
-        while (i < n && IsDigit(text[i])) {
-            if (firstNonZero < 0 && text[i] != '0') firstNonZero = mantissaDigits;
-            number += text[i++];
-            ++mantissaDigits;
+    if (s[i] == '+' || s[i] == '-') number += s[i++];
+    size_t digits = 0;
+    auto takeDigits = [&] {
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            number += s[i++];
+            ++digits;
         }
+    };
+    takeDigits();
+    if (i < s.size() && s[i] == '.') {
+        number += s[i++];
+        takeDigits();
     }
-    if (mantissaDigits == 0) return 0;
-    if (firstNonZero < 0) return 0;  // no negative zero: "-0" is plain 0
-
-    // Exponent: a letter with no digits after it ends the number before it.
-    long exponent = 0;
-    if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    if (digits == 0) return 0;
+    if (i < s.size() && s[i] != 0 && std::strchr("EeDd", s[i]) != nullptr) {
         size_t j = i + 1;
-        bool expNegative = false;
-        if (j < n && (text[j] == '+' || text[j] == '-')) {
-            expNegative = text[j] == '-';
-            ++j;
-        }
-        if (j < n && IsDigit(text[j])) {
-            while (j < n && IsDigit(text[j])) {
-                // Saturates far beyond any double; the sum below cannot overflow.
-                if (exponent < 100000) exponent = exponent * 10 + (text[j] - '0');
-                ++j;
-            }
-            if (expNegative) exponent = -exponent;
-        }
+        std::string sign;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) sign = s[j++];
+        std::string exponent;
+        while (j < s.size() && s[j] >= '0' && s[j] <= '9') exponent += s[j++];
+        // An exponent of any length: its value only needs to lie beyond
+        // every double, which six digits do.
+        exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size()));
+        if (exponent.size() > 6) exponent = "999999";
+        if (j > i + 1 + sign.size()) number += "e" + sign + (exponent.empty() ? "0" : exponent);
     }
-
-    // Decimal position of the leading digit decides overflow or underflow
-    // before from_chars is asked (it leaves its result untouched then).
-    long leading = (long)pointAfter - firstNonZero - 1 + exponent;
-    if (leading > 400) return negative ? -std::numeric_limits<double>::infinity()
-                                       : std::numeric_limits<double>::infinity();
-    if (leading < -400) return 0;
-
-    number += 'e';
-    number += std::to_string(exponent);
-    double value = 0;
-    auto res = std::from_chars(number.data(), number.data() + number.size(), value,
-                               std::chars_format::general);
-    if (res.ec == std::errc::result_out_of_range) {
-        value = leading > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    } else if (res.ec != std::errc()) {
-        value = 0;
-    }
-    if (value == 0) return 0;
-    return negative ? -value : value;
+    double value = std::strtod(number.c_str(), nullptr);
+    return value == 0 ? 0.0 : value;
 }
 
 inline double NumericValue(const std::string& text) { return NumericValue(text.data(), text.size()); }
 
-inline float ToSingle(double value) {
-    // Halfway between FLT_MAX and 2^128 rounds to even, that is to infinity.
-    constexpr double Limit = 0x1.ffffffp127;
-    if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
-    if (value >= Limit) return std::numeric_limits<float>::infinity();
-    if (value <= -Limit) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
+// Whether a double has a 32-bit float: below the point halfway between the
+// largest float and 2^128, which rounds to even, that is to infinity.
+inline bool FitsSingle(double value) {
+    return std::fabs(value) < std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
 }
 
-// The exact decimal value of a float's magnitude: Digits[0] stands at
-// 10^Exp, no trailing zeros; no digits at all is zero. Rounding works on
-// these digits, so it never suffers from a second binary rounding and the
-// digits past the seventh are the value's own.
-struct Decimal {
-    std::string Digits;
-    int Exp = 0;
-    bool IsZero() const { return Digits.empty(); }
+// A float's magnitude exactly: the whole number Digits (most significant
+// first, no leading zeros, empty for zero) divided by 10^Decimals.
+struct Exact {
+    std::vector<int> Digits;
+    int Decimals = 0;
 };
 
-// x must be finite.
-inline Decimal ExactDecimal(float x) {
-    Decimal d;
-    double v = std::fabs((double)x);
-    if (v == 0) return d;
-
-    // A float is M * 2^E with M odd: for E < 0 its expansion has exactly -E
-    // decimals, so that many digits (plus those before the point) are all it
-    // takes; asking for two more than that costs only zeros.
-    int k = 0;
-    double f = std::frexp(v, &k);                 // v = f * 2^k, f in [0.5, 1)
-    long long m = (long long)std::ldexp(f, 24);   // exact: a float has 24 bits
-    int e2 = k - 24;
-    while ((m & 1) == 0) {
-        m >>= 1;
-        ++e2;
-    }
-    int e10 = (int)std::floor(std::log10(v));
-    int precision = e2 < 0 ? -e2 + e10 + 2 : e10 + 2;
-    if (precision < 1) precision = 1;
-    if (precision > 120) precision = 120;         // no float needs more than 112
-
-    char buf[160];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, precision);
-    std::string text(buf, res.ptr);
-    size_t ePos = text.find('e');
-    for (size_t i = 0; i < ePos; ++i)
-        if (text[i] != '.') d.Digits += text[i];
-    d.Exp = std::stoi(text.substr(ePos + 1));
-    while (!d.Digits.empty() && d.Digits.back() == '0') d.Digits.pop_back();
-    return d;
+// The digits of a little-endian decimal number, most significant first.
+inline std::vector<int> MostFirst(std::vector<int> little) {
+    while (!little.empty() && little.back() == 0) little.pop_back();
+    return std::vector<int>(little.rbegin(), little.rend());
 }
 
-// Keeps the first keep digits, rounding half away from zero. With keep 0
-// the value is below the last kept place: it becomes one unit of that place
-// when it is at least half of it, else zero.
-inline void KeepDigits(Decimal& d, int keep) {
-    if ((int)d.Digits.size() <= keep) return;
-    if (keep < 0) {
-        d.Digits.clear();
-        return;
+inline void MultiplySmall(std::vector<int>& little, int factor) {
+    int carry = 0;
+    for (int& d : little) {
+        int v = d * factor + carry;
+        d = v % 10;
+        carry = v / 10;
     }
-    bool up = d.Digits[keep] >= '5';
-    d.Digits.resize(keep);
-    if (up) {
-        int i = keep - 1;
-        while (i >= 0 && d.Digits[i] == '9') d.Digits[i--] = '0';
-        if (i >= 0) {
-            ++d.Digits[i];
-        } else {
-            d.Digits.insert(d.Digits.begin(), '1');  // 999 becomes 1000
-            ++d.Exp;
-        }
-    }
-    while (!d.Digits.empty() && d.Digits.back() == '0') d.Digits.pop_back();
+    for (; carry > 0; carry /= 10) little.push_back(carry % 10);
 }
 
-// Rounds to q decimals, half away from zero.
-inline void RoundDecimals(Decimal& d, int q) {
-    KeepDigits(d, d.Exp + 1 + q);
-}
-
-// The digit of d at 10^pos.
-inline char DigitAt(const Decimal& d, int pos) {
-    int i = d.Exp - pos;
-    if (d.IsZero() || i < 0 || i >= (int)d.Digits.size()) return '0';
-    return d.Digits[i];
-}
-
-// Text of a value that is not a number at all; it never fits a field.
-inline std::string NonFiniteText(float x) {
-    if (std::isnan(x)) return "NAN";
-    return x < 0 ? "-INF" : "INF";
-}
-
-// One numeric field of p digit positions and q decimals (hasPoint: the
-// mark has a point, even with no decimals after it), appended to out.
-inline void AppendNumber(std::string& out, float value, int p, int q, bool hasPoint) {
-    if (!std::isfinite(value)) {
-        out.append("%").append(NonFiniteText(value));
-        return;
-    }
-    Decimal d = ExactDecimal(value);
-    RoundDecimals(d, q);
-    bool negative = value < 0 && !d.IsZero();
-
-    std::string whole;
-    for (int pos = d.Exp; pos >= 0 && !d.IsZero(); --pos) whole += DigitAt(d, pos);
-    std::string fraction;
-    if (hasPoint) {
-        fraction.assign(1, '.');
-        for (int pos = -1; pos >= -q; --pos) fraction += DigitAt(d, pos);
-    }
-
-    int signWidth = negative ? 1 : 0;
-    if (whole.empty()) {
-        // A zero whole part shows as "0" when the field has room for it.
-        if (!hasPoint || signWidth + 1 <= p) whole.push_back('0');
-    }
-    int used = signWidth + (int)whole.size();
-    if (used <= p) {
-        out.append((size_t)(p - used), ' ');
+inline Exact ExactOf(float x) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    int field = (int)((bits >> 23) & 0xFF);
+    uint32_t m = bits & 0x7FFFFF;
+    int e = field == 0 ? -149 : field - 150;
+    if (field != 0) m |= 0x800000;
+    std::vector<int> little;
+    for (uint32_t v = m; v > 0; v /= 10) little.push_back((int)(v % 10));
+    Exact r;
+    if (e >= 0) {
+        for (int k = 0; k < e; ++k) MultiplySmall(little, 2);
     } else {
-        out += '%';
+        for (int k = 0; k < -e; ++k) MultiplySmall(little, 5);
+        r.Decimals = -e;
     }
-    if (negative) out += '-';
-    out.append(whole).append(fraction);
+    r.Digits = MostFirst(little);
+    return r;
 }
 
-// The text of a 32-bit float: a blank or "-", then 7 significant digits.
+// digits (most significant first) plus one, as a new number.
+inline std::vector<int> PlusOne(std::vector<int> digits) {
+    int i = (int)digits.size() - 1;
+    while (i >= 0 && digits[i] == 9) digits[i--] = 0;
+    if (i < 0) {
+        digits.insert(digits.begin(), 1);
+    } else {
+        ++digits[i];
+    }
+    return digits;
+}
+
+// The first keep digits of digits, rounded half away from zero by the
+// first digit dropped; keep 0 gives one unit or nothing.
+inline std::vector<int> KeepRounded(const std::vector<int>& digits, int keep) {
+    if (keep >= (int)digits.size()) return digits;
+    if (keep < 0) return {};
+    std::vector<int> kept(digits.begin(), digits.begin() + keep);
+    if (digits[keep] >= 5) kept = PlusOne(kept);
+    return MostFirst(std::vector<int>(kept.rbegin(), kept.rend()));
+}
+
+// The magnitude rounded to q decimals, as a whole number of 10^-q units.
+inline std::vector<int> RoundedUnits(float x, int q) {
+    Exact e = ExactOf(x);
+    std::vector<int> digits = e.Digits;
+    if (q >= e.Decimals) {
+        if (!digits.empty()) digits.insert(digits.end(), (size_t)(q - e.Decimals), 0);
+        return digits;
+    }
+    return KeepRounded(digits, (int)digits.size() - (e.Decimals - q));
+}
+
+inline std::string Text(const std::vector<int>& digits) {
+    std::string s;
+    for (int d : digits) s += (char)('0' + d);
+    return s;
+}
+
+// A float's text: a blank or "-", its magnitude to 7 significant digits in
+// fixed form while that takes at most seven digits, else in scientific
+// form: a digit, the others after a point, E, the exponent's sign and two
+// digits or more.
 inline std::string NumberText(float x) {
-    if (!std::isfinite(x)) return std::string(x < 0 ? "" : " ").append(NonFiniteText(x));
-
-    std::string text = x < 0 ? "-" : " ";
-    Decimal d = ExactDecimal(x);
-    KeepDigits(d, 7);
-    if (d.IsZero()) return text + "0";
-
-    int digits = (int)d.Digits.size();
-    // Digits the fixed form needs: those before the point, or the zeros
-    // after the point and then the significant ones.
-    int fixedDigits = d.Exp >= 0 ? std::max(d.Exp + 1, digits) : -d.Exp - 1 + digits;
+    if (std::isnan(x)) return " NAN";
+    if (std::isinf(x)) return x < 0 ? "-INF" : " INF";
+    std::string sign = std::signbit(x) && x != 0 ? "-" : " ";
+    Exact e = ExactOf(x);
+    if (e.Digits.empty()) return sign + "0";
+    // The leading digit stands at 10^lead.
+    int lead = (int)e.Digits.size() - 1 - e.Decimals;
+    std::vector<int> kept = KeepRounded(e.Digits, 7);
+    if (kept.size() > std::min<size_t>(7, e.Digits.size())) {  // 9999999.5 became 10000000
+        ++lead;
+        kept.pop_back();
+    }
+    while (!kept.empty() && kept.back() == 0) kept.pop_back();
+    int lowest = lead - (int)kept.size() + 1;  // where the last significant digit stands
+    // The digits the fixed form writes: the whole part's and the
+    // fraction's, zeros after the point included.
+    int fixedDigits = (lead >= 0 ? lead + 1 : 0) + (lowest < 0 ? -lowest : 0);
     if (fixedDigits <= 7) {
-        for (int pos = d.Exp; pos >= 0; --pos) text += DigitAt(d, pos);
-        int lowest = d.Exp - digits + 1;  // position of the last significant digit
-        if (lowest < 0) {
-            text += '.';
-            for (int pos = -1; pos >= lowest; --pos) text += DigitAt(d, pos);
+        std::string whole, fraction;
+        for (int pos = lead; pos >= 0; --pos) {
+            int i = lead - pos;
+            whole += (char)('0' + (i < (int)kept.size() ? kept[i] : 0));
         }
-        return text;
+        for (int pos = -1; pos >= lowest; --pos) {
+            int i = lead - pos;
+            fraction += (char)('0' + (i >= 0 && i < (int)kept.size() ? kept[i] : 0));
+        }
+        return sign + whole + (fraction.empty() ? "" : "." + fraction);
     }
-
-    text += d.Digits[0];
-    if (digits > 1) text.append(".").append(d.Digits, 1);
-    int e = d.Exp < 0 ? -d.Exp : d.Exp;
-    text += d.Exp < 0 ? "E-" : "E+";
-    if (e < 10) text += '0';
-    text += std::to_string(e);
-    return text;
+    std::string digits = Text(kept);
+    std::string exponent = std::to_string(std::abs(lead));
+    if (exponent.size() < 2) exponent = "0" + exponent;
+    return sign + digits.substr(0, 1) + (digits.size() > 1 ? "." + digits.substr(1) : "") + "E" +
+           (lead < 0 ? "-" : "+") + exponent;
 }
 
-// The record template for these two values.
-inline void RECFMT(const float& Price1, const float& Volume, std::string& RecordTemplate) {
-    // The whole part of a negative price is taken toward zero.
-    size_t n = NumberText(std::trunc(Price1)).size() - 1;
-    size_t m = NumberText(Volume).size() - 1;
-    RecordTemplate.assign("\"\\        \\\",");
-    for (int i = 0; i < 3; ++i) RecordTemplate.append(n, '#').append(".###,");
-    RecordTemplate.append(m, '#');
+// The record template for price fields of n positions and a volume of m.
+inline std::string Template(size_t n, size_t m) {
+    std::string price = std::string(n, '#') + ".###";
+    return "\"\\        \\\"," + price + "," + price + "," + price + "," + std::string(m, '#');
 }
 
-// A template taken apart once: literal runs, the date mark and the number
-// marks, in order. A "," right after a price's decimals is a literal; marks
-// beyond the date and four numbers end the record.
-struct TemplatePart {
-    char Kind;  // 'L' literal, 'D' date, 'N' number
-    size_t Start = 0, Len = 0;  // literal: where in the template
-    int P = 0, Q = 0;
-    bool HasPoint = false;
-};
+// n and m for a record: the text sizes of Price1's whole part (toward
+// zero) and of the volume, less the sign's place.
+inline size_t PriceWidth(float price1) { return NumberText(std::trunc(price1)).size() - 1; }
+inline size_t VolumeWidth(float volume) { return NumberText(volume).size() - 1; }
 
-inline void ParseTemplate(const std::string& t, std::vector<TemplatePart>& parts) {
-    parts.clear();
-    int numbers = 0;
-    bool dateUsed = false;
-    size_t i = 0;
-    while (i < t.size()) {
-        char c = t[i];
-        if (c == '\\') {
-            size_t j = i + 1;
-            while (j < t.size() && t[j] == ' ') ++j;
-            if (j < t.size() && t[j] == '\\') {
-                if (dateUsed) break;
-                dateUsed = true;
-                parts.push_back(TemplatePart{'D', 0, j - i + 1});
-                i = j + 1;
-                continue;
-            }
-        } else if (c == '#' || (c == '.' && i + 1 < t.size() && t[i + 1] == '#')) {
-            TemplatePart part{'N'};
-            while (i < t.size() && t[i] == '#') {
-                ++part.P;
-                ++i;
-            }
-            if (i < t.size() && t[i] == '.') {
-                part.HasPoint = true;
-                ++i;
-                while (i < t.size() && t[i] == '#') {
-                    ++part.Q;
-                    ++i;
-                }
-            }
-            if (numbers >= 4) break;
-            ++numbers;
-            parts.push_back(part);
-            continue;
-        }
-        size_t j = i + 1;
-        while (j < t.size() && t[j] != '\\' && t[j] != '#' && t[j] != '.') ++j;
-        parts.push_back(TemplatePart{'L', i, j - i});
-        i = j;
-    }
+// One field of p digit positions, a price with three decimals or the
+// volume with none.
+inline std::string Field(float value, size_t p, bool price) {
+    if (std::isnan(value)) return "%NAN";
+    if (std::isinf(value)) return value < 0 ? "%-INF" : "%INF";
+    int q = price ? 3 : 0;
+    std::string units = Text(RoundedUnits(value, q));
+    bool negative = value < 0 && !units.empty();
+    if ((int)units.size() < q) units.insert(0, (size_t)q - units.size(), '0');
+    std::string whole = units.substr(0, units.size() - q), decimals = units.substr(units.size() - q);
+    size_t sign = negative ? 1 : 0;
+    if (whole.empty() && (!price || sign + 1 <= p)) whole = "0";
+    std::string text = (negative ? "-" : "") + whole + (price ? "." + decimals : "");
+    if (sign + whole.size() <= p) return std::string(p - sign - whole.size(), ' ') + text;
+    return "%" + text;
 }
 
-// The record text: the template with its marks replaced by the values.
-inline std::string FormatRecord(const std::string& RecordTemplate, const std::string& QuoteDate,
-                                const float& Price1, const float& Price2, const float& Price3,
-                                const float& Volume) {
-    const float numbers[] = {Price1, Price2, Price3, Volume};
-    size_t nextNumber = 0;
-    std::string out;
-    out.reserve(RecordTemplate.size() + 8);
-    std::vector<TemplatePart> parts;
-    ParseTemplate(RecordTemplate, parts);
-    for (const TemplatePart& part : parts) {
-        if (part.Kind == 'L') {
-            out.append(RecordTemplate, part.Start, part.Len);
-        } else if (part.Kind == 'D') {
-            size_t taken = std::min(part.Len, QuoteDate.size());
-            out.append(QuoteDate, 0, taken).append(part.Len - taken, ' ');
-        } else {
-            AppendNumber(out, numbers[nextNumber++], part.P, part.Q, part.HasPoint);
-        }
-    }
-    return out;
+// The record (without its line end) that the template of these values,
+// filled, gives.
+inline std::string Record(const std::string& date, float price1, float price2, float price3, float volume) {
+    size_t n = PriceWidth(price1), m = VolumeWidth(volume);
+    std::string dateField = date.substr(0, 10);
+    dateField.resize(10, ' ');
+    return "\"" + dateField + "\"," + Field(price1, n, true) + "," + Field(price2, n, true) + "," +
+           Field(price3, n, true) + "," + Field(volume, m, false);
 }
 
 }  // namespace oracle
