@@ -11,7 +11,7 @@
 
 #include "base/numval.h"
 #include "conversion/plainquote.h"
-#include "conversion/quoteline.h"
+#include "conversion/quotelineseam.h"
 #include "conversion/recfmt.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/number_oracle.h"

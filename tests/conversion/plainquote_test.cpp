@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "conversion/quoteline.h"
+#include "conversion/quotelineseam.h"
 #include "support/capture_line.h"
 #include "support/number_oracle.h"
 

@@ -1,4 +1,4 @@
-#include "dos/readline.h"
+#include "dos/readlineseam.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
