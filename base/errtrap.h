@@ -31,3 +31,12 @@ constexpr int StagePrompt = 3;
 constexpr int StageConvert = 5;
 
 void ERRTRAP(const int& code);
+
+// The trap's record of the last failure: its code (BasicErrorCode's) and
+// the stage mark it came under, kept until the next failure; the not-found
+// window clears the code. The trap itself decides by them what to show.
+// The steps that must know whether they failed look at the codes their
+// operations return, so the record is what a failure left behind: what the
+// tests read to see that a failure was trapped, and under which mark.
+extern int LastErrorCode;
+extern int LastErrorStage;

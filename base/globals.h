@@ -22,9 +22,8 @@ extern int16_t PromptLength;
 // Colour table, filled by SETCOLOR.
 extern int16_t Palette[32];
 
-// Error record, see errtrap.h.
+// The stage mark and the file name the error trap reads (errtrap.h keeps
+// its record of the last failure).
 extern int ErrorStage;
-extern int LastErrorCode;
-extern int LastErrorStage;
 extern std::string TrapFileName;
 

@@ -11,7 +11,6 @@ bool ViewOnTerminal();
 // Shows the screen as a monochrome display would (attributes, no colours),
 // or in colour.
 void ViewShowMono(bool mono);
-bool ViewMono();
 // The end line: written below the last screen once the terminal is handed
 // back (at the end, before a hand-over), so that it stays above the shell's
 // prompt; without a terminal, after the report.

@@ -46,75 +46,66 @@ bool SymbolIsFileName(std::string_view symbol) {
     return true;
 }
 
-// A line of the capture as the conversion pass takes it: read once before
-// (the whole capture is read first, so that each file's records are known
-// when its end is first looked at), its record made then.
+// The reading pass leaves the capture's lines for the conversion pass as
+// runs of consecutive lines of one kind, by their numbers: no text of a
+// line is kept, the echo reads each line again.
 enum CaptureLineKind : uint8_t {
     LineShown,      // a line the echo shows
     LineRecord,     // a quote line, its record in the run's plan
     LineCutShort,   // a quote line the file ends inside, before its date
     LineBadSymbol,  // a quote line whose symbol names no file
-    // With the echo off, a run of quote lines, Length of them, each with its
-    // record in the plan, its symbol the plan's folded name and no date
-    // warning: a long capture costs an entry per run, not per line.
-    LineRecords,
 };
 struct CaptureEntry {
     CaptureLineKind Kind = LineShown;
-    uint8_t SymbolLength = 0;
-    bool DateWarned = false;  // its date is no real date: the next of DateWarnings
-    // A record's symbol as its file's folded name in the plan holds it (a
-    // symbol in upper case, as most are): not in Kept.
-    bool SymbolInPlan = false;
-    uint32_t At = 0;          // in Kept: the symbol unless in the plan, then the line with the echo on
-    uint32_t Length = 0;      // of the line there; of a LineRecords, its records
+    uint64_t First = 0;  // the number of its first line in the capture, from 1
+    uint64_t Lines = 0;  // how many lines, one after another
 };
 
-// What the reading pass leaves for the conversion pass: the lines (with
-// the echo off, only the symbols), the WARNING texts of the records whose
-// date is no real date in order, and how the capture ended.
+// A quote line's symbol as the line spells it, kept where the plan's
+// folded name of its file does not spell it so (a symbol in upper case,
+// as most are, is not kept), and for a quote line without a record.
+struct SpelledSymbol {
+    uint64_t Line = 0;
+    uint8_t Length = 0;
+    char Chars[SymbolWidth] = {};
+};
+
+// The WARNING text of a record whose date is no real date.
+struct DateWarning {
+    uint64_t Line = 0;
+    std::string Text;
+};
+
+// What the reading pass leaves for the conversion pass: the runs of lines,
+// the symbols and date warnings of the lines that need them in the order
+// of the lines, and how the capture ended.
 struct CapturePlan {
     std::deque<CaptureEntry> Entries;  // a deque: grown without a copy
-    std::string Kept;
-    std::vector<std::string> DateWarnings;
+    std::vector<SpelledSymbol> Symbols;
+    std::vector<DateWarning> DateWarnings;
     bool Stopped = false;      // a stop came while the capture was read
     std::string LastLine;      // the line the reading ended at
     bool LastLineEnded = true;  // it had its line end
-    uint32_t RunPending = 0;   // records of a LineRecords not in Entries yet
 };
 
-// The records counted in RunPending into the plan as a LineRecords.
-void EndRun(CapturePlan& plan) {
-    if (plan.RunPending == 0) return;
-    CaptureEntry run;
-    run.Kind = LineRecords;
-    run.SymbolInPlan = true;
-    run.Length = plan.RunPending;
-    plan.Entries.push_back(run);
-    plan.RunPending = 0;
+// Line number line into the plan as a line of that kind.
+void KeepLine(CapturePlan& plan, CaptureLineKind kind, uint64_t line) {
+    if (!plan.Entries.empty()) {
+        CaptureEntry& last = plan.Entries.back();
+        if (last.Kind == kind && last.First + last.Lines == line) {
+            ++last.Lines;
+            return;
+        }
+    }
+    plan.Entries.push_back(CaptureEntry{kind, line, 1});
 }
 
-// A record with nothing of its own to keep: one more of the run in hand.
-void KeepRunRecord(CapturePlan& plan) {
-    if (plan.RunPending == UINT32_MAX) EndRun(plan);
-    ++plan.RunPending;
-}
-
-// A line into the plan: its kind, the symbol (unless the plan holds it),
-// and the text kept to be shown (len bytes at text; none with the echo off).
-void KeepLine(CapturePlan& plan, CaptureLineKind kind, std::string_view symbol, const char* text, size_t len,
-              bool symbolInPlan = false, bool dateWarned = false) {
-    EndRun(plan);
-    CaptureEntry e;
-    e.Kind = kind;
-    e.SymbolLength = (uint8_t)symbol.size();
-    e.SymbolInPlan = symbolInPlan;
-    e.DateWarned = dateWarned;
-    e.At = (uint32_t)plan.Kept.size();
-    e.Length = (uint32_t)len;
-    if (!symbolInPlan) plan.Kept.append(symbol);
-    if (len > 0) plan.Kept.append(text, len);
-    plan.Entries.push_back(e);
+void KeepSymbol(CapturePlan& plan, uint64_t line, std::string_view symbol) {
+    SpelledSymbol s;
+    s.Line = line;
+    s.Length = (uint8_t)symbol.size();
+    std::memcpy(s.Chars, symbol.data(), symbol.size());
+    plan.Symbols.push_back(s);
 }
 
 // The next line of the capture into line, a view of the capture's buffer
@@ -130,7 +121,7 @@ bool NextLine(DosFile& capture, std::string_view& line, std::string& spill, bool
 // Buffers kept from line to line: a line costs no allocation for them.
 struct PlanScratch {
     std::string Name, Record;
-    QuoteFields Numbers;  // a number beyond a float keeps the last quote's value
+    QuoteNumbers Numbers;  // a number beyond a float keeps the last quote's value
 };
 
 // The data directory split once for every record: its directory part, and
@@ -153,37 +144,35 @@ bool IsFolded(std::string_view text) {
     return true;
 }
 
-// A quote line into the plan: its record, or why it can have none.
-void PlanQuote(CapturePlan& plan, std::string_view line, bool lineEnded, const DataDir& data, bool echo,
+// A quote line, number lineNo, into the plan: its record, or why it can
+// have none.
+void PlanQuote(CapturePlan& plan, std::string_view line, uint64_t lineNo, bool lineEnded, const DataDir& data,
                float volumeFactor, PlanScratch& scratch) {
     const QuoteText q = CutQuoteView(line);
     const std::string_view symbol = q.Symbol();
     // A time of day is the capture's day; a month and day take the year
     // that puts them no later than the day after it.
     const DatedQuote& dated = DateOfQuote(q.DateColumns);
-    const char* text = line.data() + q.TextAt;
-    size_t length = line.size() - q.TextAt;
-    size_t shown = echo ? length : 0;
-    if (!lineEnded && length < DateColumnEnd) {
+    if (!lineEnded && !q.DateWhole()) {
         // The file ends inside this line (a download cut short, a capture
         // still being written): without its date it is no record.
-        KeepLine(plan, LineCutShort, symbol, text, shown);
+        KeepSymbol(plan, lineNo, symbol);
+        KeepLine(plan, LineCutShort, lineNo);
         return;
     }
     if (!SymbolIsFileName(symbol)) {
-        KeepLine(plan, LineBadSymbol, symbol, text, shown);
+        KeepSymbol(plan, lineNo, symbol);
+        KeepLine(plan, LineBadSymbol, lineNo);
         return;
     }
-    QuoteFields& numbers = scratch.Numbers;
-    numbers.TextAt = q.TextAt;
-    ReadQuoteNumbers(line, volumeFactor, numbers);
+    QuoteNumbers& numbers = scratch.Numbers;
+    ReadQuoteNumbers(q, volumeFactor, numbers);
     QuoteRecordLineInto(scratch.Record, dated.Date, numbers.Price1, numbers.Price2, numbers.Price3, numbers.Volume);
     const std::string_view record = scratch.Record;
     // A symbol in upper case is its file's folded name in the plan, less
     // the directory's part and ".STK": the store pass takes it from there.
-    const bool inPlan = data.PrefixFolded && IsFolded(symbol);
-    if (inPlan && shown == 0 && !dated.NoRealDate) KeepRunRecord(plan);
-    else KeepLine(plan, LineRecord, symbol, text, shown, inPlan, dated.NoRealDate);
+    if (!data.PrefixFolded || !IsFolded(symbol)) KeepSymbol(plan, lineNo, symbol);
+    KeepLine(plan, LineRecord, lineNo);
     // The name's first part, the data directory's, stays from line to line;
     // the symbol (at most SymbolWidth) and ".STK" are written after it.
     char* name = scratch.Name.data() + data.NamePrefix.size();
@@ -191,12 +180,13 @@ void PlanQuote(CapturePlan& plan, std::string_view line, bool lineEnded, const D
     std::memcpy(name + symbol.size(), ".STK", 4);
     std::string_view named(scratch.Name.data(), data.NamePrefix.size() + symbol.size() + 4);
     RunPlanAddNamed(named, record);  // numbered in the order of the lines
-    if (dated.NoRealDate) plan.DateWarnings.push_back(DateWarningText(std::string(q.DateColumns), dated));
+    if (dated.NoRealDate) plan.DateWarnings.push_back({lineNo, DateWarningText(std::string(q.DateColumns), dated)});
 }
 
 // The reading pass: every line of the capture, each quote line's record in
-// the run's plan. The lines that are not quote lines are kept to be shown;
-// the line after a record is read without being shown.
+// the run's plan. The lines that are not quote lines are marked to be shown
+// (by their numbers: the echo reads them again); the line after a record is
+// read without being shown.
 CapturePlan PlanCapture(DosFile& capture, const std::string& dataPath, bool echo, float volumeFactor) {
     CapturePlan plan;
     RunPlanClear();
@@ -204,6 +194,7 @@ CapturePlan PlanCapture(DosFile& capture, const std::string& dataPath, bool echo
     // it must outlive a read.
     std::string_view line;
     std::string spill, held;
+    uint64_t lineNo = 0;  // the number of the line in hand
     PlanScratch scratch;
     const DataDir data = SplitDataDir(dataPath);
     scratch.Name = data.NamePrefix;
@@ -217,7 +208,8 @@ CapturePlan PlanCapture(DosFile& capture, const std::string& dataPath, bool echo
             held.assign(line);
             line = held;
             more = NextLine(capture, line, spill, plan.LastLineEnded);
-            if (more && echo) KeepLine(plan, LineShown, {}, line.data(), line.size());
+            if (more) lineNo = (uint64_t)capture.LinesRead;
+            if (more && echo) KeepLine(plan, LineShown, lineNo);
             quote = IsQuoteLine(line);
         }
         // A stop while the capture is read ends the run before its first record.
@@ -229,14 +221,39 @@ CapturePlan PlanCapture(DosFile& capture, const std::string& dataPath, bool echo
         }
         // The last line of the file is converted too when it is a quote line.
         if (!quote) {
-            EndRun(plan);
             plan.LastLine.assign(line);
             return plan;
         }
-        PlanQuote(plan, line, plan.LastLineEnded, data, echo, volumeFactor, scratch);
+        PlanQuote(plan, line, lineNo, plan.LastLineEnded, data, volumeFactor, scratch);
         more = more && NextLine(capture, line, spill, plan.LastLineEnded);
-        if (!more) line = {};
+        if (more) lineNo = (uint64_t)capture.LinesRead;
+        else line = {};
     }
+}
+
+// The capture read once more for the echo, from its start: each line shown
+// as it is stored, none kept from the reading pass.
+struct CaptureEcho {
+    DosFile* File = nullptr;
+    uint64_t At = 0;  // the number of the line in Line, 0 before the first
+    std::string_view Line;
+    std::string Spill;
+    bool Gone = false;  // the capture gives no more lines: it is shorter now, or a read failed
+};
+
+// Line n of the capture, n not before the last one asked for: a view that
+// holds until the next call. Empty for a line the capture no longer has.
+std::string_view EchoLine(CaptureEcho& echo, uint64_t n) {
+    while (echo.At < n && !echo.Gone) {
+        if (DosReadLineView(*echo.File, echo.Line, echo.Spill)) {
+            ++echo.At;
+            continue;
+        }
+        echo.Gone = true;
+        if (echo.File->ReadError != 0) ERRTRAP(echo.File->ReadError);
+    }
+    if (echo.Gone) return {};
+    return echo.Line;
 }
 
 // A file's name as the conversion pass uses it, made once for a spelling
@@ -250,11 +267,9 @@ struct FileNames {
     std::string Name;     // in the data directory: the symbol as the line spells it, after NamePrefix
 };
 
-// The conversion pass's state: where the next date warning is, the files'
-// names by group, and the files of this run already warned about as
-// device names.
+// The conversion pass's state: the files' names by group, and the files
+// of this run already warned about as device names.
 struct StoreState {
-    size_t NextWarning = 0;
     std::vector<FileNames> Files;
     std::unordered_set<std::string> DeviceWarned;
 };
@@ -297,8 +312,10 @@ void CountTail(ConvertResult& result, const DosTailNote& note) {
 struct StoreRun {
     StoreState State;
     DataDir Data;
+    CaptureEcho Echo;
     std::string QuoteText, LineTarget, Record, Reason;
     uint32_t Planned = 0;  // the plan's number of the next record: they come in the order of the lines
+    size_t NextSymbol = 0, NextWarning = 0;  // the plan's next of each, in the order of the lines
 };
 
 // The file's name as the report gives it, into run.LineTarget.
@@ -311,7 +328,7 @@ void NameTarget(StoreRun& run, const std::string& dataPath, std::string_view sym
 // The file's name as the report gives it, into run.LineTarget, is made only
 // when something is said of the file. False when a stop came while it
 // waited for another run: the line is not converted.
-bool StoreRecord(const CaptureEntry& line, const CapturePlan& plan, const FileNames& file, std::string_view symbol,
+bool StoreRecord(const DateWarning* warning, const FileNames& file, std::string_view symbol,
                  const std::string& dataPath, bool echo, StoreRun& run, ConvertResult& result, RecordFate& fate) {
     DosAppended done = DosAppendRecordIn(run.Data.Dir, file.Name, run.Planned);
     if (done.Stopped) return false;
@@ -321,7 +338,7 @@ bool StoreRecord(const CaptureEntry& line, const CapturePlan& plan, const FileNa
     const bool tail = done.Tail.Kind != DosTailNone || done.Tail.Mark != DosTailNone;
     const std::string& target = run.LineTarget;
     // (Or'ed as bits: mostly all are false.)
-    if (echo | !stored | tail | file.Device | line.DateWarned) NameTarget(run, dataPath, symbol);
+    if (echo | !stored | tail | file.Device | (warning != nullptr)) NameTarget(run, dataPath, symbol);
     if (!stored) {
         ERRTRAP(done.Code);
         run.Reason = DosErrorText(done.Code, target);
@@ -334,50 +351,62 @@ bool StoreRecord(const CaptureEntry& line, const CapturePlan& plan, const FileNa
     // hears once per file that DOS programs cannot open it.
     if (stored && file.Device && run.State.DeviceWarned.insert(target).second)
         ReportWarning(target, "DOS takes this name for a device; a DOS program cannot open it");
-    if (line.DateWarned) {
-        const std::string& warning = plan.DateWarnings[run.State.NextWarning++];
-        if (fate == RecordStored) {
-            ++result.DatesNotReal;
-            ReportWarning(target, warning);
-        }
+    if (warning != nullptr && fate == RecordStored) {
+        ++result.DatesNotReal;
+        ReportWarning(target, warning->Text);
     }
     if (fate == RecordStored && done.FirstInRun) ++result.FilesStored;
     return true;
 }
 
-// The symbol of the line's record, planned next, as the line spells it.
-std::string_view SymbolOf(const CaptureEntry& line, const CapturePlan& plan, const StoreRun& run) {
-    if (!line.SymbolInPlan) return std::string_view(plan.Kept).substr(line.At, line.SymbolLength);
+// The symbol of line lineNo, a quote line, as the line spells it: kept in
+// the plan, or its record's (planned next) folded name there.
+std::string_view SymbolOf(uint64_t lineNo, const CapturePlan& plan, StoreRun& run) {
+    if (run.NextSymbol < plan.Symbols.size() && plan.Symbols[run.NextSymbol].Line == lineNo) {
+        const SpelledSymbol& s = plan.Symbols[run.NextSymbol++];
+        return std::string_view(s.Chars, s.Length);
+    }
     // The plan's name is the data directory's part and the symbol.
-    std::string_view folded = RunPlanFoldedName(run.Planned).substr(run.Data.NamePrefix.size());
-    return line.Kind == LineRecords ? folded : folded.substr(0, line.SymbolLength);
+    return RunPlanFoldedName(run.Planned).substr(run.Data.NamePrefix.size());
 }
 
-// One line of the plan (one record of a LineRecords) shown, or its record
-// stored and reported. False when a stop came while the record waited.
-bool StoreLine(const CaptureEntry& line, const CapturePlan& plan, const std::string& selectedFile,
+// The date warning of line lineNo, a quote line with a record, or nullptr.
+const DateWarning* WarningOf(uint64_t lineNo, const CapturePlan& plan, StoreRun& run) {
+    if (run.NextWarning < plan.DateWarnings.size() && plan.DateWarnings[run.NextWarning].Line == lineNo)
+        return &plan.DateWarnings[run.NextWarning++];
+    return nullptr;
+}
+
+// Line lineNo of the capture, of that kind, shown, or its record stored
+// and reported. False when a stop came while the record waited.
+bool StoreLine(CaptureLineKind kind, uint64_t lineNo, const CapturePlan& plan, const std::string& selectedFile,
                const std::string& dataPath, bool echo, StoreRun& run, ConvertResult& result) {
-    // With the echo off no line of the capture is shown (its text is not kept).
-    // (A LineRecords, of the echo off, has none.)
-    if (echo) run.QuoteText.assign(plan.Kept, line.At + (line.SymbolInPlan ? 0 : line.SymbolLength), line.Length);
-    if (line.Kind == LineShown) {
-        PutLine(run.QuoteText);
-        return true;
+    // With the echo off no line of the capture is shown (none is read again).
+    if (echo) {
+        const std::string_view shown = EchoLine(run.Echo, lineNo);
+        if (kind == LineShown) {
+            run.QuoteText.assign(shown);
+            PutLine(run.QuoteText);
+            return true;
+        }
+        // The quote's text: the line without its leading blanks.
+        const size_t textAt = shown.find_first_not_of(' ');
+        run.QuoteText.assign(textAt == std::string_view::npos ? std::string_view() : shown.substr(textAt));
     }
     SetColor(Palette[0]);
-    std::string_view symbol = SymbolOf(line, plan, run);
+    std::string_view symbol = SymbolOf(lineNo, plan, run);
     RecordFate fate = RecordLost;
     run.Record.clear();
-    if (line.Kind == LineCutShort) {
+    if (kind == LineCutShort) {
         NameTarget(run, dataPath, symbol);
         run.Reason = "line cut short";
-    } else if (line.Kind == LineBadSymbol) {
+    } else if (kind == LineBadSymbol) {
         NameTarget(run, dataPath, symbol);
         ERRTRAP(ErrBadFileName);
         run.Reason = "symbol is not a file name";
     } else {
         const FileNames& file = NamesOf(run.State, run.Planned, symbol, run.Data);
-        if (!StoreRecord(line, plan, file, symbol, dataPath, echo, run, result, fate)) return false;
+        if (!StoreRecord(WarningOf(lineNo, plan, run), file, symbol, dataPath, echo, run, result, fate)) return false;
         // Only the echo shows the record.
         if (echo) {
             run.Record.assign(RunPlanRecord(run.Planned));
@@ -388,22 +417,29 @@ bool StoreLine(const CaptureEntry& line, const CapturePlan& plan, const std::str
     if (fate == RecordAlready) ++result.RecordsAlready;
     if (fate == RecordStored) ++result.RecordsStored;
     // The file's name as the report gives it is in LineTarget wherever it is said.
-    if (fate == RecordLost) CountLost(result, line.Kind == LineCutShort ? selectedFile : run.LineTarget, run.Reason);
+    if (fate == RecordLost) CountLost(result, kind == LineCutShort ? selectedFile : run.LineTarget, run.Reason);
     ReportRecord(fate, echo, run.LineTarget, run.QuoteText, run.Record, run.Reason);
     return true;
 }
 
-// The conversion pass: each line of the plan shown, or its record stored
-// (one write of the whole record, the file open only for it) and reported.
-// A stop comes between records: the one before is whole.
-void StoreRecords(const CapturePlan& plan, const std::string& selectedFile, const std::string& dataPath, bool echo,
-                  ConvertResult& result) {
+// The conversion pass: each line of the plan shown (read again from the
+// capture, rewound), or its record stored (one write of the whole record,
+// the file open only for it) and reported. A stop comes between records:
+// the one before is whole.
+void StoreRecords(const CapturePlan& plan, DosFile& capture, const std::string& selectedFile,
+                  const std::string& dataPath, bool echo, ConvertResult& result) {
     StoreRun run;
     run.Data = SplitDataDir(dataPath);
-    for (const CaptureEntry& line : plan.Entries) {
-        const uint32_t lines = line.Kind == LineRecords ? line.Length : 1;
-        for (uint32_t i = 0; i < lines; ++i) {
-            if (StopAsked() || !StoreLine(line, plan, selectedFile, dataPath, echo, run, result)) {
+    run.Echo.File = &capture;
+    if (echo && !plan.Entries.empty()) {
+        if (int code = DosRewind(capture); code != 0) {
+            ERRTRAP(code);
+            run.Echo.Gone = true;
+        }
+    }
+    for (const CaptureEntry& entry : plan.Entries) {
+        for (uint64_t i = 0; i < entry.Lines; ++i) {
+            if (StopAsked() || !StoreLine(entry.Kind, entry.First + i, plan, selectedFile, dataPath, echo, run, result)) {
                 result.Stopped = true;
                 return;
             }
@@ -446,17 +482,18 @@ ConvertResult CONVERT(const std::string& selectedFile, const std::string& dataPa
     StartQuoteDates(CaptureDayOf(capture, today), today);
 
     CapturePlan plan = PlanCapture(capture, dataPath, echo, volumeFactor);
-    result.Stopped = plan.Stopped;
-    if (!result.Stopped) StoreRecords(plan, selectedFile, dataPath, echo, result);
-
-    // A read that failed ended the reading; nothing has failed since.
+    // How the reading ended, before the echo reads the capture again.
     result.ReadError = capture.ReadError;
+    const long linesRead = capture.LinesRead;
+    result.Stopped = plan.Stopped;
+    if (!result.Stopped) StoreRecords(plan, capture, selectedFile, dataPath, echo, result);
+
+    // A read that failed ended the reading.
     if (result.ReadError != 0) {
         ERRTRAP(result.ReadError);
         result.ReadWhy = DosErrorText(result.ReadError, selectedFile);
     }
     result.CaptureMayBeCut = MayBeCut(result, plan);
-    long linesRead = capture.LinesRead;
     DosClose(capture);
     DosCloseAll();
     ReportEnd(result, selectedFile, linesRead, echo);

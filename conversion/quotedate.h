@@ -1,4 +1,4 @@
-// The date of a quote from its date columns (63-67) and the capture's day:
+// The date of a quote from its date columns (quoteline.h) and the capture's day:
 // a time of day is that day; a month and day take the year that makes them
 // the latest real date not more than one day after it, whatever the century.
 #pragma once
@@ -12,7 +12,7 @@ struct DatedQuote {
     bool AfterDay = false;    // and what they give lies more than a day after the capture's day
 };
 
-// columns: the quote's characters 63-67 (fewer when its line ends before);
+// columns: the quote's date columns (fewer when its line ends before);
 // captureDay in DateText's form, MM-DD-YYYY. Trailing blanks of the columns
 // do not count, and the date is FIXDATE's first ten characters, as a record
 // keeps them. A month and day, as FIXDATE reads them (5/14, 25/12 day first),

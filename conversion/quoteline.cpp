@@ -1,6 +1,5 @@
 #include "conversion/quoteline.h"
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -9,18 +8,11 @@
 
 namespace {
 
-// Characters start..start+len-1 of the text at from, counted from 1;
-// empty beyond the end.
-std::string_view Mid(std::string_view s, size_t from, size_t start, size_t len) {
-    if (from + start > s.size()) return {};
-    return s.substr(from + start - 1, len);
-}
-
-// The numeric value of characters start..start+len-1, as of Mid.
-double FieldValue(std::string_view s, size_t from, size_t start, size_t len) {
-    if (from + start > s.size()) return 0;
-    size_t at = from + start - 1;
-    return NumericValue(s.data() + at, std::min(len, s.size() - at));
+// A field of the quote's text (from its first non-blank): empty beyond its
+// end, shorter where the text ends inside it.
+std::string_view Field(std::string_view text, const CaptureField& f) {
+    if (f.Column > text.size()) return {};
+    return text.substr(f.Column - 1, f.Width);
 }
 
 // The symbol as the record's file takes it: blanks at its end gone, the
@@ -36,6 +28,9 @@ void KeepSymbol(std::string_view symbol, QuoteText& t) {
             break;
         }
 }
+
+// A field's numeric value; an empty one (beyond the line's end) gives 0.
+double ValueOf(std::string_view field) { return field.empty() ? 0 : NumericValue(field.data(), field.size()); }
 
 }  // namespace
 
@@ -63,37 +58,20 @@ bool IsQuoteLine(std::string_view line) {
 QuoteText CutQuoteView(std::string_view line) {
     QuoteText t;
     t.TextAt = line.find_first_not_of(' ');
-    if (t.TextAt != std::string::npos && line.size() >= t.TextAt + DateColumnEnd) {
-        // Every field whole.
-        const char* text = line.data() + t.TextAt;
-        KeepSymbol(std::string_view(text + SymbolColumn - 1, SymbolWidth), t);
-        t.DateColumns = std::string_view(text + DateColumn - 1, DateWidth);
-        return t;
-    }
-    KeepSymbol(Mid(line, t.TextAt, SymbolColumn, SymbolWidth), t);
-    t.DateColumns = Mid(line, t.TextAt, DateColumn, DateWidth);
+    const std::string_view text = t.TextAt == std::string_view::npos ? std::string_view() : line.substr(t.TextAt);
+    KeepSymbol(Field(text, Capture.Symbol), t);
+    t.Volume = Field(text, Capture.Volume);
+    t.Price1 = Field(text, Capture.Price1);
+    t.Price2 = Field(text, Capture.Price2);
+    t.Price3 = Field(text, Capture.Price3);
+    t.DateColumns = Field(text, Capture.Date);
     return t;
 }
 
-QuoteFields CutQuoteText(std::string_view line) {
-    QuoteText t = CutQuoteView(line);
-    QuoteFields q;
-    q.TextAt = t.TextAt;
-    q.Symbol.assign(t.Symbol());
-    q.DateColumns.assign(t.DateColumns);
-    return q;
-}
-
-void ReadQuoteNumbers(std::string_view line, float volumeFactor, QuoteFields& q) {
+void ReadQuoteNumbers(const QuoteText& q, float volumeFactor, QuoteNumbers& n) {
     // A value beyond a float leaves its variable as the last quote left it.
-    TakeSingle((double)volumeFactor * FieldValue(line, q.TextAt, VolumeColumn, NumberWidth), q.Volume);
-    TakeSingle(FieldValue(line, q.TextAt, Price1Column, NumberWidth), q.Price1);
-    TakeSingle(FieldValue(line, q.TextAt, Price2Column, NumberWidth), q.Price2);
-    TakeSingle(FieldValue(line, q.TextAt, Price3Column, NumberWidth), q.Price3);
-}
-
-QuoteFields CutQuoteLine(const std::string& line, float volumeFactor) {
-    QuoteFields q = CutQuoteText(line);
-    ReadQuoteNumbers(line, volumeFactor, q);
-    return q;
+    TakeSingle((double)volumeFactor * ValueOf(q.Volume), n.Volume);
+    TakeSingle(ValueOf(q.Price1), n.Price1);
+    TakeSingle(ValueOf(q.Price2), n.Price2);
+    TakeSingle(ValueOf(q.Price3), n.Price3);
 }

@@ -177,6 +177,19 @@ bool DosReadLineView(DosFile& file, std::string_view& line, std::string& spill) 
 
 bool DosAtEnd(DosFile& file) { return !MoreBytes(file); }
 
+int DosRewind(DosFile& file) {
+    if (file.Fd < 0) return ErrBadFileMode;
+    if (lseek(file.Fd, 0, SEEK_SET) != 0) return DosErrnoCode(errno, ErrDeviceIO);
+    file.Pos = file.Len = 0;
+    file.SourceDone = false;
+    file.LastWasCR = false;
+    file.LineTruncated = false;
+    file.LineEnded = false;
+    file.LinesRead = 0;
+    file.ReadError = 0;
+    return 0;
+}
+
 void DosClose(DosFile& file) {
     if (file.Fd >= 0) close(file.Fd);
     std::vector<DosFile*>& files = OpenFiles();

@@ -41,12 +41,12 @@ int DosOpenRead(const std::string& dosPath, DosFile& file);
 bool DosReadLine(DosFile& file, std::string& line);
 // DosReadLine without a copy where it can: line views the line in the
 // file's buffer when it lies there whole, else in spill, which holds it. A
-// view of the buffer holds until the file is read again (DosReadLine,
-// DosReadLineView, DosAtEnd). False when DosAtEnd would be true, line
-// untouched, and after a read that failed, line "".
+// view of the buffer holds until the file is read again. False at the end
+// of the file, line untouched, and after a read that failed, line "".
 bool DosReadLineView(DosFile& file, std::string_view& line, std::string& spill);
-// True once the last line has been read.
-bool DosAtEnd(DosFile& file);
+// Back to the file's start, to be read again from its first line as if
+// just opened: 0, or the BASIC error code of the failure.
+int DosRewind(DosFile& file);
 void DosClose(DosFile& file);
 
 // Closes every file open for reading (the end of a run).

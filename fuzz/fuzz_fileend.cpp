@@ -22,7 +22,7 @@
 #include <unordered_map>
 
 #include "fuzz/fuzz_support.h"
-#include "store/append.h"
+#include "store/appendseam.h"
 #include "store/fileend.h"
 #include "store/runplan.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "base/numval.h"
-#include "conversion/quoteline.h"
+#include "conversion/quotelineseam.h"
 #include "conversion/recfmt.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/number_oracle.h"
@@ -30,12 +30,12 @@ void SameReading(const char* text, size_t n, double& value) {
 void SameLine(const std::string& fields, float factor, const float (&before)[4]) {
     std::string text = "SYM      " + fields.substr(0, 8) + " " + fields.substr(8, 8) + "  " + fields.substr(16, 8) +
                        "  " + fields.substr(24, 8) + "                05/14";
-    QuoteFields q;
+    QuoteNumbers q;
     q.Volume = before[0];
     q.Price1 = before[1];
     q.Price2 = before[2];
     q.Price3 = before[3];
-    ReadQuoteNumbers(text, factor, q);
+    ReadQuoteNumbers(CutQuoteView(text), factor, q);
     float want[4];
     double read[4];
     for (int i = 0; i < 4; ++i) read[i] = oracle::NumericValue(fields.data() + 8 * i, 8);

@@ -56,13 +56,10 @@ struct DosAppended {
 };
 
 // Appends record number planned of the run's plan (runplan.h), whose text
-// has its CR LF, to dosPath: a record that its file held before this run
-// (see store/fileend.h) is not appended again. Each copy held stands for
-// one record, so records that repeat in one run are all appended.
-DosAppended DosAppendRecord(const std::string& dosPath, uint32_t planned);
-// The same for the file name in the directory dosDir (dosPath split as
-// DosSplitLast does): a caller whose records all go to one directory
-// splits it once.
+// has its CR LF, to the file name in the directory dosDir: a record that
+// its file held before this run (see store/fileend.h) is not appended
+// again. Each copy held stands for one record, so records that repeat in
+// one run are all appended.
 DosAppended DosAppendRecordIn(const std::string& dosDir, const std::string& name, uint32_t planned);
 
 // The plan number of bytes that are no planned record.

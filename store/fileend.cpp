@@ -249,13 +249,6 @@ void AddEntry(FileEndCounts& c, const SplitText& t) {
 
 void FileEndCountsAdd(FileEndCounts& c, std::string_view text) { AddEntry(c, Split(text)); }
 
-void FileEndCountsAddParts(FileEndCounts& c, std::string_view head, std::string_view body) {
-    if (head.empty()) return AddEntry(c, Split(body));
-    // As the whole text would be split.
-    if (head.size() != HeadLength || !StartsAsRecord(head)) std::abort();
-    AddEntry(c, SplitText{head, body});
-}
-
 void FileEndCountsReserve(FileEndCounts& c, size_t texts) { c.Entries.reserve(c.Entries.size() + texts); }
 
 bool FileEndCountsMayHold(const FileEndCounts& c, std::string_view line) {

@@ -114,10 +114,6 @@ struct FileEndCounts {
 // Adds text to be looked for (once, however often it is added). The text
 // is not copied: it must stay, unchanged, as long as counts is used.
 void FileEndCountsAdd(FileEndCounts& counts, std::string_view text);
-// The same for a text kept in two parts, neither copied: head the
-// RecordHeadLength bytes it starts with as a record, body the rest (or
-// head empty and body the whole text).
-void FileEndCountsAddParts(FileEndCounts& counts, std::string_view head, std::string_view body);
 // Room for that many more texts, so that adding them grows nothing.
 void FileEndCountsReserve(FileEndCounts& counts, size_t texts);
 // The entry of text, or nullptr.

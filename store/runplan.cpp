@@ -8,23 +8,20 @@
 #include "base/dosfold.h"
 #include "base/texthash.h"
 #include "dos/dospath.h"
-#include "store/recordtexts.h"
 #include "store/textblocks.h"
 
 namespace {
 
-// A record in 12 bytes: its text's length is kept with the text, and its
-// group's chain has a bit to spare, as a run holds fewer than 2^31 records
-// (the texts' places count 4 GiB, and a record's text, with its line end,
-// takes 3 bytes there at least).
+// A record: where its bytes lie, its group, and its group's chain, which
+// has a bit to spare, as a run holds fewer than 2^31 records.
 struct PlannedRecord {
-    uint32_t At = 0;  // its text's place (recordtexts.h)
+    uint64_t At = 0;  // its bytes' place in the plan's texts, their length before them
     uint32_t Group = 0;
     uint32_t Next : 31;  // the group's record before, NoRecord for none
     uint32_t Done : 1;
     PlannedRecord() : Next(0), Done(0) {}
 };
-static_assert(sizeof(PlannedRecord) == 12);
+static_assert(sizeof(PlannedRecord) == 16);
 
 // No record: a group's First (UINT32_MAX when it has none) cut to Next's bits.
 constexpr uint32_t NoRecord = UINT32_MAX >> 1;
@@ -32,7 +29,7 @@ constexpr uint32_t NoRecord = UINT32_MAX >> 1;
 struct Group {
     uint32_t First = UINT32_MAX;  // its latest record, which links to the one before
     uint32_t Left = 0;  // records without their append yet, with FoundBit once its file was found
-    uint32_t NameAt = 0;  // its folded name in Names
+    uint64_t NameAt = 0;  // its folded name in Names
     uint32_t Length = 0;  // of that name, with StkBit; UINT32_MAX for one that matches none
 };
 
@@ -68,6 +65,7 @@ struct PlanState {
     std::unique_ptr<NoteSlot[]> Notes;  // made at the first note
     uint32_t NoteSlots = 0;
     TextBlocks<16> Names;  // the groups' folded names, one after another, each in whole words
+    TextBlocks<20> Texts;  // the records' bytes as they will be written, each after its length
     std::string Folded;  // the name looked for, folded
     // Open addressing over Groups by folded name: group + 1, 0 for none.
     // A plain table of numbers, so that a group costs no heap object.
@@ -187,6 +185,32 @@ uint32_t GroupOf(std::string_view name) {
     return group;
 }
 
+// A length below LongText in one byte before the bytes; any other as
+// LongText and its eight bytes.
+constexpr unsigned char LongText = 0xFF;
+
+uint64_t PutText(std::string_view text) {
+    const bool longText = text.size() >= LongText;
+    const size_t lengthBytes = longText ? 1 + sizeof(uint64_t) : 1;
+    uint64_t at = 0;
+    char* room = Plan.Texts.Room(lengthBytes + text.size(), at);
+    room[0] = (char)(longText ? LongText : text.size());
+    if (longText) {
+        uint64_t n = text.size();
+        memcpy(room + 1, &n, sizeof n);
+    }
+    if (!text.empty()) memcpy(room + lengthBytes, text.data(), text.size());
+    return at;
+}
+
+std::string_view TextAt(uint64_t at) {
+    const char* p = Plan.Texts.At(at);
+    if ((unsigned char)p[0] != LongText) return std::string_view(p + 1, (unsigned char)p[0]);
+    uint64_t n;
+    memcpy(&n, p + 1, sizeof n);
+    return std::string_view(p + 1 + sizeof n, n);
+}
+
 }  // namespace
 
 // What the run knows of its files' ends holds texts of the plan's records:
@@ -194,7 +218,6 @@ uint32_t GroupOf(std::string_view name) {
 void RunPlanClear() {
     FileEndForget();
     Plan = PlanState{};
-    RecordTextsClear();
 }
 
 uint32_t RunPlanAdd(const std::string& dosPath, const std::string& record) {
@@ -207,7 +230,7 @@ uint32_t RunPlanAddNamed(std::string_view name, std::string_view record) {
     uint32_t n = Plan.RecordCount;
     if ((n & (RecordsPerBlock - 1)) == 0) Plan.Records.emplace_back(new PlannedRecord[RecordsPerBlock]);
     PlannedRecord& r = RecordAt(n);
-    r.At = RecordTextPut(record);
+    r.At = PutText(record);
     r.Group = GroupOf(name);
     Group& g = GroupAt(r.Group);
     r.Next = g.First;  // UINT32_MAX becomes NoRecord
@@ -217,7 +240,7 @@ uint32_t RunPlanAddNamed(std::string_view name, std::string_view record) {
     return n;
 }
 
-std::string_view RunPlanRecord(uint32_t n) { return RecordTextAt(RecordAt(n).At); }
+std::string_view RunPlanRecord(uint32_t n) { return TextAt(RecordAt(n).At); }
 
 void RunPlanPending(uint32_t n, FileEndCounts& held) {
     const PlannedRecord& r = RecordAt(n);
@@ -225,8 +248,11 @@ void RunPlanPending(uint32_t n, FileEndCounts& held) {
     for (uint32_t i = GroupAt(r.Group).First & NoRecord; i != NoRecord; i = RecordAt(i).Next) {
         const PlannedRecord& p = RecordAt(i);
         if (p.Done) continue;
-        RecordTextParts text = RecordTextPartsAt(p.At);
-        FileEndCountsAddParts(held, text.Head, text.Body);
+        // A file's lines are compared without their line ends.
+        std::string_view text = TextAt(p.At);
+        if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        FileEndCountsAdd(held, text);
     }
 }
 

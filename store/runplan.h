@@ -3,7 +3,9 @@
 // known, and the file is read once for all of them. Records are grouped by
 // the name of their file in upper case (a file's two spellings share one
 // group: what is looked for in it is then a superset, which is harmless).
-// A group is done once each of its records has had its append.
+// A group is done once each of its records has had its append. Each record
+// is held as the bytes that will be written, so the write and the echo
+// read the same bytes.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,14 +17,13 @@
 // the run knows of its files' ends (FileEndForget), which holds their texts.
 void RunPlanClear();
 
-// Adds a record, with its line end, for the file dosPath; returns its
-// number, from 0 in the order added.
-uint32_t RunPlanAdd(const std::string& dosPath, const std::string& record);
-// The same for the file name alone (no directory): a caller whose records
-// all go to one directory splits no path per record.
+// Adds a record, with its line end, for the file name (no directory: the
+// run's records all go to one); returns its number, from 0 in the order
+// added.
 uint32_t RunPlanAddNamed(std::string_view name, std::string_view record);
 
-// The text of record n, with its line end.
+// The bytes of record n, with its line end: a view that holds until
+// RunPlanClear.
 std::string_view RunPlanRecord(uint32_t n);
 
 // Holds in held, with no copies, each distinct text among the records of
@@ -62,6 +63,3 @@ bool RunPlanDone(uint32_t n);
 void RunPlanFileFound(uint32_t n);
 // Every group's file has been found so.
 bool RunPlanAllFilesFound();
-
-// How many records the plan holds.
-uint32_t RunPlanSize();

@@ -29,6 +29,7 @@
 #include "console/tone.h"
 #include "console/toneseam.h"
 #include "conversion/convert.h"
+#include "dos/readline.h"
 #include "support/capture_line.h"
 #include "support/child.h"
 #include "support/files.h"
@@ -1057,6 +1058,79 @@ TEST_F(ConvertTest, ALongLineIsShownAndCutByItsKeptPart) {
     std::string target = Data + "LONG.STK";
     EXPECT_EQ(Shown(), Rows({"x", kept, "Updating file " + target + ":  " + kept,
                              Eight + "\"1992-05-14\",1.000,1.000,1.000,5", Arrow + target, "end", "END OF DATA"}));
+}
+
+// The echo shows each line as the capture stores it, read again after the
+// records are planned: over the read buffer's end (a CR LF split there),
+// after lines of every kind of end, a long line cut to its kept part, and
+// runs of quote lines, a symbol of any letter case among them. Shown as
+// the rule says: every line read while looking for a quote line, none right
+// after a record.
+TEST_F(ConvertTest, TheEchoShowsEachLineAsTheCaptureStoresItOverTheReadBuffersEnd) {
+    struct Line {
+        std::string Text;
+        bool Quote = false;
+        std::string Record, Target;
+    };
+    std::vector<Line> lines;
+    std::string bytes;
+    const char* ends[] = {"\r\n", "\n", "\r"};
+    const char* symbols[] = {"XYZ", "Abc", "ABC D", "q"};
+    auto add = [&](Line l, const char* end) {
+        bytes += l.Text + end;
+        lines.push_back(std::move(l));
+    };
+    auto text = [](std::string t) {
+        Line l;
+        l.Text = std::move(t);
+        return l;
+    };
+    auto quote = [&](int n) {
+        Line l;
+        const std::string symbol = symbols[n % 4];
+        l.Text = Quote(symbol, std::to_string(1000 + n), "1.000", "2.000", "3.000", "05/14");
+        l.Quote = true;
+        l.Record = "\"1992-05-14\",1.000,2.000,3.000," + std::to_string(1000 + n);
+        std::string file = symbol;
+        std::replace(file.begin(), file.end(), ' ', '_');
+        l.Target = Data + file + ".STK";
+        return l;
+    };
+    unsigned seed = 35;
+    for (int n = 0; bytes.size() < 140000; ++n) {
+        seed = seed * 1103515245 + 12345;
+        if (bytes.size() > 60000 && bytes.size() < 65000) {
+            // A text line whose CR is the last byte of the first read.
+            add(text(std::string(65535 - bytes.size(), 's')), "\r\n");
+            continue;
+        }
+        if (n == 900) add(text(std::string(5000, 'x')), "\r\n");
+        if ((seed >> 16) % 4 == 0) {
+            for (unsigned run = 1 + (seed >> 8) % 3; run > 0; --run) add(quote(n++), ends[(seed >> 4) % 3]);
+        } else {
+            add(text("text " + std::to_string(n)), ends[(seed >> 12) % 3]);
+        }
+    }
+    add(text("the end"), "\r\n");
+
+    std::vector<std::string> expected;
+    bool afterRecord = false;
+    for (const Line& l : lines) {
+        const std::string kept = l.Text.substr(0, DosLineKeep);
+        if (!afterRecord) expected.push_back(kept);
+        afterRecord = l.Quote;
+        if (!l.Quote) continue;
+        expected.push_back("Updating file " + l.Target + ":  " + kept);
+        expected.push_back(Eight + l.Record);
+        expected.push_back(Arrow + l.Target);
+    }
+    expected.push_back("END OF DATA");
+    Run(bytes);
+    EXPECT_EQ(Result.RecordsStored, std::count_if(lines.begin(), lines.end(), [](const Line& l) { return l.Quote; }));
+    std::vector<std::string> shown = Shown();
+    std::vector<std::string> rows = Rows(expected);
+    ASSERT_EQ(shown.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(shown[i], rows[i]) << "row " << i;
 }
 
 TEST_F(ConvertTest, ACaptureThatCannotBeOpenedEndsTheRunWithAMessage) {

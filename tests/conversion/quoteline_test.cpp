@@ -1,4 +1,4 @@
-#include "conversion/quoteline.h"
+#include "conversion/quotelineseam.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dos/readline.h"
+#include "dos/readlineseam.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -191,6 +191,47 @@ TEST_F(DosPathTest, ReadingInPlaceGivesTheLinesAndStateOfTheCopy) {
         std::string path = T / ("view" + std::to_string(i++) + ".txt");
         WriteFile(path, input);
         EXPECT_EQ(LinesAndState(path, true), LinesAndState(path, false)) << "input " << i - 1;
+    }
+}
+
+// A file read part of the way or to its end, then rewound, gives its
+// lines and state again as it did just after opening: nothing of where the
+// reading stood (a CR waiting for its LF, the count, the end) stays.
+TEST_F(DosPathTest, ARewoundFileIsReadAgainFromItsFirstLine) {
+    struct Case {
+        const char* Name;
+        std::string Input;
+    };
+    const Case cases[] = {
+        {"an empty first line after a last line ended by a CR", "\nabc\r"},
+        {"a CR LF split across the buffer's end", std::string(65535, 'a') + "\r\nz\r\nlast"},
+        {"a line longer than the kept part", std::string(70000, 'L') + "\r\nshort\r\n"},
+        {"no line end at all", "only"},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = T / "rewind.txt";
+        WriteFile(path, c.Input);
+        const std::vector<std::string> fresh = LinesAndState(path, true);
+        for (size_t before : {size_t{0}, size_t{1}, fresh.size()}) {
+            SCOPED_TRACE(before);
+            DosFile f;
+            ASSERT_EQ(DosOpenRead(path, f), 0);
+            std::string spill;
+            std::string_view line;
+            for (size_t i = 0; i < before; ++i) DosReadLineView(f, line, spill);
+            ASSERT_EQ(DosRewind(f), 0);
+            std::vector<std::string> again;
+            for (;;) {
+                bool read = DosReadLineView(f, line, spill);
+                again.push_back(std::string(read ? line : std::string_view()) + (read ? "|read" : "|none") +
+                                (f.LineEnded ? "|ended" : "") + (f.LineTruncated ? "|cut" : "") + "|" +
+                                std::to_string(f.LinesRead));
+                if (!read) break;
+            }
+            EXPECT_EQ(again, fresh);
+        }
     }
 }
 

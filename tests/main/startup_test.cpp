@@ -15,6 +15,7 @@
 #include "console/screen.h"
 #include "console/screenseam.h"
 #include "console/view.h"
+#include "console/viewseam.h"
 #include "main/cmdline.h"
 #include "support/files.h"
 #include "support/temp_dir.h"

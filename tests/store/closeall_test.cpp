@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include "dos/readline.h"
+#include "dos/readlineseam.h"
 #include "support/dos_drive.h"
 
 namespace {

@@ -1,9 +1,10 @@
 // The run's plan groups records by their file's name in any letter case:
 // only the ASCII letters have one, at any place in a name of any length.
-#include "store/runplan.h"
+#include "store/runplanseam.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,111 @@ TEST_F(RunPlanTest, EveryRecordsTextComesBackWholeAndItsGroupsPendingOnesWithIt)
         EXPECT_EQ(held.Entries.size(), pending) << done;
         EXPECT_EQ(RunPlanDone((uint32_t)done), done + 2 >= texts.size()) << done;
         EXPECT_FALSE(RunPlanDone((uint32_t)done)) << "done once";
+    }
+}
+
+std::string WithoutLineEnd(std::string t) {
+    if (!t.empty() && t.back() == '\n') t.pop_back();
+    if (!t.empty() && t.back() == '\r') t.pop_back();
+    return t;
+}
+
+// A record comes back byte for byte whatever its form, as a view taken when
+// it was added that still holds after every other record is added; its
+// group's pending texts are the same bytes without the line end.
+TEST_F(RunPlanTest, EveryTextComesBackWholeThroughAViewThatHoldsUntilTheClear) {
+    const std::vector<std::string> texts = {
+        "\"2027-05-14\",1.500,1.250,1.375,100\r\n",  // the usual record
+        "\"2027-05-14\",\r\n",                        // nothing between date and line end
+        "\"2027-05-14\"," + std::string(127, '7') + "\r\n",
+        "\"2027-05-14\",1.500\n",                     // LF alone
+        "\"2027-05-14\",1.500",                       // no line end
+        "\"2027-05-14\",1.500\r\r\n",                 // a CR before the line end
+        "\"05/14/27\",1.500\r\n",                     // another date form
+        "2027-05-14,1.500\r\n",                       // no quotes
+        std::string("\"\0\0\0\0\0\0\0\0\0\0\",x\r\n", 16),  // any ten bytes between the quotes
+        "",
+        "\r\n",
+        std::string(300, 'x') + "\r\n",  // past a length byte
+        "\"2026-12-31\",9.000,8.000,8.500,1\r\n",
+    };
+    std::vector<std::string_view> views;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        // Each text a file of its own: its pending texts are its own alone.
+        views.push_back(RunPlanRecord(RunPlanAddNamed("F" + std::to_string(i) + ".STK", texts[i])));
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(views[i], texts[i]);
+        EXPECT_EQ(RunPlanRecord((uint32_t)i), texts[i]);
+        FileEndCounts held;
+        RunPlanPending((uint32_t)i, held);
+        ASSERT_EQ(held.Entries.size(), 1u);
+        EXPECT_NE(FileEndCountsFind(held, WithoutLineEnd(texts[i])), nullptr);
+    }
+    EXPECT_EQ(RunPlanSize(), texts.size());
+}
+
+// Views taken as each record is added hold over many blocks of texts.
+TEST_F(RunPlanTest, ViewsHoldOverManyBlocksOfTexts) {
+    std::vector<std::string> more;
+    std::vector<std::string_view> moreViews;
+    for (int i = 0; i < 70000; ++i) {
+        char date[16];
+        snprintf(date, sizeof date, "%04d-%02d-%02d", 1900 + i / 400, 1 + i / 31 % 12, 1 + i % 31);
+        more.push_back("\"" + std::string(date) + "\"," + std::to_string(i) + "\r\n");
+        moreViews.push_back(RunPlanRecord(RunPlanAddNamed("MANY.STK", more.back())));
+    }
+    for (size_t i = more.size(); i-- > 0;) ASSERT_EQ(moreViews[i], more[i]) << i;
+    EXPECT_EQ(RunPlanSize(), more.size());
+}
+
+// The pending texts are looked for as whole lines of the file: the same
+// text twice is one entry, and only a line that starts as one is looked up.
+TEST_F(RunPlanTest, PendingTextsAreFoundAsWholeLinesAndEachTextOnce) {
+    const std::string a = "\"2027-05-14\",1.500,1.250,1.375,100\r\n", b = "\"2027-05-15\",1.500,1.250,1.375,100\r\n";
+    uint32_t first = RunPlanAddNamed("A.STK", a);
+    RunPlanAddNamed("A.STK", a);
+    RunPlanAddNamed("B.STK", b);
+    FileEndCounts held;
+    RunPlanPending(first, held);
+    ASSERT_EQ(held.Entries.size(), 2u);
+    FileEndCountsEntry* found = FileEndCountsFind(held, WithoutLineEnd(a));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(held.Entries[0].Twice + held.Entries[1].Twice, 1);
+    EXPECT_FALSE(found->Twice);
+    EXPECT_TRUE(FileEndCountsMayHold(held, WithoutLineEnd(a)));
+    EXPECT_FALSE(FileEndCountsMayHold(held, WithoutLineEnd(b)));
+    EXPECT_FALSE(FileEndCountsMayHold(held, "a note"));
+    EXPECT_EQ(FileEndCountsFind(held, WithoutLineEnd(b)), nullptr);
+    EXPECT_EQ(FileEndCountsFind(held, WithoutLineEnd(a).substr(1)), nullptr);
+    EXPECT_EQ(FileEndCountsFind(held, a), nullptr) << "with its line end it is no line of a file";
+}
+
+TEST_F(RunPlanTest, EveryLineIsLookedUpWhenTheHeadsDoNotTellEnough) {
+    struct Case {
+        const char* Name;
+        int Dates;          // texts of that many dates
+        bool Undated;       // and one without a date
+        bool AnyLine;
+    };
+    const Case cases[] = {
+        {"eight dates", 8, false, false},
+        {"nine dates", 9, false, true},
+        {"a text without a date", 1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> texts;
+        for (int i = 0; i < c.Dates; ++i) texts.push_back("\"2027-05-1" + std::to_string(i) + "\",1.500");
+        if (c.Undated) texts.push_back("1.500,1.250");
+        FileEndCounts held;
+        for (const std::string& t : texts) FileEndCountsAdd(held, t);
+        EXPECT_EQ(FileEndCountsMayHold(held, "\"1999-01-01\",1.500"), c.AnyLine);
+        for (const std::string& t : texts) {
+            EXPECT_TRUE(FileEndCountsMayHold(held, t)) << t;
+            EXPECT_NE(FileEndCountsFind(held, t), nullptr) << t;
+        }
     }
 }
 
