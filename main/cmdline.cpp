@@ -67,9 +67,10 @@ CommandFileNote CMDLINE(std::string& CommandFile, float& EchoCapture, bool& RunC
 
     VolumeFactor = 1;
     if (const OptionFound& x = Option(found, "/X"); x.Found) {
-        float factor = (float)NumericValue(x.Value);
-        // NaN and infinities are no factor either.
-        if (factor > 0 && factor <= 3.4e38f) VolumeFactor = factor;
+        // A value beyond a float is a failing step: no factor either.
+        float factor = 0;
+        TakeSingle(NumericValue(x.Value), factor);
+        if (factor > 0) VolumeFactor = factor;
     }
     RunChartOnExit = Option(found, "/$").Found;
     EchoCapture = Option(found, "/NE").Found ? 0 : -1;

@@ -51,6 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Options, CmdlineTest, ::testing::Values(
     CmdlineCase{{"  junk", "/$"}, "", true, true, 1},
     CmdlineCase{{"/F\tA\x01" "B.TXT", "C"}, "AB.TXT", true, false, 1},
     CmdlineCase{{"/X1E999"}, "", true, false, 1},
+    CmdlineCase{{"/X1E39"}, "", true, false, 1},  // beyond a float: no factor
+    CmdlineCase{{"/X3E38"}, "", true, false, 3e38f},
     CmdlineCase{{"/X", "/FQ.TXT"}, "Q.TXT", true, false, 1}));
 
 // A "/F" name that is a Linux path of an existing file is taken as typed,
