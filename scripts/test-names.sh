@@ -5,8 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 names=$(ctest --test-dir build -N)
-if grep -E '0x[0-9a-fA-F]{6,}' <<<"$names"; then
-  echo "test names above hold a memory address: give their parameter a PrintTo or a name generator" >&2
+# An address, or a parameter shown as its bytes (which hold its pointers).
+if grep -E '0x[0-9a-fA-F]{6,}|-byte object <' <<<"$names"; then
+  echo "test names above hold a memory address: give their parameter a PrintTo" >&2
   exit 1
 fi
 echo "$(grep -c 'Test *#' <<<"$names") test names, none with an address"

@@ -16,6 +16,11 @@ struct CmdlineCase {
     bool chart;
     float factor;
 };
+// The case's name in the test's name: its arguments, the same in every build.
+void PrintTo(const CmdlineCase& c, std::ostream* os) {
+    if (c.args.empty()) *os << "(none)";
+    for (size_t i = 0; i < c.args.size(); ++i) *os << (i ? " " : "") << c.args[i];
+}
 
 class CmdlineTest : public ::testing::TestWithParam<CmdlineCase> {};
 

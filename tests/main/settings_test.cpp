@@ -19,6 +19,15 @@ struct SettingsCase {
     int beepTicks;
     std::string displayMode;
 };
+// The case's name in the test's name: its settings text, line ends shown.
+void PrintTo(const SettingsCase& c, std::ostream* os) {
+    for (char ch : c.content) {
+        if (ch == '\r') *os << "<CR>";
+        else if (ch == '\n') *os << "<LF>";
+        else if ((unsigned char)ch < 32 || (unsigned char)ch > 126) *os << '<' << (int)(unsigned char)ch << '>';
+        else *os << ch;
+    }
+}
 
 class SettingsTest : public ::testing::TestWithParam<SettingsCase> {
 protected:

@@ -16,6 +16,7 @@ struct ManualCase {
     std::vector<std::string> Files;  // what lies under the folder, the program first
     std::string Page;                // the page "man -l" is given, "" for plain "man ravlet"
 };
+void PrintTo(const ManualCase& c, std::ostream* os) { *os << c.Name; }
 
 class ManualCommandTest : public ::testing::TestWithParam<ManualCase> {};
 
