@@ -505,14 +505,14 @@ TEST_F(ProgramTerminal, FailingTargetShowsNotStoredAndEndsWithStatusOne) {
         s.Cells(10, 1, updating.substr(80), m.Report);
         s.Cells(11, 1, "        \"1992-05-14\",1.000,1.000,1.000,1", m.Record);
         s.Cells(12, 1, " " + Repeat(Single, 5) + "> DATA\\GOOD.STK", m.Record);
-        s.Cells(13, 1, "NOT STORED DATA\\BAD.STK: not a file", m.Lost);
+        s.Cells(13, 1, "NOT STORED DATA\\BAD.STK is a folder, not a file", m.Lost);
         s.Cells(14, 1, std::string(8, ' ') + bad, m.Lost);
         s.Cells(15, 1, "END OF DATA", m.Report);
         s.Cells(16, 1, "1 record could not be stored", m.Lost);
         for (int row = 17; row <= 25; ++row) s.Paint(row, 1, 80, m.Screen);
         // Beyond the screen the terminal keeps its own colours.
         s.Paint(8, 81, 100, Blank);
-        s.Cells(13, 1, "NOT STORED DATA\\BAD.STK: not a file", m.Lost);
+        s.Cells(13, 1, "NOT STORED DATA\\BAD.STK is a folder, not a file", m.Lost);
         int row = EndRows(s, 26, "ravlet: 1 record stored in 1 file in " + DataHost() + ", 1 not stored\n"
                                  "ravlet: 1 not stored: DATA\\BAD.STK is a folder, not a file");
         s.Text(row, 1, std::string(100, ' '));
@@ -759,7 +759,7 @@ TEST_F(ProgramTerminal, ALossIsShownAndWaitedOnBeforeTheHandOver) {
                 Banner(s, m);
                 s.Text(8, 1, "!.!END OF DATA");
                 s.Cells(9, 1, "2 records could not be stored", m.Lost);
-                s.Cells(10, 1, "  2 not stored: not a file", m.Lost);
+                s.Cells(10, 1, "  2 not stored: DATA\\XYZ.STK is a folder, not a file", m.Lost);
                 for (int row = 20; row <= 25; ++row) s.Paint(row, 1, 80, m.Screen);
                 EndRows(s, 26, end);
             }, 0);
