@@ -112,6 +112,11 @@ std::string LineDrawingOf(const std::string& c) {
     return c;
 }
 
+// A single or double line or corner (U+2500 to U+257F), as the terminal shows it.
+bool IsBoxLine(const std::string& utf8) {
+    return utf8.size() == 3 && (unsigned char)utf8[0] == 0xE2 && ((unsigned char)utf8[1] & 0xFE) == 0x94;
+}
+
 // What a screen should hold, compared with the terminal; every difference
 // is noted, so a wait can go on until there are none.
 struct ScreenCheck {
@@ -132,11 +137,13 @@ struct ScreenCheck {
     void Paint(int row, int col, int lastCol, const Look& look) {
         for (int c = col; c <= lastCol; ++c) {
             PtyCell cell = PtyCellAt(T, row, c);
-            if (Seen(cell) == Seen(PtyCell{cell.Text, look.Fg, look.Bg, look.Bold, false, look.Reverse})) continue;
+            // A line is never bold: a bold font draws a double line as one bar.
+            bool bold = look.Bold && !IsBoxLine(cell.Text);
+            if (Seen(cell) == Seen(PtyCell{cell.Text, look.Fg, look.Bg, bold, false, look.Reverse})) continue;
             char text[200];
             snprintf(text, sizeof text, "row %d col %d (\"%s\"): fg %d bg %d bold %d reverse %d, expected %d %d %d %d",
                      row, c, cell.Text.c_str(), cell.Fg, cell.Bg, cell.Bold, cell.Reverse, look.Fg, look.Bg,
-                     look.Bold, look.Reverse);
+                     bold, look.Reverse);
             Misses.push_back(text);
             return;
         }
