@@ -19,7 +19,7 @@ CellLook LookOfCell(const ScreenCell& cell, bool mono, int colours) {
         } else if (fg == 0) {
             look.Hidden = true;
         } else {
-            look.Bold = fg >= 8;
+            look.Bold = fg >= 8 && !Cp437IsBoxLine(cell.Char);
         }
         return look;
     }

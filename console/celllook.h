@@ -24,8 +24,8 @@ int AnsiColor(int dosColor);
 // colours: how many the terminal has (0 when none). With 16 or more every DOS
 // colour shows as itself; with 8 a bright foreground is bold and a bright
 // background shows as its dark twin; with fewer, or mono, only attributes.
-// With 8, a box-drawing character is never bold, so that double lines stay
-// double.
+// Wherever bold stands for bright, a box-drawing character is never bold,
+// so that double lines stay double.
 CellLook LookOfCell(const ScreenCell& cell, bool mono, int colours);
 
 // The SGR escape that sets look from scratch ("\033[0;...m"), written to out

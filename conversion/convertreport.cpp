@@ -1,11 +1,14 @@
 #include "conversion/convertreport.h"
 
+#include "base/errtrap.h"
 #include "base/globals.h"
 #include "base/plural.h"
 #include "console/output.h"
 #include "console/screen.h"
 #include "console/tone.h"
 #include "conversion/quotedate.h"
+#include "dos/dospath.h"
+#include "dos/errortext.h"
 #include "store/fileend.h"
 
 namespace {
@@ -34,7 +37,18 @@ const char* LeftWhy(DosTailKind kind) {
                                          : "the file cannot be shortened";
 }
 
+// A file that is not one: as a rule a folder where the file belongs, which
+// is what the user must hear to mend it.
+bool FolderInstead(const LostReason& reason) {
+    return reason.Why == ErrorText(ErrPathFileAccess) && DosFolderExists(reason.File);
+}
+
 }  // namespace
+
+std::string LostText(const LostReason& reason) {
+    std::string text = FolderInstead(reason) ? reason.File + " is a folder, not a file" : reason.File + ": " + reason.Why;
+    return reason.OneFile ? text : text + " (and other files)";
+}
 
 void ReportRecord(RecordFate fate, bool echo, const std::string& targetFile, const std::string& quoteText,
                   const std::string& record, const std::string& reason) {
@@ -64,7 +78,7 @@ void ReportRecord(RecordFate fate, bool echo, const std::string& targetFile, con
     } else {
         SetColor(Palette[LostColour]);
         if (echo) {
-            PutLine("NOT STORED " + targetFile + ": " + reason);
+            PutLine("NOT STORED " + LostText({reason, 1, targetFile, true}));
             PutText(std::string(8, ' '));
             PutLine(quoteText);
         } else {
@@ -131,7 +145,7 @@ void ReportEnd(const ConvertResult& result, const std::string& capture, long lin
         // Without the echo no line said why: each reason once, with its count.
         if (!echo)
             for (const LostReason& r : result.LostReasons)
-                PutLine("  " + std::to_string(r.Count) + " not stored: " + r.Why);
+                PutLine("  " + std::to_string(r.Count) + " not stored: " + (FolderInstead(r) ? LostText(r) : r.Why));
         SetColor(Palette[0]);
     }
     if (result.RecordsAlready > 0)

@@ -7,6 +7,12 @@
 #include "conversion/convertresult.h"
 #include "store/append.h"
 
+// One reason records were lost, with the file it struck, in plain words, the
+// same on the screen and in the end lines: "DATA\XYZ.STK is a folder, not a
+// file", "DATA\A|B.STK: symbol is not a file name", "... (and other files)"
+// when it struck more than one.
+std::string LostText(const LostReason& reason);
+
 // What became of a quote line's record.
 enum RecordFate {
     RecordStored,   // appended

@@ -8,6 +8,7 @@
 #include "base/calendar.h"
 #include "conversion/fixdate.h"
 #include "conversion/quoteline.h"
+#include "dos/dospath.h"
 
 namespace {
 
@@ -183,8 +184,14 @@ const DatedQuote& DateOfQuote(std::string_view columns) {
 
 std::string QuoteDayNote(const std::string& capture) {
     if (Run.TimesOfDay == 0 || Run.CaptureDay == Run.Today) return "";
-    size_t cut = capture.find_last_of("\\/:");
-    std::string name = cut == std::string::npos ? capture : capture.substr(cut + 1);
+    // The name as stored, as a listing shows it; as given when it is gone.
+    std::string host, name;
+    if (DosToHost(capture, true, host) == 0) {
+        name = host.substr(host.rfind('/') + 1);
+    } else {
+        size_t cut = capture.find_last_of("\\/:");
+        name = cut == std::string::npos ? capture : capture.substr(cut + 1);
+    }
     return "time-of-day quotes dated " + StoredDay(Run.CaptureDay) + ", the day " + name + " was saved";
 }
 

@@ -29,7 +29,8 @@ const DatedQuote& DateOfQuote(std::string_view columns);
 
 // The report's line when the run dated time-of-day quotes by a capture's day
 // other than today ("time-of-day quotes dated 2026-12-19, the day
-// QUOTES.TXT was saved"); "" otherwise. capture is the file's path.
+// QUOTES.TXT was saved"); "" otherwise. capture is the file's path; the
+// name is the one stored, whatever the letter case it was given in.
 std::string QuoteDayNote(const std::string& capture);
 
 // What a WARNING line says of a marked date: the columns and the date

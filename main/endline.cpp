@@ -97,15 +97,6 @@ std::string StoredText(const std::string& dataPath, const RunOutcome& outcome) {
 
 }  // namespace
 
-std::string LostText(const LostReason& reason) {
-    std::string text = reason.File + ": " + reason.Why;
-    if (reason.Why == ErrorText(ErrPathFileAccess)) {
-        // The usual cause: a folder where the file belongs.
-        if (DosFolderExists(reason.File)) text = reason.File + " is a folder, not a file";
-    }
-    return reason.OneFile ? text : text + " (and other files)";
-}
-
 std::string EndLine(const RunOutcome& outcome) {
     if (outcome.Converted) return "ravlet: " + StoredText(DataPath, outcome);
     return "ravlet: nothing converted; data directory " + DataDirText(DataPath, outcome.SettingsCode);

@@ -3,12 +3,8 @@
 #pragma once
 #include <string>
 
+#include "conversion/convertreport.h"
 #include "main/exitstatus.h"
-
-// One reason records were lost, with the file it struck, in plain words:
-// "DATA\XYZ.STK is a folder, not a file", "DATA\A|B.STK: symbol is not a
-// file name", "... (and other files)" when it struck more than one.
-std::string LostText(const LostReason& reason);
 
 // "ravlet: 3 records stored in 2 files in ~/kv/DATA (DATA\)", or the data
 // directory when nothing was converted; a line for each reason records

@@ -22,5 +22,6 @@ for f in "$work"/DATA/*.STK; do
   cat "$f"
 done
 echo
-echo "Left in $work (remove it with: rm -r $work)"
+echo "Left in $work; remove it with:"
+echo "  rm -r $work"
 exit $status

@@ -45,15 +45,24 @@ TEST(CellLookTest, EightColoursShowBrightForegroundsAsBold) {
 }
 
 // A bold font merges the two strokes of a double line into one bar: line
-// characters keep their colour without bold; shades and blocks are no lines.
-TEST(CellLookTest, EightColoursNeverShowLineCharactersBold) {
-    for (unsigned char c : {0xB3, 0xBA, 0xC4, 0xC9, 0xCD, 0xD5, 0xDA}) {
-        ScreenCell cell{c, 15, 1, false};
-        EXPECT_FALSE(LookOfCell(cell, false, 8).Bold) << (int)c;
-        EXPECT_EQ(LookOfCell(cell, false, 8).Fg, 7) << (int)c;
+// characters keep their colour without bold, in 8 colours and in monochrome
+// alike; shades and blocks are no lines.
+TEST(CellLookTest, LineCharactersAreNeverShownBold) {
+    struct Mode {
+        bool Mono;
+        int Colours;
+    };
+    for (Mode mode : {Mode{false, 8}, Mode{true, 256}, Mode{true, 8}, Mode{false, 0}}) {
+        for (unsigned char c : {0xB3, 0xBA, 0xC4, 0xC9, 0xCD, 0xD5, 0xDA}) {
+            CellLook look = LookOfCell(ScreenCell{c, 15, 1, false}, mode.Mono, mode.Colours);
+            EXPECT_FALSE(look.Bold) << (int)c << " mono " << mode.Mono << " colours " << mode.Colours;
+            EXPECT_FALSE(look.Hidden || look.Reverse) << (int)c;
+        }
+        for (unsigned char c : {0x41, 0xB1, 0xB2, 0xDB})
+            EXPECT_TRUE(LookOfCell(ScreenCell{c, 15, 1, false}, mode.Mono, mode.Colours).Bold)
+                << (int)c << " mono " << mode.Mono << " colours " << mode.Colours;
     }
-    for (unsigned char c : {0x41, 0xB1, 0xB2, 0xDB})
-        EXPECT_TRUE(LookOfCell(ScreenCell{c, 15, 1, false}, false, 8).Bold) << (int)c;
+    EXPECT_EQ(LookOfCell(ScreenCell{0xCD, 15, 1, false}, false, 8).Fg, 7);
 }
 
 TEST(CellLookTest, MonochromeKeepsLitAndDarkApart) {

@@ -718,6 +718,20 @@ TEST_F(ConvertTest, ACaptureSavedBeforeMidnightAndConvertedAgainAfterItAddsNothi
                              "time-of-day quotes dated 2026-12-31, the day CAPTURE.TXT was saved"}));
 }
 
+// The note names the capture as a listing shows it, not as it was typed.
+TEST_F(ConvertTest, TheCaptureDayNoteNamesTheCaptureAsStored) {
+    SetDateForTests("01-01-2027");
+    SavedAt(Capture(WhensCapture()), 2026, 12, 31, 18, 0);
+    for (const char* typed : {"/capture.txt", "/Capture.Txt", "/CAPTURE.TXT"}) {
+        ResetScreen();
+        Screen.ScrolledOut.clear();
+        fs::remove(Dir + "/T.STK");
+        Result = CONVERT(Dir + typed, Data, 0, 1);
+        EXPECT_EQ(Result.RecordsStored, 4) << typed;
+        EXPECT_TRUE(ShownHas("time-of-day quotes dated 2026-12-31, the day CAPTURE.TXT was saved")) << typed;
+    }
+}
+
 TEST_F(ConvertTest, ADateNoRuleMakesRealIsStoredAndWarnedOf) {
     SetDateForTests("12-25-2026");
     const std::string nul(5, '\0');
@@ -943,7 +957,7 @@ TEST_F(ConvertTest, ARecordThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
     fs::create_directory(Dir + "/XYZ.STK");
     Run(q1 + "\r\n" + q2 + "\r\n" + q1 + "\r\n", 0);
     EXPECT_EQ(Shown(), (std::vector<std::string>{"!.!END OF DATA", "2 records could not be stored",
-                                                 "  2 not stored: not a file"}));
+                                                 "  2 not stored: " + Dir + "/XYZ.STK is a folder, not a file"}));
     EXPECT_EQ(Stk("OK.STK"), "\"1992-05-14\",2.000,2.000,2.000,2\r\n");
     EXPECT_TRUE(fs::is_empty(Dir + "/XYZ.STK"));
     EXPECT_EQ(Result.RecordsStored, 1);

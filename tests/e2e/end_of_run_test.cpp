@@ -141,7 +141,7 @@ TEST(EndOfRun, EchoOffGivesEachReasonWithItsCount) {
     RunResult r = RunIn(dir.Path, {"/FQ.TXT", "/NE"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_NE(r.Out.find("!.!!END OF DATA\n3 records could not be stored\n"
-                         "  2 not stored: not a file\n"
+                         "  2 not stored: DATA\\XYZ.STK is a folder, not a file\n"
                          "  1 not stored: symbol is not a file name\n"),
               std::string::npos)
         << r.Out;

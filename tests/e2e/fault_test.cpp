@@ -48,7 +48,7 @@ TEST_F(FaultTest, FullDiskReadOnlyFileAndDirectoryLoseOnlyTheirOwnRecords) {
     EXPECT_EQ(ReadFile(dir / "DATA/RO.STK"), Record("7.000"));  // what it held, no more
     EXPECT_EQ(Count(r.Out, "NOT STORED DATA\\FULL.STK: disk full"), 2u) << r.Out;
     EXPECT_EQ(Count(r.Out, "NOT STORED DATA\\RO.STK: permission denied"), 1u) << r.Out;
-    EXPECT_EQ(Count(r.Out, "NOT STORED DATA\\DIR.STK: not a file"), 1u) << r.Out;
+    EXPECT_EQ(Count(r.Out, "NOT STORED DATA\\DIR.STK is a folder, not a file"), 1u) << r.Out;
     EXPECT_EQ(Count(r.Out, "Updating file DATA\\GOOD.STK"), 2u);
     EXPECT_NE(r.Out.find("4 records could not be stored"), std::string::npos) << r.Out;
 }

@@ -117,6 +117,11 @@ std::string LineDrawingOf(const std::string& c) {
     return c;
 }
 
+// A single or double line or corner (U+2500 to U+257F), as the terminal shows it.
+bool IsBoxLine(const std::string& utf8) {
+    return utf8.size() == 3 && (unsigned char)utf8[0] == 0xE2 && ((unsigned char)utf8[1] & 0xFE) == 0x94;
+}
+
 // What a screen should hold, compared with the terminal; every difference
 // is noted, so a wait can go on until there are none.
 struct ScreenCheck {
@@ -137,11 +142,13 @@ struct ScreenCheck {
     void Paint(int row, int col, int lastCol, const Look& look) {
         for (int c = col; c <= lastCol; ++c) {
             PtyCell cell = PtyCellAt(T, row, c);
-            if (Seen(cell) == Seen(PtyCell{cell.Text, look.Fg, look.Bg, look.Bold, false, look.Reverse})) continue;
+            // A line is never bold: a bold font draws a double line as one bar.
+            bool bold = look.Bold && !IsBoxLine(cell.Text);
+            if (Seen(cell) == Seen(PtyCell{cell.Text, look.Fg, look.Bg, bold, false, look.Reverse})) continue;
             char text[200];
             snprintf(text, sizeof text, "row %d col %d (\"%s\"): fg %d bg %d bold %d reverse %d, expected %d %d %d %d",
                      row, c, cell.Text.c_str(), cell.Fg, cell.Bg, cell.Bold, cell.Reverse, look.Fg, look.Bg,
-                     look.Bold, look.Reverse);
+                     bold, look.Reverse);
             Misses.push_back(text);
             return;
         }
@@ -510,14 +517,14 @@ TEST_F(ProgramTerminal, FailingTargetShowsNotStoredAndEndsWithStatusOne) {
         s.Cells(10, 1, updating.substr(80), m.Report);
         s.Cells(11, 1, "        \"1992-05-14\",1.000,1.000,1.000,1", m.Record);
         s.Cells(12, 1, " " + Repeat(Single, 5) + "> DATA\\GOOD.STK", m.Record);
-        s.Cells(13, 1, "NOT STORED DATA\\BAD.STK: not a file", m.Lost);
+        s.Cells(13, 1, "NOT STORED DATA\\BAD.STK is a folder, not a file", m.Lost);
         s.Cells(14, 1, std::string(8, ' ') + bad, m.Lost);
         s.Cells(15, 1, "END OF DATA", m.Report);
         s.Cells(16, 1, "1 record could not be stored", m.Lost);
         for (int row = 17; row <= 25; ++row) s.Paint(row, 1, 80, m.Screen);
         // Beyond the screen the terminal keeps its own colours.
         s.Paint(8, 81, 100, Blank);
-        s.Cells(13, 1, "NOT STORED DATA\\BAD.STK: not a file", m.Lost);
+        s.Cells(13, 1, "NOT STORED DATA\\BAD.STK is a folder, not a file", m.Lost);
         int row = EndRows(s, 26, "ravlet: 1 record stored in 1 file in " + DataHost() + ", 1 not stored\n"
                                  "ravlet: 1 not stored: DATA\\BAD.STK is a folder, not a file");
         s.Text(row, 1, std::string(100, ' '));
@@ -764,7 +771,7 @@ TEST_F(ProgramTerminal, ALossIsShownAndWaitedOnBeforeTheHandOver) {
                 Banner(s, m);
                 s.Text(8, 1, "!.!END OF DATA");
                 s.Cells(9, 1, "2 records could not be stored", m.Lost);
-                s.Cells(10, 1, "  2 not stored: not a file", m.Lost);
+                s.Cells(10, 1, "  2 not stored: DATA\\XYZ.STK is a folder, not a file", m.Lost);
                 for (int row = 20; row <= 25; ++row) s.Paint(row, 1, 80, m.Screen);
                 EndRows(s, 26, end);
             }, 0);

@@ -72,6 +72,7 @@ TEST(Readme, QuickStartSampleIsWhatTheSamplePrints) {
         records.erase(std::remove(records.begin(), records.end(), '\r'), records.end());
         printed += std::string("--- ") + file + "\n" + records;
     }
+    printed += std::string("\nLeft in ") + full + "; remove it with:\n  rm -r " + full + "\n";
     for (size_t p; (p = printed.find(full)) != std::string::npos;)
         printed.replace(p, strlen(full), "/tmp/ravlet-example-XXXXXX");
     EXPECT_EQ(shown, printed);
