@@ -446,7 +446,8 @@ struct Pass {
         if (!torn) ++R.Notes;
         if (!Out.On()) return;
         if (torn && S.MayCut) return;  // cut, as a run cuts it
-        bool before = SeenBefore != nullptr && Line <= SeenBefore->LastRecordLine;
+        // Sorted, a line may go before records: no mark of it may hide them.
+        bool before = S.Sort || (SeenBefore != nullptr && Line <= SeenBefore->LastRecordLine);
         std::string_view text = before ? clean : raw;
         if (torn) {
             // Left as it is, without a line end: it may be another run's record.
@@ -492,6 +493,20 @@ bool CheckLeavesSome(const CheckResult& r, const CheckSettings& s) {
     return (!s.Sort && r.Count[CheckOrder] > 0) || (!s.MayCut && r.Count[CheckTorn] > 0);
 }
 
+// The byte-order marks a file starts with, with any Ctrl+Z among them (a
+// mark written twice by an editor, a Ctrl+Z that the mend would remove and
+// so join one): how many bytes, 0 for none.
+static size_t BomLength(std::string_view t) {
+    static const char Bom[3] = {'\xEF', '\xBB', '\xBF'};
+    size_t at = 0, end = 0;
+    for (;;) {
+        size_t k = 0;
+        while (at < t.size() && k < 3 && (t[at] == EndMark || t[at] == Bom[k])) k += t[at++] != EndMark;
+        if (k < 3) return end;
+        end = at;
+    }
+}
+
 static bool RunPass(Source& src, const CheckSettings& s, CheckResult& r, CheckReportFn report, void* context,
                     Sink& out, const CheckResult* seen) {
     r = CheckResult{};
@@ -503,6 +518,7 @@ static bool RunPass(Source& src, const CheckSettings& s, CheckResult& r, CheckRe
     bool have = in.Next(line, end);
     bool afterLf = true;  // the line starts after a LF, or at the file's start
     bool first = true;
+    bool endMark = false;
     std::string hold;
     while (have) {
         // The line is looked at once the next is known: the last one may
@@ -512,8 +528,8 @@ static bool RunPass(Source& src, const CheckSettings& s, CheckResult& r, CheckRe
         LineEnd holdEnd = end;
         if (first) {
             first = false;
-            if (hold.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-                hold.erase(0, 3);
+            if (size_t bom = BomLength(hold); bom > 0) {
+                hold.erase(0, bom);
                 r.Count[CheckBom] = 1;
                 CheckFinding f;
                 f.Kind = CheckBom;
@@ -528,10 +544,11 @@ static bool RunPass(Source& src, const CheckSettings& s, CheckResult& r, CheckRe
             hold.pop_back();
             marked = true;
         }
-        if (!(marked && hold.empty() && holdEnd == EndNone))
+        // Nothing after the last line end but a mark or a byte-order mark: no line.
+        if (!(hold.empty() && holdEnd == EndNone))
             pass.OneLine(hold, holdEnd, in.Read, marked, afterLf);
         if (!more) {
-            if (marked) out.Put(std::string_view(&EndMark, 1));
+            endMark = marked;
             break;
         }
         afterLf = holdEnd == EndLf || holdEnd == EndCrLf;
@@ -539,6 +556,7 @@ static bool RunPass(Source& src, const CheckSettings& s, CheckResult& r, CheckRe
         end = nextEnd;
     }
     pass.Finish();
+    if (endMark) out.Put(std::string_view(&EndMark, 1));
     r.Size = in.Read;
     if (out.On()) out.Flush();
     r.Error = in.Error != 0 ? in.Error : out.Error;

@@ -19,7 +19,9 @@
 // - Ctrl+Z bytes on lines up to the last record go; every line end becomes
 //   CR LF; a byte-order mark goes;
 // - only with Sort: records put in date order, stable, each person's line
-//   with the record before it (lines before the first record stay first).
+//   with the record before it (lines before the first record stay first),
+//   and every Ctrl+Z but the end mark goes, since any line may then come
+//   before a record.
 // Records of one date with different values, dates after today and dates
 // that are no real date are found and left as they are.
 //

@@ -184,3 +184,15 @@ TEST(StkCheck, ManyRecordsGrowTheTableAndStillFindRepeats) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StkCheck, SortedTheEndMarkStaysLast) {
+    CheckSettings s = Today();
+    s.Sort = true;
+    std::string mended;
+    CheckStkBytes(L(B) + A + "\x1a", s, &mended);
+    EXPECT_EQ(mended, L(A) + L(B) + "\x1a");
+}
+
+}  // namespace
