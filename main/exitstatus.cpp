@@ -29,6 +29,8 @@ void PrintUsage() {
     std::fputs(
         "Usage: ravlet [/X<factor>] [/$] [/NE] [/F<capture-file>]\n"
         "       ravlet -h | --help | --version\n"
+        "       ravlet --check [FOLDER] | --mend [--yes] [--sort] [FOLDER]\n"
+        "         check the price histories; mend them (0 clean, 1 to mend, 2 unreadable)\n"
         "\n"
         "Converts stock quotes captured with the CompuServe Information Manager:\n"
         "each quote line of the capture appends one record\n"
