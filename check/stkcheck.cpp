@@ -143,6 +143,21 @@ struct Sink {
     }
 };
 
+// Ten bytes of two dates: equal, and in byte order (as YYYY-MM-DD sorts).
+inline bool SameDate(const char* a, const char* b) {
+    uint64_t x, y;
+    uint16_t u, v;
+    memcpy(&x, a, 8), memcpy(&y, b, 8), memcpy(&u, a + 8, 2), memcpy(&v, b + 8, 2);
+    return x == y && u == v;
+}
+inline bool DateBefore(const char* a, const char* b) {
+    uint64_t x, y;
+    memcpy(&x, a, 8), memcpy(&y, b, 8);
+    if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y);
+    return (unsigned char)a[8] != (unsigned char)b[8] ? (unsigned char)a[8] < (unsigned char)b[8]
+                                                      : (unsigned char)a[9] < (unsigned char)b[9];
+}
+
 // The distinct records of the file being read, and the first of each date.
 struct Seen {
     struct Entry {
@@ -195,7 +210,7 @@ struct Seen {
         size_t mask = DateSlots.size() - 1;
         for (size_t at = hash & mask; DateSlots[at] != 0; at = (at + 1) & mask) {
             const Entry& e = Entries[DateSlots[at] - 1];
-            if (DateOf(Text(e)) == date) return &e;
+            if (SameDate(Arena.data() + e.At + 1, date.data())) return &e;
         }
         return nullptr;
     }
@@ -338,7 +353,7 @@ struct Pass {
             Tell(f);
             return true;
         }
-        if (date > std::string_view(S.Today)) {
+        if (S.Today.size() == 10 && DateBefore(S.Today.data(), date.data())) {
             ++R.Count[CheckFuture];
             CheckFinding f;
             f.Kind = CheckFuture;
@@ -346,7 +361,7 @@ struct Pass {
             f.Text = date;
             Tell(f);
         }
-        if (HaveLast && date < std::string_view(LastDate, 10)) {
+        if (HaveLast && DateBefore(date.data(), LastDate)) {
             ++R.Count[CheckOrder];
             CheckFinding f;
             f.Kind = CheckOrder;
@@ -433,7 +448,7 @@ struct Pass {
                 Pieces.push_back(clean);
             }
             for (std::string_view piece : Pieces) {
-                bool record = WholeRecord(piece);
+                bool record = glued ? WholeRecord(piece) : true;
                 if (!record) {
                     ++R.Notes;
                     Put(piece, false, {});
@@ -513,23 +528,16 @@ static bool RunPass(Source& src, const CheckSettings& s, CheckResult& r, CheckRe
     Records.Start();
     LineReader in(src);
     Pass pass(s, r, report, context, out, seen);
-    std::string_view line, next;
-    LineEnd end, nextEnd;
-    bool have = in.Next(line, end);
+    std::string_view line;
+    LineEnd end;
     bool afterLf = true;  // the line starts after a LF, or at the file's start
     bool first = true;
     bool endMark = false;
-    std::string hold;
-    while (have) {
-        // The line is looked at once the next is known: the last one may
-        // end in the DOS end mark. It is kept aside, since reading the
-        // next may overwrite the buffer it is viewed in.
-        hold.assign(line);
-        LineEnd holdEnd = end;
+    while (in.Next(line, end)) {
         if (first) {
             first = false;
-            if (size_t bom = BomLength(hold); bom > 0) {
-                hold.erase(0, bom);
+            if (size_t bom = BomLength(line); bom > 0) {
+                line.remove_prefix(bom);
                 r.Count[CheckBom] = 1;
                 CheckFinding f;
                 f.Kind = CheckBom;
@@ -538,22 +546,14 @@ static bool RunPass(Source& src, const CheckSettings& s, CheckResult& r, CheckRe
                 afterLf = false;
             }
         }
-        bool more = in.Next(next, nextEnd);
-        bool marked = false;
-        if (!more && holdEnd == EndNone && !hold.empty() && hold.back() == EndMark && in.Error == 0) {
-            hold.pop_back();
-            marked = true;
+        // Only the last line lacks a line end; it may end in the DOS end mark.
+        if (end == EndNone && !line.empty() && line.back() == EndMark) {
+            line.remove_suffix(1);
+            endMark = true;
         }
         // Nothing after the last line end but a mark or a byte-order mark: no line.
-        if (!(hold.empty() && holdEnd == EndNone))
-            pass.OneLine(hold, holdEnd, in.Read, marked, afterLf);
-        if (!more) {
-            endMark = marked;
-            break;
-        }
-        afterLf = holdEnd == EndLf || holdEnd == EndCrLf;
-        line = next;
-        end = nextEnd;
+        if (!(line.empty() && end == EndNone)) pass.OneLine(line, end, in.Read, endMark, afterLf);
+        afterLf = end == EndLf || end == EndCrLf;
     }
     pass.Finish();
     if (endMark) out.Put(std::string_view(&EndMark, 1));
