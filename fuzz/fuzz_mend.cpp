@@ -117,10 +117,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         bool first = true;
         while (!t.empty()) {
+            // Only a record kept before may go (looked for first: no new line
+            // can be it, but a note can start as it does).
+            bool skipped = false;
+            for (const std::string& k : kept)
+                if (t.compare(0, k.size(), k) == 0 && (t.size() == k.size() || StartsAsRecord(std::string_view(t).substr(k.size())))) {
+                    t.erase(0, k.size());
+                    skipped = true;
+                    first = false;
+                    break;
+                }
+            if (skipped) continue;
             std::string m = at < now.size() ? NoMarks(now[at]) : std::string();
             // A piece ends the old line or comes before a record glued to it.
             bool fits = !m.empty() && t.compare(0, m.size(), m) == 0 &&
-                        (m.size() == t.size() || t[m.size()] == '"');
+                        (m.size() == t.size() || StartsAsRecord(std::string_view(t).substr(m.size())));
             if (fits && (first || Whole(m))) {
                 if (Whole(m)) kept.push_back(m);
                 t.erase(0, m.size());
@@ -128,16 +139,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 first = false;
                 continue;
             }
-            // Only a record kept before may go.
-            bool skipped = false;
-            for (const std::string& k : kept)
-                if (t.compare(0, k.size(), k) == 0 && (t.size() == k.size() || t.compare(k.size(), 1, "\"") == 0)) {
-                    t.erase(0, k.size());
-                    skipped = true;
-                    first = false;
-                    break;
-                }
-            if (skipped) continue;
             // The last line, cut where a run cuts it.
             bool torn = i + 1 == old.size() && first && atPage && old[i].find('\x1a') == std::string::npos &&
                         FileEndRecordStart(old[i].data(), old[i].size());
