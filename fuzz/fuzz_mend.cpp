@@ -63,6 +63,16 @@ std::string NoMarks(std::string s) {
 
 bool Whole(const std::string& t) { return t.size() < DosRecordMax && FileEndWholeRecord(t.data(), t.size()); }
 
+// Is t records one after the other (or nothing)?
+bool Chain(std::string_view t) {
+    std::vector<char> ok(t.size() + 1, 0);  // ok[i]: t from i on is records
+    ok[t.size()] = 1;
+    for (size_t i = t.size(); i-- > 0;)
+        for (size_t j = i + 1; j <= t.size() && j - i < DosRecordMax && !ok[i]; ++j)
+            ok[i] = ok[j] && Whole(std::string(t.substr(i, j - i)));
+    return ok[0];
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -121,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // can be it, but a note can start as it does).
             bool skipped = false;
             for (const std::string& k : kept)
-                if (t.compare(0, k.size(), k) == 0 && (t.size() == k.size() || StartsAsRecord(std::string_view(t).substr(k.size())))) {
+                if (t.compare(0, k.size(), k) == 0 && Chain(std::string_view(t).substr(k.size()))) {
                     t.erase(0, k.size());
                     skipped = true;
                     first = false;
@@ -131,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::string m = at < now.size() ? NoMarks(now[at]) : std::string();
             // A piece ends the old line or comes before a record glued to it.
             bool fits = !m.empty() && t.compare(0, m.size(), m) == 0 &&
-                        (m.size() == t.size() || StartsAsRecord(std::string_view(t).substr(m.size())));
+                        Chain(std::string_view(t).substr(m.size()));
             if (fits && (first || Whole(m))) {
                 if (Whole(m)) kept.push_back(m);
                 t.erase(0, m.size());
