@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(capture settings cmdline fixdate recfmt yearrule fileend numbers namecache namecache_listing)
+[ ${#targets[@]} -gt 0 ] || targets=(capture settings cmdline fixdate recfmt yearrule fileend numbers namecache namecache_listing mend)
 
 # FUZZ_NO_BUILD=1 runs what build-fuzz/ holds (several runs at once).
 [ -n "${FUZZ_NO_BUILD:-}" ] || fuzz/build.sh >/dev/null || exit 2
@@ -20,7 +20,7 @@ targets=("$@")
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
-declare -A maxlen=([capture]=65536 [settings]=4096 [cmdline]=4096 [fixdate]=64 [recfmt]=600 [yearrule]=9 [fileend]=8192 [numbers]=256 [namecache]=72 [namecache_listing]=72)
+declare -A maxlen=([capture]=65536 [settings]=4096 [cmdline]=4096 [fixdate]=64 [recfmt]=600 [yearrule]=9 [fileend]=8192 [numbers]=256 [namecache]=72 [namecache_listing]=72 [mend]=9000)
 status=0
 summary=()
 for t in "${targets[@]}"; do

@@ -69,7 +69,7 @@ void PrintUsage(const std::string& manual) {
     for (const OptionRow& row : Options) text += std::string(" [") + row.Name + row.Arg + "]";
     text +=
         "\n"
-        "       ravlet -h | --help | --version\n"
+        "       ravlet --check [FOLDER] | --mend [--yes] [--sort] [FOLDER]\n"
         "Converts stock quotes captured with the CompuServe Information Manager:\n"
         "each quote line appends \"YYYY-MM-DD\",price1,price2,price3,volume\n"
         "to SYMBOL.STK in the data directory of the KvelDriN charting package.\n"

@@ -16,6 +16,7 @@
 #include "console/view.h"
 #include "conversion/convertreport.h"
 #include "handover/program.h"
+#include "main/checkmain.h"
 #include "main/cmdline.h"
 #include "main/endline.h"
 #include "main/exitstatus.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
         PrintVersion();
         return 0;
     }
+    if (IsCheckAsked(argc, argv)) return CheckMain(argc, argv);
     SetCommandLine(argc, argv);
 
     bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);

@@ -15,9 +15,9 @@ import re
 import sys
 
 # Lowest first.
-LAYERS = ["console", "base", "dos", "store", "handover", "toolkit", "conversion", "main"]
+LAYERS = ["console", "base", "dos", "store", "check", "handover", "toolkit", "conversion", "main"]
 # Layers that may not include a given lower one.
-APART = {"dos": {"console"}, "store": {"console"}}
+APART = {"dos": {"console"}, "store": {"console"}, "check": {"console"}}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
