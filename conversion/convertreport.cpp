@@ -29,9 +29,7 @@ void SayLost(const std::string& line) {
 
 // Why a change to a file's end was left undone.
 const char* LeftWhy(DosTailKind kind) {
-    return kind == DosTailLeftBusy       ? "another run is converting"
-           : kind == DosTailLeftUnlocked ? "the data directory cannot be locked"
-                                         : "the file cannot be shortened";
+    return kind == DosTailLeftUnlocked ? "the data directory cannot be locked" : "the file cannot be shortened";
 }
 
 }  // namespace

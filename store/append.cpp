@@ -33,8 +33,8 @@ struct AppendDirState {
 };
 AppendDirState AppendDir;
 
+// The directory's lock stays (dirlock.h): it goes with the run's end.
 void ForgetAppendDir() {
-    DirLockLeave();
     NameCacheClose();
     if (AppendDir.Fd >= 0) close(AppendDir.Fd);
     AppendDir = AppendDirState();
@@ -232,15 +232,7 @@ OpenedFile OpenForAppend(const std::string& name, int access) {
             if (!Missing(f)) return f;
         }
     }
-    DirLockResult lock = DirLock();
-    if (lock == DirStopped) {
-        OpenedFile f;
-        f.Stopped = true;
-        return f;
-    }
-    OpenedFile f = FindOrCreate(name, access);
-    if (lock == DirLocked) DirUnlock();
-    return f;
+    return FindOrCreate(name, access);
 }
 
 // Writes a record with one write. After a short write the file is cut back
@@ -336,45 +328,26 @@ int MendEnd(int fd, FileEndTail t, std::string_view bytes, DosTailNote& note) {
 }
 
 // The run's first write to a file whose end was seen as t (see
-// store/fileend.h for what is done with it). The end is changed under the
-// mutex, so that no other run changes it too, and only while no other run
-// converts here, whose record being written a torn one could be.
+// store/fileend.h for what is done with it). The end is changed only under
+// the directory's lock, which the run has held since it looked at the file:
+// no other run writes there, so a torn record is a dead run's.
 int AppendMended(int fd, FileEndTail t, std::string_view bytes, DosTailNote& note) {
     if (!ChangesEnd(t, bytes)) return WriteAfterTail(fd, t, bytes, note);
-    DirLockResult lock = DirLock();
-    if (lock != DirLocked) {
-        // A stop while waiting for the mutex: another run holds it.
-        NoteLeft(t, lock == DirStopped ? DosTailLeftBusy : DosTailLeftUnlocked, note);
-    } else {
-        if (!ReadFileEndTail(fd, -1, t)) {
-            DirUnlock();
-            return DosErrnoCode(errno, ErrDeviceIO);
-        }
-        if (ChangesEnd(t, bytes) && DirOtherRunConverting()) {
-            NoteLeft(t, DosTailLeftBusy, note);
-        } else if (ChangesEnd(t, bytes)) {
-            int code = MendEnd(fd, t, bytes, note);
-            DirUnlock();
-            return code;
-        }
-        DirUnlock();
-    }
+    if (DirLock() == DirLocked) return MendEnd(fd, t, bytes, note);
     // Left as it is. Looked at once more just before the write: a tail that
     // has got its line end meanwhile was another run's record being written.
+    NoteLeft(t, DosTailLeftUnlocked, note);
     if (!ReadFileEndTail(fd, -1, t)) return DosErrnoCode(errno, ErrDeviceIO);
     if (t.Shape == FileEndNone && !t.Mark) note = DosTailNote{};
     return WriteAfterTail(fd, t, bytes, note);
 }
 
 // A file this run made and could not write to goes again while it is
-// still empty, under the mutex, so that no other run's record goes with it
-// (another run that wrote there first finds it removed and writes again).
+// still empty (another program that wrote there first finds it removed and
+// writes again).
 void RemoveIfEmpty(int fd, const std::string& name) {
-    DirLockResult lock = DirLock();
-    if (lock == DirStopped) return;
     struct stat st;
     if (fstat(fd, &st) == 0 && st.st_size == 0 && st.st_nlink > 0 && UnlinkInAppendDir(name)) NameCacheRemove(name);
-    if (lock == DirLocked) DirUnlock();
 }
 
 // The first look at a file: its end, and with a planned record, the run's
@@ -638,5 +611,6 @@ DosAppended DosAppendRecordIn(const std::string& dosDir, const std::string& name
 
 void DosEndAppends() {
     ForgetAppendDir();
+    DirLockLeave();
     RunPlanClear();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "base/dateseam.h"
 #include "base/errtrap.h"
@@ -984,24 +986,23 @@ TEST_F(ConvertTest, ATornRecordIsCutReportedAndCountedAndTheRecordsFollowIt) {
     }
 }
 
-TEST_F(ConvertTest, ATornRecordIsLeftAndReportedWhileAnotherRunConvertsIntoTheDirectory) {
+TEST_F(ConvertTest, ARunWaitsForAnotherConvertingIntoTheDirectoryAndThenRepairs) {
     std::ofstream(Dir + "/XYZ.STK", std::ios::binary) << Kept + Torn;
-    // Another run holds its lock on the data directory.
+    // Another run holds the data directory's lock for a while: the torn
+    // record is its record being written until it ends, so nothing is
+    // looked at before.
     int other = open(Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct flock lock {};
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_len = 1;
-    ASSERT_EQ(fcntl(other, F_OFD_SETLK, &lock), 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    std::thread ends([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(Stk("XYZ.STK"), Kept + Torn);
+        close(other);
+    });
     Run(Quote("XYZ", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n", 0);
-    close(other);
-    // The torn record stays, and the new one stands whole on a line of its own.
-    EXPECT_EQ(Stk("XYZ.STK"), Kept + Torn + "\r\n\"1992-05-14\",1.000,1.000,1.000,1\r\n");
-    EXPECT_EQ(Shown(), Rows({"INCOMPLETE RECORD LEFT IN " + Data + "XYZ.STK: another run is converting",
-                             ".END OF DATA", "1 incomplete record left in place"}));
-    EXPECT_EQ(CellAt(8, 1).Fg, 4);
-    EXPECT_EQ(Result.TornLeft, 1);
-    EXPECT_EQ(Result.TornRepaired, 0);
+    ends.join();
+    EXPECT_EQ(Stk("XYZ.STK"), Kept + "\"1992-05-14\",1.000,1.000,1.000,1\r\n");
+    EXPECT_EQ(Result.TornLeft, 0);
+    EXPECT_EQ(Result.TornRepaired, 1);
     EXPECT_EQ(Result.RecordsLost, 0);
 }
 

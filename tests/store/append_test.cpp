@@ -19,6 +19,7 @@
 #include "dos/doserror.h"
 #include "dos/errortext.h"
 #include "store/closeall.h"
+#include "store/dirlock.h"
 #include "store/namecache.h"
 #include "store/runplan.h"
 #include "support/child.h"
@@ -193,21 +194,25 @@ const std::string Next = "\"1992-05-14\",46.000,45.000,45.500,2000\r\n";
 
 // Takes the shared lock a converting run holds on a directory, as another
 // process would: a lock of another open file description.
+// Another run converting in the directory: it holds the directory's lock.
 struct RunLockHolder {
     int Fd = -1;
     explicit RunLockHolder(const std::string& dir) {
         Fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        struct flock lock {};
-        lock.l_type = F_RDLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = 0;
-        lock.l_len = 1;
-        if (Fd < 0 || fcntl(Fd, F_OFD_SETLK, &lock) != 0) ADD_FAILURE() << "cannot lock " << dir;
+        if (Fd < 0 || flock(Fd, LOCK_EX | LOCK_NB) != 0) ADD_FAILURE() << "cannot lock " << dir;
     }
     ~RunLockHolder() {
         if (Fd >= 0) close(Fd);
     }
 };
+
+// The wait for another run: the notices seen, a stop after a few looks.
+std::vector<std::string> WaitNotices;
+int WaitLooks = 0;
+bool StopAfterLooks(const std::string& notice) {
+    if (!notice.empty()) WaitNotices.push_back(notice);
+    return ++WaitLooks >= 150;
+}
 
 // A whole record of n bytes without its line end, in one of the forms the
 // records take: plain, negative, "%" marks for values too wide, the marks of
@@ -620,29 +625,36 @@ TEST_F(AppendTest, ARecordIsFoundAnywhereInALongFile) {
     EXPECT_EQ(ReadFile(T / "c/DATA/LONG.STK"), file + first);
 }
 
-TEST_F(AppendTest, ATornRecordIsLeftWhileAnotherRunConvertsInTheDirectory) {
+TEST_F(AppendTest, ARunWaitsForAnotherConvertingInTheDirectoryAndAStopEndsTheWait) {
     const std::string torn = "\"1992-05-14\",46.0";
     const std::string before = PadTo4096(Whole + torn) + Whole;
     WriteFile(T / "c/DATA/A.STK", before + torn);
-    WriteFile(T / "c/DATA/B.STK", before + torn);
+    WaitNotices.clear();
+    WaitLooks = 0;
+    DirLockOnWait(StopAfterLooks);
     {
         RunLockHolder other(T / "c/DATA");
         DosAppended done = DosAppend("C:\\DATA\\A.STK", Next);
+        EXPECT_TRUE(done.Stopped);
         EXPECT_EQ(done.Code, 0);
-        EXPECT_EQ(done.Tail.Kind, DosTailLeftBusy);
-        EXPECT_EQ(done.Tail.Bytes, torn.size());
-        // Left whole on its own line, the record after it on one of its own.
-        EXPECT_EQ(ReadFile(T / "c/DATA/A.STK"), before + torn + "\r\n" + Next);
-        // A new file is made all the same.
-        EXPECT_EQ(DosAppend("C:\\DATA\\NEW.STK", Next).Code, 0);
-        EXPECT_EQ(ReadFile(T / "c/DATA/NEW.STK"), Next);
+        // Nothing written or changed while the other run converts.
+        EXPECT_EQ(ReadFile(T / "c/DATA/A.STK"), before + torn);
+        EXPECT_EQ(WaitNotices, std::vector<std::string>{"Waiting for another run converting in C:\\DATA"});
         DosCloseAll();
     }
-    // That run has ended: the next one repairs.
-    DosAppended done = DosAppend("C:\\DATA\\B.STK", Next);
+    DirLockOnWait(nullptr);
+    // That run has ended: the next one repairs, and keeps the lock until
+    // its end, so that another run now waits for it.
+    DosAppended done = DosAppend("C:\\DATA\\A.STK", Next);
     EXPECT_EQ(done.Code, 0);
     EXPECT_EQ(done.Tail.Kind, DosTailRepaired);
-    EXPECT_EQ(ReadFile(T / "c/DATA/B.STK"), before + Next);
+    EXPECT_EQ(ReadFile(T / "c/DATA/A.STK"), before + Next);
+    int probe = open((T / "c/DATA").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    EXPECT_NE(flock(probe, LOCK_SH | LOCK_NB), 0) << "the lock went before the run ended";
+    DosCloseAll();
+    EXPECT_EQ(flock(probe, LOCK_SH | LOCK_NB), 0) << "the lock stayed after the run ended";
+    close(probe);
 }
 
 TEST_F(AppendTest, AFileThatMayNotBeReadIsNotWrittenBehindAnEndNotSeen) {
