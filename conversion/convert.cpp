@@ -330,7 +330,7 @@ bool StoreRecord(const CaptureEntry& line, const CapturePlan& plan, const FileNa
     if (echo | !stored | tail | file.Device | line.DateWarned) NameTarget(run, dataPath, symbol);
     if (!stored) {
         ERRTRAP(done.Code);
-        run.Reason = DosErrorText(done.Code, target);
+        run.Reason = done.Code == ErrBehindMark ? BehindMarkText(done.MarkLine) : DosErrorText(done.Code, target);
     }
     if (tail) {
         CountTail(result, done.Tail);

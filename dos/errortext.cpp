@@ -12,6 +12,9 @@ std::string ErrorText(int code) {
     case ErrReadOnlyFileSystem: return "read-only file system";
     case ErrEndUnreadable: return "cannot read the file to check its end and the records it holds: permission denied";
     case ErrDiskFull: return "disk full";
+    case ErrFileSizeLimit: return "the file would grow beyond the file size limit (ulimit -f)";
+    case ErrQuotaFull: return "disk quota exceeded";
+    case ErrBehindMark: return "a Ctrl+Z mark hides what follows it from DOS programs; run ravlet --mend";
     case ErrBadFileName: return "bad file name";
     case ErrDeviceUnavailable: return "drive not mapped";
     case ErrPathFileAccess: return "not a file";
@@ -20,6 +23,10 @@ std::string ErrorText(int code) {
     case ErrTooManyFiles: return "too many files";
     default: return "error " + std::to_string(code);
     }
+}
+
+std::string BehindMarkText(long line) {
+    return "a Ctrl+Z mark at line " + std::to_string(line) + " hides what follows it from DOS programs; run ravlet --mend";
 }
 
 std::string DosErrorText(int code, const std::string& dosPath) {

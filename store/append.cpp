@@ -236,7 +236,8 @@ OpenedFile OpenForAppend(const std::string& name, int access) {
 }
 
 // Writes a record with one write. After a short write the file is cut back
-// to its old length, so that no half record stays.
+// to its old length, so that no half record stays; the rest written once
+// more tells why it stopped (a full disk, a quota, the file-size limit).
 int WriteRecord(int fd, std::string_view bytes) {
     if (bytes.empty()) return 0;
     ssize_t n;
@@ -244,17 +245,24 @@ int WriteRecord(int fd, std::string_view bytes) {
         n = write(fd, bytes.data(), bytes.size());
     } while (n < 0 && errno == EINTR);
     if (n == (ssize_t)bytes.size()) return 0;
+    int code = ErrDiskFull;
     if (n < 0) {
-        int code = DosErrnoCode(errno, ErrDeviceIO);
+        code = DosErrnoCode(errno, ErrDeviceIO);
         return code == ErrPathFileAccess ? ErrDeviceIO : code;
     }
+    ssize_t more;
+    do {
+        more = write(fd, bytes.data() + n, bytes.size() - (size_t)n);
+    } while (more < 0 && errno == EINTR);
+    if (more < 0 && (errno == EFBIG || errno == EDQUOT)) code = DosErrnoCode(errno, ErrDiskFull);
+    if (more > 0) n += more;
     off_t end = lseek(fd, 0, SEEK_CUR);
     if (end >= n) {
         if (ftruncate(fd, end - n) != 0) {
             // Nothing more can be done; the short record stays.
         }
     }
-    return ErrDiskFull;
+    return code;
 }
 
 // The file's end has a mark or a tail that this write would change: cut
@@ -298,14 +306,14 @@ int WriteAfterTail(int fd, const FileEndTail& t, std::string_view bytes, DosTail
 // mark removed, a torn record cut off or finished.
 int MendEnd(int fd, FileEndTail t, std::string_view bytes, DosTailNote& note) {
     if (t.Mark) {
-        if (ftruncate(fd, t.Size - 1) != 0) {
+        if (ftruncate(fd, t.MarkAt) != 0) {
             note.Mark = DosTailLeftUncut;
             return WriteAfterTail(fd, t, bytes, note);
         }
         // What stood before a mark was not torn by a kill.
         note.Mark = DosTailRepaired;
         t.Mark = false;
-        t.Size -= 1;
+        t.Size = t.MarkAt;
         if (t.Shape == FileEndDoubtful) t.Shape = FileEndWhole;
         if (t.Shape == FileEndTorn) t.Shape = FileEndOther;
         return WriteAfterTail(fd, t, bytes, note);
@@ -499,6 +507,14 @@ AppendTry AppendBytes(const std::string& dosDir, const std::string& name, std::s
     bool looked = first && end == nullptr && !f.Made;
     if (looked && (r.Done.Code = FirstLook(f, planned, end)) != 0) return r;
     looked = looked && end != nullptr;
+    if (end != nullptr && end->Tail.HiddenLine > 0) {
+        // A DOS program stops reading at that mark: a record written after
+        // it would be lost to it, and taken for stored by the next run.
+        close(f.Fd);
+        r.Done.Code = ErrBehindMark;
+        r.Done.MarkLine = end->Tail.HiddenLine;
+        return r;
+    }
     std::string_view write = bytes;
     if (planned != NoPlan && end != nullptr && FileEndTake(*end, bytes)) {
         r.Done.Skipped = true;

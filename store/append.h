@@ -54,6 +54,7 @@ struct DosAppended {
     bool Skipped = false;     // the file held the record before this run: not appended again
     bool FirstInRun = false;  // the first record this run wrote to that file
     DosTailNote Tail;         // what was done at the file's end
+    long MarkLine = 0;        // for ErrBehindMark: the line of the Ctrl+Z that hides text
 };
 
 // Appends record number planned of the run's plan (runplan.h), whose text

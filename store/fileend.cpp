@@ -24,6 +24,41 @@ constexpr char EndMark = 26;  // Ctrl+Z
 
 bool Digit(char c) { return c >= '0' && c <= '9'; }
 
+// The line ends before the pending Ctrl+Z of NoteMarks.
+long PendingLine = 0;
+
+bool MarkByte(char c) { return c == EndMark || c == '\r' || c == '\n'; }
+
+// Where the end mark of s[0..n) starts: the first Ctrl+Z of the run of
+// Ctrl+Z, CR and LF bytes it ends in; n when that run holds none.
+size_t MarkStart(const char* s, size_t n) {
+    size_t from = n;
+    while (from > 0 && MarkByte(s[from - 1])) --from;
+    const void* z = memchr(s + from, EndMark, n - from);
+    return z == nullptr ? n : (size_t)(static_cast<const char*>(z) - s);
+}
+
+// The Ctrl+Z bytes of b[0..n), read at offset at after lines line ends:
+// pending the first one with only mark bytes after it so far (-1 for
+// none), hidden the line of the first one that other text follows.
+void NoteMarks(const char* b, size_t n, off_t at, long lines, off_t& pending, long& hidden) {
+    size_t i = 0;
+    while (i < n) {
+        if (pending >= 0) {
+            while (i < n && MarkByte(b[i])) ++i;
+            if (i == n) return;
+            if (hidden == 0) hidden = PendingLine + 1;
+            pending = -1;
+        }
+        const void* z = memchr(b + i, EndMark, n - i);
+        if (z == nullptr) return;
+        size_t zi = (size_t)(static_cast<const char*>(z) - b);
+        pending = at + (off_t)zi;
+        if (hidden == 0) PendingLine = lines + (long)std::count(b, b + zi, '\n');
+        i = zi + 1;
+    }
+}
+
 // s[at..end) is "%" and a value too wide for its field, or one that fits:
 // blanks, an optional "-", the whole part's digits, then for a price "."
 // and three decimals (a price whose whole part is 0 may have no digit
@@ -312,6 +347,45 @@ bool FileEndRecordStart(const char* s, size_t n) {
     return FieldStartOk(s, at, n, false, 0);
 }
 
+namespace {
+
+// Reads the EndLook bytes (or fewer) before end into window.
+bool ReadBefore(int fd, off_t end, std::string& window) {
+    size_t want = (size_t)std::min<off_t>(end, (off_t)EndLook);
+    window.assign(want, '\0');
+    ssize_t got;
+    do {
+        got = pread(fd, window.data(), want, end - (off_t)want);
+    } while (got < 0 && errno == EINTR);
+    if (got != (ssize_t)want) {
+        if (got >= 0) errno = EIO;  // shortened meanwhile
+        return false;
+    }
+    return true;
+}
+
+// The tail before end (the file's size, or where its mark starts): what
+// follows the last line end there, and its shape.
+bool TailBefore(int fd, off_t end, FileEndTail& t) {
+    t.Last = '\n';
+    t.Bytes.clear();
+    std::string window;
+    if (!ReadBefore(fd, end, window)) return false;
+    size_t n = window.size();
+    if (n == 0) {
+        Classify(t, false);
+        return true;
+    }
+    t.Last = window[n - 1];
+    const char* lf = static_cast<const char*>(memrchr(window.data(), '\n', n));
+    size_t start = lf == nullptr ? 0 : (size_t)(lf - window.data()) + 1;
+    t.Bytes.assign(window, start, n - start);
+    Classify(t, lf == nullptr && (off_t)n < end);
+    return true;
+}
+
+}  // namespace
+
 bool ReadFileEndTail(int fd, off_t size, FileEndTail& t) {
     t = FileEndTail{};
     if (size < 0) {
@@ -321,28 +395,14 @@ bool ReadFileEndTail(int fd, off_t size, FileEndTail& t) {
     }
     t.Size = size;
     if (size == 0) return true;
-    size_t want = (size_t)std::min<off_t>(size, (off_t)EndLook);
-    std::string window(want, '\0');
-    ssize_t got;
-    do {
-        got = pread(fd, window.data(), want, size - (off_t)want);
-    } while (got < 0 && errno == EINTR);
-    if (got != (ssize_t)want) {
-        if (got >= 0) errno = EIO;  // shortened meanwhile
-        return false;
-    }
-    size_t end = want;  // of the bytes looked at
-    if (window[end - 1] == EndMark && (end == 1 || window[end - 2] != EndMark)) {
+    std::string window;
+    if (!ReadBefore(fd, size, window)) return false;
+    size_t mark = MarkStart(window.data(), window.size());
+    if (mark < window.size()) {
         t.Mark = true;
-        --end;
+        t.MarkAt = size - (off_t)(window.size() - mark);
     }
-    if (end == 0) return true;
-    t.Last = window[end - 1];
-    const char* lf = static_cast<const char*>(memrchr(window.data(), '\n', end));
-    size_t start = lf == nullptr ? 0 : (size_t)(lf - window.data()) + 1;
-    t.Bytes.assign(window, start, end - start);
-    Classify(t, lf == nullptr && (off_t)want < size);
-    return true;
+    return TailBefore(fd, t.Mark ? t.MarkAt : size, t);
 }
 
 bool FileEndLook(int fd, off_t size, FileEndTail& t, FileEndCounts& held) {
@@ -351,7 +411,9 @@ bool FileEndLook(int fd, off_t size, FileEndTail& t, FileEndCounts& held) {
     LineCounter counter(held);
     std::string& line = t.Bytes;  // a line across two reads, then the tail
     bool tooLong = false;         // that line is longer than any record
-    char last[2] = {'\n', '\n'};  // the file's last two bytes
+    char last = '\n';             // the file's last byte
+    long lines = 0;               // line ends before this read
+    off_t pendingZ = -1;          // a Ctrl+Z with only mark bytes after it so far
     bool sizeKnown = size >= 0;
     off_t at = 0;
     for (;;) {
@@ -378,10 +440,10 @@ bool FileEndLook(int fd, off_t size, FileEndTail& t, FileEndCounts& held) {
             sizeKnown = true;
         }
         if (got == 0) break;
-    const char* b = buffer.data();
+        const char* b = buffer.data();
         size_t n = (size_t)got, from = 0;
-        last[0] = n >= 2 ? b[n - 2] : last[1];
-        last[1] = b[n - 1];
+        last = b[n - 1];
+        NoteMarks(b, n, at, lines, pendingZ, t.HiddenLine);
         while (const char* lf = static_cast<const char*>(memchr(b + from, '\n', n - from))) {
             size_t end = (size_t)(lf - b);
             if (line.empty() && !tooLong) {
@@ -393,6 +455,7 @@ bool FileEndLook(int fd, off_t size, FileEndTail& t, FileEndCounts& held) {
             line.clear();
             tooLong = false;
             from = end + 1;
+            ++lines;
         }
         if (!tooLong && line.size() + (n - from) <= DosRecordMax + 1) {
             line.append(b + from, n - from);
@@ -406,13 +469,17 @@ bool FileEndLook(int fd, off_t size, FileEndTail& t, FileEndCounts& held) {
     }
     size = at;
     t.Size = size;
-    if (size > 0 && last[1] == EndMark && (size == 1 || last[0] != EndMark)) {
+    if (pendingZ >= 0) {
+        // Ended by a mark: the tail is what stands before it.
         t.Mark = true;
-        if (!line.empty()) line.pop_back();
-        t.Last = size >= 2 ? last[0] : '\n';
-    } else if (size > 0) {
-        t.Last = last[1];
+        t.MarkAt = pendingZ;
+        long hidden = t.HiddenLine;
+        if (!TailBefore(fd, pendingZ, t)) return false;
+        t.HiddenLine = hidden;
+        if (t.Shape != FileEndTorn && !t.Bytes.empty()) counter.Count(t.Bytes.data(), t.Bytes.size());
+        return true;
     }
+    if (size > 0) t.Last = last;
     Classify(t, tooLong);
     // A tail that stays is a line of the file.
     if (t.Shape != FileEndTorn && !t.Bytes.empty()) counter.Count(t.Bytes.data(), t.Bytes.size());

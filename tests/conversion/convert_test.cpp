@@ -515,7 +515,25 @@ TEST_F(ConvertTest, AFileThatMayNotBeReadGetsNoRecordBehindAnEndNotSeen) {
     EXPECT_EQ(Stk("WO.STK"), r1);
 }
 
-// A full disk: the files the run made and could not write go again.
+// Text after a Ctrl+Z is hidden from DOS programs: no record goes after it.
+TEST_F(ConvertTest, NoRecordIsStoredBehindACtrlZThatTextFollows) {
+    const std::string Kept = "\"1992-05-13\",45.250,44.125,44.875,12345\r\n";
+    const std::string before = Kept + "\x1a\r\n" + Kept;
+    std::ofstream(Dir + "/XYZ.STK", std::ios::binary) << before;
+    Run(Quote("XYZ", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n" +
+            Quote("ABC", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n",
+        0);
+    EXPECT_EQ(Stk("XYZ.STK"), before);
+    EXPECT_EQ(Stk("ABC.STK"), "\"1992-05-14\",1.000,1.000,1.000,1\r\n");
+    EXPECT_EQ(Result.RecordsLost, 1);
+    EXPECT_EQ(Result.RecordsStored, 1);
+    ASSERT_EQ(Result.LostReasons.size(), 1u);
+    EXPECT_EQ(Result.LostReasons[0].Why,
+              "a Ctrl+Z mark at line 2 hides what follows it from DOS programs; run ravlet --mend");
+}
+
+// A write refused (here by the file-size limit): the files the run made
+// and could not write go again.
 TEST_F(ConvertTest, AFullDiskLeavesNoEmptyFile) {
     std::string capture;
     for (const char* sym : {"AAA", "BBB", "CCC", "AAA"}) capture += Quote(sym, "1", "1.000", "1.000", "1.000", "05/14") + "\r\n";
@@ -527,7 +545,7 @@ TEST_F(ConvertTest, AFullDiskLeavesNoEmptyFile) {
         Result = CONVERT(path, Data, 0, 1);
         return std::to_string(Result.RecordsLost) + " lost: " + Result.LostReasons.at(0).Why;
     });
-    EXPECT_EQ(outcome, "4 lost: disk full");
+    EXPECT_EQ(outcome, "4 lost: the file would grow beyond the file size limit (ulimit -f)");
     EXPECT_TRUE(Written().empty());
 }
 
@@ -574,7 +592,8 @@ TEST_F(ConvertTest, TheEndOfAFileIsMendedAndSaidSo) {
         {body + "\x1a", Kept + r,
          {"COMPLETED " + target + ": removed the end-of-file mark",
           "COMPLETED " + target + ": added the line end of its last record"}},
-        {Kept + "\x1a\r\n", Kept + "\x1a\r\n" + r, {}},
+        {Kept + "\x1a\r\n", Kept + r, {"COMPLETED " + target + ": removed the end-of-file mark"}},
+        {Kept + "\x1a\n\x1a", Kept + r, {"COMPLETED " + target + ": removed the end-of-file mark"}},
     };
     for (const Case& c : cases) {
         std::ofstream(Dir + "/XYZ.STK", std::ios::binary) << c.Before;

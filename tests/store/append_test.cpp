@@ -182,7 +182,7 @@ TEST_F(AppendTest, ShortWriteLeavesNoHalfRecord) {
         r += DosAppend("C:\\DATA\\BIG.STK", "fits").Code == 0 ? " ok" : " fail";
         return r;
     });
-    EXPECT_EQ(got, "fail:61 ok");
+    EXPECT_EQ(got, "fail:" + std::to_string(ErrFileSizeLimit) + " ok");
     // (Its last line gets its line end first.)
     EXPECT_EQ(ReadFile(T / "c/DATA/BIG.STK"), "12345\r\nfits");
 }
@@ -306,17 +306,21 @@ TEST_F(AppendTest, TheFirstAppendInARunCutsOnlyWhatAKillCanHaveMade) {
         {"whole, its CR written", Whole + body + "\r", Whole + Next + Next, DosTailCompleted, body.size() + 1, none},
         {"whole in an LF-only file", "\"1992-05-13\",1.000,1.000,1.000,1\n" + body,
          "\"1992-05-13\",1.000,1.000,1.000,1\n" + Next + Next, DosTailCompleted, body.size(), none},
-        // The DOS end mark: one as the very last byte goes, any other stays.
+        // The DOS end mark: a run of Ctrl+Z, CR and LF after the last line
+        // goes from its first Ctrl+Z on.
         {"end mark", Whole + "\x1a", Whole + Next, none, 0, DosTailRepaired},
+        {"end mark and CR LF", Whole + "\x1a\r\n", Whole + Next, none, 0, DosTailRepaired},
+        {"end mark and LF", Whole + "\x1a\n", Whole + Next, none, 0, DosTailRepaired},
+        {"two end marks", Whole + "\x1a\x1a", Whole + Next, none, 0, DosTailRepaired},
+        {"end marks on lines of their own", Whole + "\r\n\x1a\r\n\x1a\r\n", Whole + "\r\n" + Next, none, 0,
+         DosTailRepaired},
+        {"end mark and CR LF after a whole record", Whole + body + "\x1a\r\n", Whole + Next + Next, DosTailCompleted,
+         body.size(), DosTailRepaired},
         {"end mark alone", "\x1a", Next, none, 0, DosTailRepaired},
         {"end mark after a whole record", Whole + body + "\x1a", Whole + Next + Next, DosTailCompleted, body.size(),
          DosTailRepaired},
         {"end mark after what looks torn: no kill wrote it", PadTo4096(torn + "\x1a") + torn + "\x1a",
          PadTo4096(torn + "\x1a") + torn + "\r\n" + Next, ended, 0, DosTailRepaired},
-        {"two end marks", Whole + "\x1a\x1a", Whole + "\x1a\x1a\r\n" + Next, ended, 0, none},
-        {"end mark with bytes after it", Whole + "\x1a" "x", Whole + "\x1a" "x\r\n" + Next, ended, 0, none},
-        {"end mark inside a torn record", Whole + "\"1992-05-14\x1a" "1", Whole + "\"1992-05-14\x1a" "1\r\n" + Next,
-         ended, 0, none},
         // Anything else stays, the record on a line of its own after it.
         {"a note and CR", Whole + "a note\r", Whole + "a note\r\n" + Next, ended, 0, none},
         {"a CR inside", Whole + "\"1992\r-05", Whole + "\"1992\r-05\r\n" + Next, ended, 0, none},
@@ -344,6 +348,40 @@ TEST_F(AppendTest, TheFirstAppendInARunCutsOnlyWhatAKillCanHaveMade) {
     EXPECT_EQ(done.Code, 0);
     EXPECT_EQ(ReadFile(T / "c/DATA/T1.STK"), PadTo4096("\"19") + Next);
     EXPECT_EQ(done.Tail.Kind, DosTailRepaired);
+}
+
+// A Ctrl+Z with other text after it hides that text from DOS programs:
+// nothing is written after it, the file stays as it is, and the line of
+// the mark is told, for every record of the run to that file.
+TEST_F(AppendTest, NothingIsWrittenBehindACtrlZThatTextFollows) {
+    const std::string body = Next.substr(0, Next.size() - 2);
+    struct HiddenCase {
+        const char* Name;
+        std::string Before;
+        long Line;
+    };
+    const std::string big(70000, 'x');  // the mark in the second buffer read
+    const HiddenCase cases[] = {
+        {"a byte after the mark", Whole + "\x1a" "x", 2},
+        {"a record after a mark line", Whole + "\x1a\r\n" + Whole, 2},
+        {"a mark inside a torn record", Whole + "\"1992-05-14\x1a" "1", 2},
+        {"a mark in the first line", "\x1a" + Whole + Whole, 1},
+        {"marks, then text, then a final mark", Whole + "\x1a\x1a\r\n" + Whole + "\x1a", 2},
+        {"a mark far into the file", Whole + big + "\r\n" + Whole + "\x1a\r\n" + body + "\r\n", 4},
+    };
+    for (const HiddenCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DosCloseAll();
+        WriteFile(T / "c/DATA/Z.STK", c.Before);
+        for (int record = 0; record < 2; ++record) {
+            uint32_t n = RunPlanAdd("C:\\DATA\\Z.STK", Next);
+            DosAppended done = DosAppendRecord("C:\\DATA\\Z.STK", n);
+            EXPECT_EQ(done.Code, ErrBehindMark);
+            EXPECT_EQ(done.MarkLine, c.Line);
+        }
+        EXPECT_EQ(ReadFile(T / "c/DATA/Z.STK"), c.Before);
+    }
+    EXPECT_EQ(BehindMarkText(7), "a Ctrl+Z mark at line 7 hides what follows it from DOS programs; run ravlet --mend");
 }
 
 // A start of a record is what some more bytes make a whole record of.
@@ -679,7 +717,7 @@ TEST_F(AppendTest, AFileThatMayNotBeReadIsNotWrittenBehindAnEndNotSeen) {
     EXPECT_EQ(BasicErrorCode(ErrEndUnreadable), ErrPermissionDenied);
 }
 
-// A full disk: a file this run made and could not write to goes again; one
+// A write refused: a file this run made and could not write to goes again; one
 // that held something, or that another run wrote to meanwhile, stays.
 TEST_F(AppendTest, ANewFileThatCouldNotBeWrittenIsRemovedAgain) {
     WriteFile(T / "c/DATA/OLD.STK", Whole);
@@ -692,7 +730,8 @@ TEST_F(AppendTest, ANewFileThatCouldNotBeWrittenIsRemovedAgain) {
             r += std::to_string(DosAppend(std::string("C:\\DATA\\") + name, Next).Code) + " ";
         return r;
     });
-    EXPECT_EQ(got, "61 61 61 61 ");
+    const std::string limit = std::to_string(ErrFileSizeLimit) + " ";
+    EXPECT_EQ(got, limit + limit + limit + limit);
     EXPECT_FALSE(Exists(T / "c/DATA/NEW1.STK"));
     EXPECT_FALSE(Exists(T / "c/DATA/new2.stk"));
     EXPECT_EQ(ReadFile(T / "c/DATA/OLD.STK"), Whole);

@@ -1,0 +1,61 @@
+// Runs that meet a limit of the file system or a file they must not write
+// behind: the record struck is not stored, with its own reason, the run goes
+// on with the other files and ends with status 1.
+#include <gtest/gtest.h>
+
+#include "e2e/run_support.h"
+
+namespace {
+
+using namespace e2e;
+
+const std::string Old = "\"1992-05-13\",45.250,44.125,44.875,12345\r\n";
+const std::string New = "\"1992-05-14\",1.000,1.000,1.000,1\r\n";
+
+std::string TwoQuotes() {
+    return "\r\nQUOTES\r\n" + Quote("BIG", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n" +
+           Quote("SMALL", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n";
+}
+
+TEST(LimitsTest, AWriteOverTheFileSizeLimitIsNotStoredAndTheRunGoesOn) {
+    RunDir dir;
+    WriteFile(dir / "Q.TXT", TwoQuotes());
+    const std::string big = std::string(4096 - 2 - 10, 'x') + "\r\n" + Old.substr(0, 10);  // 10 bytes below 4096
+    WriteFile(dir / "DATA/BIG.STK", big + "\r\n");
+    RunOptions options;
+    options.Args = {"/F.\\Q.TXT", "/NE"};
+    // The limit is inherited by the run started under it, as `ulimit -f 4`.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit lim = saved;
+    lim.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+    StartedRun run = StartProgram(dir.Path, options);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    RunResult r = WaitProgram(run);
+    EXPECT_EQ(r.Signal, 0) << "SIGXFSZ ended the run";
+    EXPECT_EQ(r.Status, 1) << r.Out << r.Err;
+    EXPECT_NE(r.Out.find("not stored: DATA\\BIG.STK: the file would grow beyond the file size"), std::string::npos)
+        << r.Out;
+    EXPECT_EQ(ReadFile(dir / "DATA/BIG.STK"), big + "\r\n");
+    EXPECT_EQ(ReadFile(dir / "DATA/SMALL.STK"), New);
+}
+
+TEST(LimitsTest, NoRecordGoesBehindACtrlZThatTextFollows) {
+    RunDir dir;
+    WriteFile(dir / "Q.TXT", TwoQuotes());
+    const std::string hidden = Old + "\x1a\r\n" + Old;
+    WriteFile(dir / "DATA/BIG.STK", hidden);
+    // A mark at the end, with line ends around it, goes before the record.
+    WriteFile(dir / "DATA/SMALL.STK", Old + "\x1a\r\n\x1a");
+    RunOptions options;
+    options.Args = {"/F.\\Q.TXT", "/NE"};
+    RunResult r = RunProgram(dir.Path, options);
+    EXPECT_EQ(r.Status, 1) << r.Out << r.Err;
+    EXPECT_NE(r.Out.find("a Ctrl+Z mark at line 2 hides what follows it"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("run ravlet --mend"), std::string::npos) << r.Out;
+    EXPECT_EQ(ReadFile(dir / "DATA/BIG.STK"), hidden);
+    EXPECT_EQ(ReadFile(dir / "DATA/SMALL.STK"), Old + New);
+}
+
+}  // namespace
