@@ -266,12 +266,13 @@ int WriteRecord(int fd, std::string_view bytes) {
 }
 
 // The file's end has a mark or a tail that this write would change: cut
-// off, or a record torn in its volume finished by one longer than it (the
-// same record again, with its line end, is a record of its own).
+// off, or a record torn in its volume (or before its line end) finished by
+// the run's first record there that the file does not hold, which begins
+// with it: the record being written when a run was killed.
 bool Finishes(const FileEndTail& t, std::string_view bytes) {
     size_t n = bytes.size();
     if (n >= 2 && bytes.compare(n - 2, 2, "\r\n") == 0) n -= 2;
-    return t.Shape == FileEndDoubtful && !t.Mark && n > t.Bytes.size() && bytes.compare(0, t.Bytes.size(), t.Bytes) == 0;
+    return t.Shape == FileEndDoubtful && !t.Mark && n >= t.Bytes.size() && bytes.compare(0, t.Bytes.size(), t.Bytes) == 0;
 }
 
 bool ChangesEnd(const FileEndTail& t, std::string_view bytes) {
@@ -374,8 +375,10 @@ int LookAtFile(int fd, uint32_t planned, FileEndState& e) {
 }
 
 // The tail is a whole record, record (with its CR LF) without its line end.
+// (One at a page boundary without its CR is not counted as held: the first
+// write finishes it, store/fileend.h.)
 bool TailIsRecord(const FileEndTail& t, std::string_view record) {
-    if (t.Shape != FileEndWhole && t.Shape != FileEndDoubtful) return false;
+    if (t.Shape != FileEndWhole) return false;
     size_t n = t.Bytes.size() - (t.Bytes.back() == '\r' ? 1 : 0);
     return record.size() == n + 2 && record.compare(0, n, t.Bytes, 0, n) == 0;
 }

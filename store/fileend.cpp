@@ -327,16 +327,17 @@ bool FileEndWholeRecord(const char* s, size_t n) {
 }
 
 bool FileEndRecordStart(const char* s, size_t n) {
-    // The quoted date and its comma, as far as they go.
+    // The quoted date and its comma, as far as they go: the date as the
+    // conversion's dates come back from FIXDATE, a year of four digits,
+    // then month and day behind a "-" each.
     for (size_t i = 0; i < n && i < 13; ++i) {
         unsigned char c = (unsigned char)s[i];
-        if (i == 0 || i == 11) {
-            if (c != '"') return false;
-        } else if (i == 12) {
-            if (c != ',') return false;
-        } else if (c < 32 || c > 126) {
-            return false;
-        }
+        bool ok = i == 0 || i == 11 ? c == '"'
+                  : i == 12         ? c == ','
+                  : i <= 4          ? Digit((char)c)
+                  : i == 5 || i == 8 ? c == '-'
+                                     : c > 32 && c <= 126 && c != '"';
+        if (!ok) return false;
     }
     if (n <= 13) return true;
     size_t at = 13, width = 0;
@@ -481,8 +482,11 @@ bool FileEndLook(int fd, off_t size, FileEndTail& t, FileEndCounts& held) {
     }
     if (size > 0) t.Last = last;
     Classify(t, tooLong);
-    // A tail that stays is a line of the file.
-    if (t.Shape != FileEndTorn && !t.Bytes.empty()) counter.Count(t.Bytes.data(), t.Bytes.size());
+    // A tail that stays is a line of the file. One that may be a record
+    // cut in its volume is the run's record being written when it was
+    // killed: it is used at the first write (store/append.h), not counted.
+    if (t.Shape != FileEndTorn && t.Shape != FileEndDoubtful && !t.Bytes.empty())
+        counter.Count(t.Bytes.data(), t.Bytes.size());
     return true;
 }
 

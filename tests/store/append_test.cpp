@@ -280,6 +280,8 @@ TEST_F(AppendTest, TheFirstAppendInARunCutsOnlyWhatAKillCanHaveMade) {
         "\"12/02/26\",45.500,44.750,45.375,9870",      // an 8-character date
         "\"Split 2 for 1 on 2026-12-03\"",
         "a note",
+        // Short quoted lines a person writes: no date of this program's form.
+        "\"NOTE\"", "\"Split 2:1\"", "\"12/02/26\"", "\"x\"", "\"1992/05/14\",1.000", "\"NOTE 1992-\",",
     };
     std::vector<TailCase> cases = {
         {"empty", "", Next, none, 0, none},
@@ -444,8 +446,9 @@ TEST_F(AppendTest, AWholeRecordWithoutItsLineEndIsKeptAtEveryLength) {
 
 // The tails a kill can leave of one record, cut after each of its bytes: a
 // kill stops a write at a page boundary of the file. There, cut before its
-// volume, the record is torn and cut off; cut inside its volume, it looks
-// whole, and is finished when the same record is written again. Anywhere
+// volume, the record is torn and cut off; cut inside its volume or before
+// its CR, it looks whole, and is finished when the same record is written
+// first. Anywhere
 // else no kill cut it: it keeps what it holds and gets its line end.
 TEST_F(AppendTest, ARecordCutAfterEachOfItsBytes) {
     const std::string body = Next.substr(0, Next.size() - 2);
@@ -463,13 +466,9 @@ TEST_F(AppendTest, ARecordCutAfterEachOfItsBytes) {
             atPageOther.push_back({name, pad + tail, pad + other, DosTailRepaired, cut, DosTailNone});
         } else if (cut <= body.size()) {
             elsewhere.push_back({name, Whole + tail, Whole + tail + "\r\n" + Next, DosTailCompleted, cut, DosTailNone});
-            // Cut before its CR it is the whole record: the same written
-            // again is a copy of its own.
-            if (cut < body.size()) {
-                atPage.push_back({name, pad + tail, pad + Next, DosTailFinished, cut, DosTailNone});
-            } else {
-                atPage.push_back({name, pad + tail, pad + tail + "\r\n" + Next, DosTailCompleted, cut, DosTailNone});
-            }
+            // Cut before its CR it is the record the killed run was writing
+            // as well: the same written first gets only its line end.
+            atPage.push_back({name, pad + tail, pad + Next, DosTailFinished, cut, DosTailNone});
             atPageOther.push_back(
                 {name, pad + tail, pad + tail + "\r\n" + other, DosTailCompleted, cut, DosTailNone});
         } else {
@@ -513,6 +512,39 @@ std::string AppendAsARun(const std::string& dosPath, const std::vector<std::stri
     return skipped;
 }
 
+// Two records of one day and prices whose volumes begin alike (12 and 123):
+// a tail at a page boundary that reads as the shorter may be the longer cut
+// in its volume. It is the record the killed run was writing, the first of
+// the run's records there that the file does not hold, and is used once.
+TEST_F(AppendTest, ATailThatReadsAsOneRecordAndBeginsAnotherIsUsedOnce) {
+    const std::string x = "\"1992-05-14\",1.000,1.000,1.000,12\r\n";
+    const std::string y = "\"1992-05-14\",1.000,1.000,1.000,123\r\n";
+    const std::string cut = x.substr(0, x.size() - 2);  // x without its line end, y cut in its volume
+    struct Case {
+        std::string Name, Before;
+        std::vector<std::string> Records;
+        std::string After, Skipped;
+    };
+    const Case cases[] = {
+        {"the longer first, torn", PadTo4096(cut) + cut, {y, x}, PadTo4096(cut) + y + x, ".."},
+        {"the shorter first and held, the longer torn", PadTo4096(x + cut) + x + cut, {x, y}, PadTo4096(x + cut) + x + y,
+         "=."},
+        {"the shorter without its line end, no kill", PadTo4096(cut) + cut, {x, y}, PadTo4096(cut) + x + y, ".."},
+        {"the same tail, another run's order", PadTo4096(cut) + cut, {x, x, y}, PadTo4096(cut) + x + x + y, "..."},
+        // Held copies of X, X, Y against a file of X and Y: one copy each.
+        {"copies held", x + y, {x, x, y}, x + y + x, "=.="},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DosCloseAll();
+        std::string name = "P" + std::to_string(++n) + ".STK";
+        WriteFile(T / ("c/DATA/" + name), c.Before);
+        EXPECT_EQ(AppendAsARun("C:\\DATA\\" + name, c.Records), c.Skipped);
+        EXPECT_EQ(ReadFile(T / ("c/DATA/" + name)), c.After);
+    }
+}
+
 TEST_F(AppendTest, ARecordItsFileHeldIsNotAppendedAgain) {
     const std::string older = "\"1992-05-12\",44.000,43.000,43.500,1000\r\n";
     const std::string today = "\"1992-05-20\",47.000,46.000,46.500,500\r\n";
@@ -530,7 +562,9 @@ TEST_F(AppendTest, ARecordItsFileHeldIsNotAppendedAgain) {
         // A last record without line end that the run holds gets its line
         // end: the file ends as if the record had been written.
         {"held without its line end", Whole + body, {Next, Whole}, Whole + Next, "=="},
-        {"held without its line end, at a page boundary", PadTo4096(body) + body, {Next}, PadTo4096(body) + Next, "="},
+        // At a page boundary it may be cut in its volume: not held, but the
+        // record the killed run was writing, which the first write finishes.
+        {"held without its line end, at a page boundary", PadTo4096(body) + body, {Next}, PadTo4096(body) + Next, "."},
         {"held with LF only", "\"1992-05-14\",46.000,45.000,45.500,2000\n", {Next}, "\"1992-05-14\",46.000,45.000,45.500,2000\n", "="},
         // Wherever it lies, whatever the dates around it say.
         {"behind older ones", Next + Many(older, 30), {Next}, Next + Many(older, 30), "="},
@@ -745,6 +779,20 @@ TEST_F(AppendTest, AReadOnlyFileSystemIsSaidSo) {
     EXPECT_EQ(DosErrorText(DosErrnoCode(EROFS, ErrFileNotFound), "C:\\DATA\\A.STK"), "read-only file system");
     EXPECT_EQ(BasicErrorCode(DosErrnoCode(EROFS, ErrFileNotFound)), ErrPermissionDenied);
     EXPECT_EQ(DosErrorText(DosErrnoCode(EACCES, ErrFileNotFound), "C:\\DATA\\A.STK"), "permission denied");
+}
+
+TEST_F(AppendTest, AFullDiskAQuotaAndTheFileSizeLimitAreToldApart) {
+    struct Case {
+        int Errno;
+        const char* Text;
+    };
+    for (const Case& c : {Case{ENOSPC, "disk full"}, Case{EDQUOT, "disk quota exceeded"},
+                          Case{EFBIG, "the file would grow beyond the file size limit (ulimit -f)"}}) {
+        int code = DosErrnoCode(c.Errno, ErrFileNotFound);
+        EXPECT_EQ(DosErrorText(code, "C:\\DATA\\A.STK"), c.Text);
+        // To the trap, each is the disk full of BASIC.
+        EXPECT_EQ(BasicErrorCode(code), ErrDiskFull);
+    }
 }
 
 // ---- Wildcards ----
