@@ -450,8 +450,14 @@ ConvertResult CONVERT(const std::string& selectedFile, const std::string& dataPa
     }
     std::string today = DateText();
     StartQuoteDates(CaptureDayOf(capture, today), today);
+    std::string future = CaptureSavedInFuture(capture, today);
 
     CapturePlan plan = PlanCapture(capture, dataPath, echo, volumeFactor);
+    // Only quotes of a time of day take the day it was saved.
+    if (!future.empty() && QuoteDatesTimesOfDay() > 0) {
+        result.SavedInFuture = future;
+        ReportWarning(selectedFile, FutureCaptureText(future));
+    }
     result.Stopped = plan.Stopped;
     if (!result.Stopped) StoreRecords(plan, selectedFile, dataPath, echo, result);
 

@@ -103,6 +103,10 @@ void ReportWarning(const std::string& targetFile, const std::string& what) {
     SayLost("WARNING " + targetFile + ": " + what);
 }
 
+std::string FutureCaptureText(const std::string& day) {
+    return "saved on " + day + ", after today (check the clock): its time-of-day quotes are dated today";
+}
+
 std::string StoppedText(const std::string& capture, long records) {
     if (capture.empty()) return "Stopped: no capture converted";
     return "Stopped after " + Plural(records, "record") + " of " + capture;

@@ -181,6 +181,8 @@ const DatedQuote& DateOfQuote(std::string_view columns) {
     return *recent.Dated;
 }
 
+long QuoteDatesTimesOfDay() { return Run.TimesOfDay; }
+
 std::string QuoteDayNote(const std::string& capture) {
     if (Run.TimesOfDay == 0 || Run.CaptureDay == Run.Today) return "";
     size_t cut = capture.find_last_of("\\/:");

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "base/dateseam.h"
+#include "base/datetext.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
 #include "base/globalsseam.h"
@@ -73,9 +74,19 @@ struct ConvertTest : ::testing::Test {
         support::RemoveTree(Root);
     }
 
+    // A capture saved at noon of the run's day, unless a test says otherwise.
     std::string Capture(const std::string& bytes) {
         std::string path = Dir + "/CAPTURE.TXT";
         std::ofstream(path, std::ios::binary) << bytes;
+        std::string today = DateText();  // MM-DD-YYYY
+        std::tm noon{};
+        noon.tm_year = std::stoi(today.substr(6)) - 1900;
+        noon.tm_mon = std::stoi(today.substr(0, 2)) - 1;
+        noon.tm_mday = std::stoi(today.substr(3, 2));
+        noon.tm_hour = 12;
+        noon.tm_isdst = -1;
+        timespec times[2] = {{std::mktime(&noon), 0}, {std::mktime(&noon), 0}};
+        utimensat(AT_FDCWD, path.c_str(), times, 0);
         return path;
     }
     void Run(const std::string& bytes, float echo = -1, float factor = 1) {

@@ -58,4 +58,29 @@ TEST(LimitsTest, NoRecordGoesBehindACtrlZThatTextFollows) {
     EXPECT_EQ(ReadFile(dir / "DATA/SMALL.STK"), Old + New);
 }
 
+TEST(LimitsTest, ACaptureSavedInTheFutureIsWarnedOf) {
+    RunDir dir;
+    WriteFile(dir / "Q.TXT", "\r\nQUOTES\r\n" + Quote("XYZ", "1", "1.000", "1.000", "1.000", "10:15") + "\r\n");
+    // Saved six days after the run's day (1992-05-14), as a clock set wrong
+    // leaves it: the run's clock starts at noon of that day now, and sees
+    // the file's times moved with it.
+    time_t later = time(nullptr) + 6 * 86400;
+    timespec times[2] = {{later, 0}, {later, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir / "Q.TXT").c_str(), times, 0), 0);
+    RunOptions options;
+    options.Args = {"/F.\\Q.TXT", "/NE"};
+    RunResult r = RunProgram(dir.Path, options);
+    EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
+    EXPECT_EQ(ReadFile(dir / "DATA/XYZ.STK"), New);
+    // In the report, and in the end lines below it.
+    EXPECT_NE(r.Out.find("WARNING .\\Q.TXT: saved on 1992-05-20, after today"), std::string::npos) << r.Out;
+    std::string squeezed;
+    for (char c : r.Out.substr(r.Out.find("ravlet:")))
+        if (c != '\n' && c != ' ') squeezed += c;
+    EXPECT_NE(squeezed.find("ravlet:WARNING:.\\Q.TXTwassavedon1992-05-20,aftertoday(checktheclock):itstime-of-"
+                            "dayquotesaredatedtoday"),
+              std::string::npos)
+        << r.Out;
+}
+
 }  // namespace
