@@ -116,6 +116,22 @@ bool FieldStartOk(const char* s, size_t at, size_t end, bool price, size_t width
     return point ? len + (3 - decimals) == width : len + 4 <= width;
 }
 
+// s[0..n) is as much of a record's head as n covers: the quoted date and
+// its comma, the date as the conversion's dates come back from FIXDATE: a
+// year of four digits, then month and day behind a "-" each.
+bool HeadOk(const char* s, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = (unsigned char)s[i];
+        bool ok = i == 0 || i == 11  ? c == '"'
+                  : i == 12          ? c == ','
+                  : i <= 4           ? Digit((char)c)
+                  : i == 5 || i == 8 ? c == '-'
+                                     : c > 32 && c <= 126 && c != '"';
+        if (!ok) return false;
+    }
+    return true;
+}
+
 // The tail t.Bytes (or one too long to keep) and what the file's last
 // bytes told: its shape.
 void Classify(FileEndTail& t, bool tooLong) {
@@ -316,9 +332,7 @@ FileEndCountsEntry* FileEndCountsFind(FileEndCounts& c, std::string_view text) {
 }
 
 bool FileEndWholeRecord(const char* s, size_t n) {
-    if (n < RecordHeadLength + 1 || !StartsAsRecord(std::string_view(s, n))) return false;
-    for (size_t i = 1; i < 11; ++i)
-        if ((unsigned char)s[i] < 32 || (unsigned char)s[i] > 126) return false;
+    if (n < RecordHeadLength + 1 || !HeadOk(s, RecordHeadLength)) return false;
     size_t at = 13, width = 0;
     if (PriceFieldsWalked(s, n, at, width) != 3) return false;
     for (size_t i = at; i < n; ++i)
@@ -327,18 +341,7 @@ bool FileEndWholeRecord(const char* s, size_t n) {
 }
 
 bool FileEndRecordStart(const char* s, size_t n) {
-    // The quoted date and its comma, as far as they go: the date as the
-    // conversion's dates come back from FIXDATE, a year of four digits,
-    // then month and day behind a "-" each.
-    for (size_t i = 0; i < n && i < 13; ++i) {
-        unsigned char c = (unsigned char)s[i];
-        bool ok = i == 0 || i == 11 ? c == '"'
-                  : i == 12         ? c == ','
-                  : i <= 4          ? Digit((char)c)
-                  : i == 5 || i == 8 ? c == '-'
-                                     : c > 32 && c <= 126 && c != '"';
-        if (!ok) return false;
-    }
+    if (!HeadOk(s, std::min<size_t>(n, RecordHeadLength))) return false;
     if (n <= 13) return true;
     size_t at = 13, width = 0;
     int walked = PriceFieldsWalked(s, n, at, width);
