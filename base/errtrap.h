@@ -24,6 +24,7 @@ constexpr int ErrEndUnreadable = 2000 + ErrPermissionDenied;  // a file that may
 constexpr int ErrFileSizeLimit = 1000 + ErrDiskFull;  // over the file-size limit (ulimit -f)
 constexpr int ErrQuotaFull = 2000 + ErrDiskFull;      // the user's disk quota used up
 constexpr int ErrBehindMark = 1000 + ErrPathFileAccess;  // text after a Ctrl+Z end mark
+constexpr int ErrFolderUnlisted = 3000 + ErrPermissionDenied;  // a folder that may be written, not listed
 inline int BasicErrorCode(int code) { return code >= 1000 ? code % 1000 : code; }
 
 // Stage marks kept in ErrorStage.

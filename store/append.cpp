@@ -189,6 +189,13 @@ OpenedFile FindOrCreate(const std::string& name, int access) {
         NameCacheRemove(stored);  // gone since: its event, or a fresh listing, tells the rest
         NameCacheCatchUp();
     }
+    if (NameCacheUnlisted()) {
+        // The folder cannot be listed: the symbol's file may be there in
+        // another letter case, and a new one would split it over two.
+        OpenedFile f;
+        f.Code = ErrFolderUnlisted;
+        return f;
+    }
     OpenedFile f = OpenInAppendDir(name, access | O_CREAT | O_EXCL, ErrPathNotFound);
     if (f.Fd >= 0) {
         NameCacheAdd(name);

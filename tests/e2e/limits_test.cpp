@@ -58,6 +58,33 @@ TEST(LimitsTest, NoRecordGoesBehindACtrlZThatTextFollows) {
     EXPECT_EQ(ReadFile(dir / "DATA/SMALL.STK"), Old + New);
 }
 
+TEST(LimitsTest, AFolderThatCannotBeListedGetsNoFileThatMayBeThereInAnotherCase) {
+    RunDir dir;
+    WriteFile(dir / "Q.TXT", "\r\nQUOTES\r\n" + Quote("ABC", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n" +
+                                 Quote("abc", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n");
+    WriteFile(dir / "DATA/abc.STK", Old);
+    chmod((dir / "DATA/abc.STK").c_str(), 0666);
+    chmod(dir.Path.c_str(), 0755);
+    chmod((dir / "Q.TXT").c_str(), 0644);
+    chmod((dir / "KVELDRIN.DEF").c_str(), 0644);
+    chmod((dir / "DATA").c_str(), 0333);  // written, not listed
+    RunOptions options;
+    options.Args = {"/F.\\Q.TXT", "/NE"};
+    options.WithoutRootRights = true;
+    WriteFile(dir / ".out", "");
+    WriteFile(dir / ".err", "");
+    chmod((dir / ".out").c_str(), 0666);
+    chmod((dir / ".err").c_str(), 0666);
+    RunResult r = RunProgram(dir.Path, options);
+    chmod((dir / "DATA").c_str(), 0755);
+    EXPECT_EQ(r.Status, 1) << r.Out << r.Err;
+    EXPECT_NE(r.Out.find("not stored: DATA\\ABC.STK: cannot list the folder DATA\\ to see whether"), std::string::npos)
+        << r.Out;
+    // The spelling stored is found by its name; no second file is made.
+    EXPECT_EQ(ReadFile(dir / "DATA/abc.STK"), Old + New);
+    EXPECT_FALSE(Exists(dir / "DATA/ABC.STK"));
+}
+
 TEST(LimitsTest, ACaptureSavedInTheFutureIsWarnedOf) {
     RunDir dir;
     WriteFile(dir / "Q.TXT", "\r\nQUOTES\r\n" + Quote("XYZ", "1", "1.000", "1.000", "1.000", "10:15") + "\r\n");
