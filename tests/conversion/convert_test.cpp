@@ -527,6 +527,19 @@ TEST_F(ConvertTest, AFileThatMayNotBeReadGetsNoRecordBehindAnEndNotSeen) {
 }
 
 // Text after a Ctrl+Z is hidden from DOS programs: no record goes after it.
+// The same quote under two spellings of a new symbol: one file, both
+// records (the file held neither before the run).
+TEST_F(ConvertTest, TheSameQuoteInTwoSpellingsIntoANewFileIsStoredTwice) {
+    Run(Quote("ABC", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n" +
+            Quote("abc", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n",
+        0);
+    const std::string r = "\"1992-05-14\",1.000,1.000,1.000,1\r\n";
+    EXPECT_EQ(Stk("ABC.STK"), r + r);
+    EXPECT_EQ(Written(), std::vector<std::string>{"ABC.STK"});
+    EXPECT_EQ(Result.RecordsStored, 2);
+    EXPECT_EQ(Result.RecordsAlready, 0);
+}
+
 TEST_F(ConvertTest, NoRecordIsStoredBehindACtrlZThatTextFollows) {
     const std::string Kept = "\"1992-05-13\",45.250,44.125,44.875,12345\r\n";
     const std::string before = Kept + "\x1a\r\n" + Kept;

@@ -258,6 +258,12 @@ void CheckTails(DosPathTest& t, const std::vector<TailCase>& cases, const std::s
     }
 }
 
+// The first n bytes of a record of values too wide for their fields.
+std::string LongTorn(size_t n) {
+    return std::string("\"1992-05-14\",%123456789012345.000,%123456789012345.000,%123456789012345.000,%1234567890123")
+        .substr(0, n);
+}
+
 // A line that brings what follows it to the end of a page of the file.
 std::string PadTo4096(const std::string& after) { return std::string(4096 - after.size() - 2, 'x') + "\r\n"; }
 
@@ -293,6 +299,14 @@ TEST_F(AppendTest, TheFirstAppendInARunCutsOnlyWhatAKillCanHaveMade) {
          torn.size(), none},
         {"torn in the date at a page boundary", PadTo4096("\"1992-05") + "\"1992-05", PadTo4096("\"1992-05") + Next,
          DosTailRepaired, 8, none},
+        // A long record (values too wide for their fields) torn after 64
+        // bytes and more.
+        {"torn at 70 bytes at a page boundary", PadTo4096(LongTorn(70)) + LongTorn(70), PadTo4096(LongTorn(70)) + Next,
+         DosTailRepaired, 70, none},
+        {"torn at 64 bytes at a page boundary", PadTo4096(LongTorn(64)) + LongTorn(64), PadTo4096(LongTorn(64)) + Next,
+         DosTailRepaired, 64, none},
+        {"torn at 75 bytes at a page boundary", PadTo4096(LongTorn(75)) + LongTorn(75), PadTo4096(LongTorn(75)) + Next,
+         DosTailRepaired, 75, none},
         {"torn after a price's comma", PadTo4096("\"1992-05-14\",46.000,") + "\"1992-05-14\",46.000,",
          PadTo4096("\"1992-05-14\",46.000,") + Next, DosTailRepaired, 20, none},
         // Anywhere else no kill cut it: it stays and gets its line end.
@@ -543,6 +557,23 @@ TEST_F(AppendTest, ATailThatReadsAsOneRecordAndBeginsAnotherIsUsedOnce) {
         EXPECT_EQ(AppendAsARun("C:\\DATA\\" + name, c.Records), c.Skipped);
         EXPECT_EQ(ReadFile(T / ("c/DATA/" + name)), c.After);
     }
+}
+
+// Names that only begin with the wanted one, enough of them that some
+// share its slot of the name table: none is taken for it, in either case.
+TEST_F(AppendTest, ANameThatOnlyBeginsWithTheWantedOneIsNotIt) {
+    for (int n = 0; n < 2048; ++n) WriteFile(T / ("c/DATA/XYZ.STK." + std::to_string(n)), "other\r\n");
+    EXPECT_EQ(DosAppend("C:\\DATA\\XYZ.STK", Next).Code, 0);
+    EXPECT_EQ(DosAppend("C:\\DATA\\abc.stk", Next).Code, 0);
+    for (int n = 0; n < 2048; n += 1)
+        ASSERT_EQ(ReadFile(T / ("c/DATA/XYZ.STK." + std::to_string(n))), "other\r\n") << n;
+    EXPECT_EQ(ReadFile(T / "c/DATA/XYZ.STK"), Next);
+    EXPECT_EQ(ReadFile(T / "c/DATA/abc.stk"), Next);
+    DosCloseAll();
+    // The next run looks the names up in the other case as well.
+    EXPECT_EQ(DosAppend("C:\\DATA\\xyz.stk", Whole).Code, 0);
+    EXPECT_EQ(ReadFile(T / "c/DATA/XYZ.STK"), Next + Whole);
+    EXPECT_FALSE(Exists(T / "c/DATA/xyz.stk"));
 }
 
 TEST_F(AppendTest, ARecordItsFileHeldIsNotAppendedAgain) {
