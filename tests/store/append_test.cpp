@@ -562,11 +562,21 @@ TEST_F(AppendTest, ATailThatReadsAsOneRecordAndBeginsAnotherIsUsedOnce) {
 // Names that only begin with the wanted one, enough of them that some
 // share its slot of the name table: none is taken for it, in either case.
 TEST_F(AppendTest, ANameThatOnlyBeginsWithTheWantedOneIsNotIt) {
-    for (int n = 0; n < 2048; ++n) WriteFile(T / ("c/DATA/XYZ.STK." + std::to_string(n)), "other\r\n");
+    // The names longer by a suffix that the table of a small folder puts in
+    // the slot of XYZ.STK itself (its hash: FNV-1a of the name in upper
+    // case, 1,024 slots), as XYZ.STK.525 is.
+    auto slot = [](const std::string& name) {
+        uint32_t h = 2166136261u;
+        for (char c : name) h = (h ^ (unsigned char)DosFold(c)) * 16777619u;
+        return h & 1023;
+    };
+    std::vector<std::string> longer;
+    for (int n = 0; longer.size() < 4; ++n)
+        if (slot("XYZ.STK." + std::to_string(n)) == slot("XYZ.STK")) longer.push_back("XYZ.STK." + std::to_string(n));
+    for (const std::string& n : longer) WriteFile(T / ("c/DATA/" + n), "other\r\n");
     EXPECT_EQ(DosAppend("C:\\DATA\\XYZ.STK", Next).Code, 0);
     EXPECT_EQ(DosAppend("C:\\DATA\\abc.stk", Next).Code, 0);
-    for (int n = 0; n < 2048; n += 1)
-        ASSERT_EQ(ReadFile(T / ("c/DATA/XYZ.STK." + std::to_string(n))), "other\r\n") << n;
+    for (const std::string& n : longer) EXPECT_EQ(ReadFile(T / ("c/DATA/" + n)), "other\r\n") << n;
     EXPECT_EQ(ReadFile(T / "c/DATA/XYZ.STK"), Next);
     EXPECT_EQ(ReadFile(T / "c/DATA/abc.stk"), Next);
     DosCloseAll();
@@ -755,6 +765,10 @@ TEST_F(AppendTest, ARunWaitsForAnotherConvertingInTheDirectoryAndAStopEndsTheWai
     int probe = open((T / "c/DATA").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(probe, 0);
     EXPECT_NE(flock(probe, LOCK_SH | LOCK_NB), 0) << "the lock went before the run ended";
+    // Code that takes the lock again for a step of its own keeps it so.
+    EXPECT_EQ(DirLock(), DirLocked);
+    DirUnlock();
+    EXPECT_NE(flock(probe, LOCK_SH | LOCK_NB), 0) << "DirUnlock let the run's lock go";
     DosCloseAll();
     EXPECT_EQ(flock(probe, LOCK_SH | LOCK_NB), 0) << "the lock stayed after the run ended";
     close(probe);
