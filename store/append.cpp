@@ -494,6 +494,33 @@ void AfterWrite(const OpenedFile& f, bool first, FileEndState* end, AppendTry& r
     if (code == 0 && !r.Done.Skipped) r.Done.FirstInRun = NameCacheMarkWritten(f.Name);
 }
 
+// A file that may be read but not written (a read-only file, or file
+// system): a planned record it held before the run is already stored, not
+// lost. Its records are counted at the first such look, as for a file
+// written to.
+bool HeldInUnwritable(const std::string& name, std::string_view bytes, uint32_t planned) {
+    if (planned == NoPlan) return false;
+    std::string stored;
+    if (!NameCacheFind(name, stored)) stored = name;
+    FileEndState* end = FileEndFind(stored);
+    if (end == nullptr) {
+        std::string host = AppendDirPath(stored);
+        int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+        int fd = AppendDir.Fd >= 0 ? openat(AppendDir.Fd, host.c_str(), flags) : open(host.c_str(), flags);
+        if (fd < 0) return false;
+        struct stat st;
+        bool file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        end = &FileEndOf(stored);
+        int code = file ? LookAtFile(fd, planned, *end) : ErrBadFileMode;
+        close(fd);
+        if (code != 0 || end->Tail.Size == 0) {
+            FileEndDrop(stored);
+            return false;
+        }
+    }
+    return FileEndTake(*end, bytes);
+}
+
 // Appends bytes; a planned record (RunPlanAdd's number, or NoPlan) that
 // its file held before this run is not appended again. The file's end is
 // looked at, once in the run, before the run's first write there, whatever
@@ -505,6 +532,11 @@ AppendTry AppendBytes(const std::string& dosDir, const std::string& name, std::s
     if ((r.Done.Code = NameRefused(dosDir, name)) != 0) return r;
     bool first = false;  // the run's first write to this file is still to come
     OpenedFile f = OpenTarget(dosDir, name, first);
+    if (f.Fd < 0 && (f.Code == ErrPermissionDenied || f.Code == ErrReadOnlyFileSystem) &&
+        HeldInUnwritable(name, bytes, planned)) {
+        r.Done.Skipped = true;
+        return r;
+    }
     if (f.Fd < 0) {
         r.Done.Code = f.Code;
         r.Done.Stopped = f.Stopped;

@@ -1063,6 +1063,27 @@ TEST_F(ConvertTest, AReadOnlyFileKeepsWhatItHeld) {
     EXPECT_EQ(Stk("RO.STK"), "old\r\n");
 }
 
+// A read-only file that holds a record already loses nothing of it: only
+// the records it lacks are not stored.
+TEST_F(ConvertTest, AReadOnlyFileThatHoldsTheRecordHasItStored) {
+    const std::string r1 = "\"1992-05-13\",1.000,1.000,1.000,1\r\n";
+    std::ofstream(Dir + "/RO.STK", std::ios::binary) << "old\r\n" + r1;
+    fs::permissions(Dir + "/RO.STK", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(Dir, fs::perms::all);
+    std::string outcome = InChild([&] {
+        if (!support::DropRootRights()) return std::string("root kept");
+        Run(Quote("RO", "1", "1.000", "1.000", "1.000", "05/13") + "\r\n" +
+                Quote("RO", "2", "1.000", "1.000", "1.000", "05/14") + "\r\n" +
+                Quote("RO", "1", "1.000", "1.000", "1.000", "05/13") + "\r\n",
+            0);
+        return std::to_string(Result.RecordsAlready) + " already, " + std::to_string(Result.RecordsLost) + " lost: " +
+               Result.LostReasons.at(0).Why;
+    });
+    // The second copy of the record held is a record of its own.
+    EXPECT_EQ(outcome, "1 already, 2 lost: permission denied");
+    EXPECT_EQ(Stk("RO.STK"), "old\r\n" + r1);
+}
+
 TEST_F(ConvertTest, ALongLineIsShownAndCutByItsKeptPart) {
     std::string q = Quote("LONG", "5", "1.000", "1.000", "1.000", "05/14");
     std::string line = q + std::string(10000, 'x');
