@@ -22,6 +22,10 @@ constexpr int ErrOverflow = 6;           // a value beyond a 32-bit float
 // the code is in their last three digits, and the trap keeps that code.
 constexpr int ErrReadOnlyFileSystem = 1000 + ErrPermissionDenied;
 constexpr int ErrEndUnreadable = 2000 + ErrPermissionDenied;  // a file that may be written, not read
+constexpr int ErrFileSizeLimit = 1000 + ErrDiskFull;  // over the file-size limit (ulimit -f)
+constexpr int ErrQuotaFull = 2000 + ErrDiskFull;      // the user's disk quota used up
+constexpr int ErrBehindMark = 1000 + ErrPathFileAccess;  // text after a Ctrl+Z end mark
+constexpr int ErrFolderUnlisted = 3000 + ErrPermissionDenied;  // a folder that may be written, not listed
 inline int BasicErrorCode(int code) { return code >= 1000 ? code % 1000 : code; }
 
 // Stage marks kept in ErrorStage.

@@ -21,6 +21,7 @@ struct SignalSaved {
     struct sigaction OldEnd[3];
     struct sigaction OldCrash[5];
     struct sigaction OldAlarm;
+    struct sigaction OldXfsz;
 };
 SignalSaved Saved;
 
@@ -84,6 +85,12 @@ void SignalsInstall(bool restartCalls) {
     }
     for (int i = 0; i < 5; ++i) Handle(CrashSignals[i], OnCrash, &Saved.OldCrash[i], true);
     Handle(SIGALRM, OnAlarm, &Saved.OldAlarm, true);
+    // A write over a file-size limit fails with EFBIG instead of ending
+    // the run unseen: that record is not stored, the others are.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &Saved.OldXfsz);
     Saved.Installed = true;
 }
 
@@ -93,6 +100,7 @@ void SignalsRemove() {
     for (int i = 0; i < 3; ++i) sigaction(EndSignals[i], &Saved.OldEnd[i], nullptr);
     for (int i = 0; i < 5; ++i) sigaction(CrashSignals[i], &Saved.OldCrash[i], nullptr);
     sigaction(SIGALRM, &Saved.OldAlarm, nullptr);
+    sigaction(SIGXFSZ, &Saved.OldXfsz, nullptr);
     sigprocmask(SIG_SETMASK, &Saved.Mask, nullptr);
     Saved.Installed = false;
 }

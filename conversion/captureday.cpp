@@ -17,3 +17,14 @@ std::string CaptureDayOf(const DosFile& capture, const std::string& today) {
     std::time_t written;
     return DosLastWritten(capture, written) ? CaptureDayOf(written, today) : today;
 }
+
+std::string CaptureSavedInFuture(const DosFile& capture, const std::string& today) {
+    std::time_t written;
+    if (!DosLastWritten(capture, written)) return "";
+    std::string saved = DateTextAt(written);
+    long savedDay, todayDay;
+    int y, m, d;
+    if (!DayOfDateText(saved, savedDay, y, m, d) || !DayOfDateText(today, todayDay, y, m, d) || savedDay <= todayDay)
+        return "";
+    return saved.substr(6, 4) + "-" + saved.substr(0, 2) + "-" + saved.substr(3, 2);
+}

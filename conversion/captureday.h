@@ -14,3 +14,9 @@ std::string CaptureDayOf(std::time_t written, const std::string& today);
 
 // The same for an open capture; today when its times cannot be read.
 std::string CaptureDayOf(const DosFile& capture, const std::string& today);
+
+// The day (YYYY-MM-DD) an open capture was saved when that is after today
+// (a clock set wrong, a stick's times in another zone): its time-of-day
+// quotes are then dated today, on whatever day it is converted. ""
+// otherwise.
+std::string CaptureSavedInFuture(const DosFile& capture, const std::string& today);

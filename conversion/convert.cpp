@@ -341,7 +341,7 @@ bool StoreRecord(const DateWarning* warning, const FileNames& file, std::string_
     if (echo | !stored | tail | file.Device | (warning != nullptr)) NameTarget(run, dataPath, symbol);
     if (!stored) {
         ERRTRAP(done.Code);
-        run.Reason = DosErrorText(done.Code, target);
+        run.Reason = done.Code == ErrBehindMark ? BehindMarkText(done.MarkLine) : DosErrorText(done.Code, target);
     }
     if (tail) {
         CountTail(result, done.Tail);
@@ -480,8 +480,14 @@ ConvertResult CONVERT(const std::string& selectedFile, const std::string& dataPa
     }
     std::string today = DateText();
     StartQuoteDates(CaptureDayOf(capture, today), today);
+    std::string future = CaptureSavedInFuture(capture, today);
 
     CapturePlan plan = PlanCapture(capture, dataPath, echo, volumeFactor);
+    // Only quotes of a time of day take the day it was saved.
+    if (!future.empty() && QuoteDatesTimesOfDay() > 0) {
+        result.SavedInFuture = future;
+        ReportWarning(selectedFile, FutureCaptureText(future));
+    }
     // How the reading ended, before the echo reads the capture again.
     result.ReadError = capture.ReadError;
     const long linesRead = capture.LinesRead;

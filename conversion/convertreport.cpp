@@ -32,9 +32,7 @@ void SayLost(const std::string& line) {
 
 // Why a change to a file's end was left undone.
 const char* LeftWhy(DosTailKind kind) {
-    return kind == DosTailLeftBusy       ? "another run is converting"
-           : kind == DosTailLeftUnlocked ? "the data directory cannot be locked"
-                                         : "the file cannot be shortened";
+    return kind == DosTailLeftUnlocked ? "the data directory cannot be locked" : "the file cannot be shortened";
 }
 
 // A file that is not one: as a rule a folder where the file belongs, which
@@ -117,6 +115,10 @@ void ReportTail(const std::string& targetFile, const DosTailNote& note) {
 void ReportWarning(const std::string& targetFile, const std::string& what) {
     if (CursorCol() != 1) PutLine("");
     SayLost("WARNING " + targetFile + ": " + what);
+}
+
+std::string FutureCaptureText(const std::string& day) {
+    return "saved on " + day + ", after today (check the clock): its time-of-day quotes are dated today";
 }
 
 std::string StoppedText(const std::string& capture, long records) {

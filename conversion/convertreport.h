@@ -47,3 +47,6 @@ void ReportUnreadable(const std::string& capture, const std::string& why);
 // dated by, the torn records, a capture that may be cut short. linesRead
 // is where a failed read stopped.
 void ReportEnd(const ConvertResult& result, const std::string& capture, long linesRead, bool echo);
+
+// The warning for a capture saved on day (YYYY-MM-DD), after today.
+std::string FutureCaptureText(const std::string& day);

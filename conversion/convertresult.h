@@ -24,6 +24,7 @@ struct ConvertResult {
     long TornLeft = 0;              // such records left, another run converting beside this one
     long DatesNotReal = 0;          // records stored with a date their capture text does not make real
     bool CaptureMayBeCut = false;   // the last line had no line end and was no quote line
+    std::string SavedInFuture;      // the day the capture was saved, when after today (YYYY-MM-DD)
     std::vector<LostReason> LostReasons;  // each distinct reason, in the order first met
     std::string ReadWhy;            // why the capture could not be read (opened, or read to its end)
 };

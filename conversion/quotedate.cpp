@@ -182,6 +182,8 @@ const DatedQuote& DateOfQuote(std::string_view columns) {
     return *recent.Dated;
 }
 
+long QuoteDatesTimesOfDay() { return Run.TimesOfDay; }
+
 std::string QuoteDayNote(const std::string& capture) {
     if (Run.TimesOfDay == 0 || Run.CaptureDay == Run.Today) return "";
     // The name as stored, as a listing shows it; as given when it is gone.

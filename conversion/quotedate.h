@@ -27,6 +27,9 @@ DatedQuote DateQuote(const std::string& columns, const std::string& captureDay);
 void StartQuoteDates(const std::string& captureDay, const std::string& today);
 const DatedQuote& DateOfQuote(std::string_view columns);
 
+// How many quotes the run has dated by a time of day so far.
+long QuoteDatesTimesOfDay();
+
 // The report's line when the run dated time-of-day quotes by a capture's day
 // other than today ("time-of-day quotes dated 2026-12-19, the day
 // QUOTES.TXT was saved"); "" otherwise. capture is the file's path; the

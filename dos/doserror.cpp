@@ -16,9 +16,9 @@ int DosErrnoCode(int e, int notFound) {
     case ENAMETOOLONG: return ErrBadFileName;
     case EMFILE:
     case ENFILE: return ErrTooManyFiles;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return ErrDiskFull;
+    case ENOSPC: return ErrDiskFull;
+    case EDQUOT: return ErrQuotaFull;
+    case EFBIG: return ErrFileSizeLimit;
     case EIO: return ErrDeviceIO;
     // Only a FIFO without a reader, a socket or a device node with nothing
     // behind it gives these on open.

@@ -12,6 +12,10 @@ std::string ErrorText(int code) {
     case ErrReadOnlyFileSystem: return "read-only file system";
     case ErrEndUnreadable: return "cannot read the file to check its end and the records it holds: permission denied";
     case ErrDiskFull: return "disk full";
+    case ErrFileSizeLimit: return "the file would grow beyond the file size limit (ulimit -f)";
+    case ErrQuotaFull: return "disk quota exceeded";
+    case ErrFolderUnlisted: return "cannot list the folder to see whether the file is there in another letter case: permission denied";
+    case ErrBehindMark: return "a Ctrl+Z mark hides what follows it from DOS programs; run ravlet --mend";
     case ErrBadFileName: return "bad file name";
     case ErrDeviceUnavailable: return "drive not mapped";
     case ErrPathFileAccess: return "not a file";
@@ -22,7 +26,17 @@ std::string ErrorText(int code) {
     }
 }
 
+std::string BehindMarkText(long line) {
+    return "a Ctrl+Z mark at line " + std::to_string(line) + " hides what follows it from DOS programs; run ravlet --mend";
+}
+
 std::string DosErrorText(int code, const std::string& dosPath) {
+    if (code == ErrFolderUnlisted) {
+        std::string dir, name;
+        DosSplitLast(dosPath, dir, name);
+        return "cannot list the folder " + (dir.empty() ? std::string(".") : dir) +
+               " to see whether the file is there in another letter case: permission denied (chmod +r)";
+    }
     if (code != ErrDeviceUnavailable || !DosHasDrive(dosPath)) return ErrorText(code);
     char letter = DosFold(dosPath[0]);
     std::string drive = std::string(1, letter) + ":";

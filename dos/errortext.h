@@ -11,3 +11,7 @@ std::string ErrorText(int code);
 // with no mapping is named with the variable that maps it ("drive C: not
 // mapped: set RAVLET_DRIVE_C").
 std::string DosErrorText(int code, const std::string& dosPath);
+
+// Why a record was not stored after a file whose Ctrl+Z at line (from 1)
+// has text after it, which DOS programs do not read.
+std::string BehindMarkText(long line);

@@ -198,7 +198,8 @@ bool Lock() {
         DirLockLeave();
         return false;
     }
-    R.Settings.MayCut = !DirOtherRunConverting();
+    // Held, the lock keeps every conversion out: a torn record is a dead run's.
+    R.Settings.MayCut = true;
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "base/errtrap.h"
 #include "base/globals.h"
 #include "base/plural.h"
+#include "conversion/convertreport.h"
 #include "console/view.h"
 #include "dos/dospath.h"
 #include "dos/errortext.h"
@@ -86,6 +87,8 @@ std::string StoredText(const std::string& dataPath, const RunOutcome& outcome) {
     if (s.RecordsLost > 0) text += ", " + std::to_string(s.RecordsLost) + " not stored";
     for (size_t i = 0; i < s.LostReasons.size() && i < ReasonsListed; ++i)
         text += "\nravlet: " + std::to_string(s.LostReasons[i].Count) + " not stored: " + LostText(s.LostReasons[i]);
+    if (!s.SavedInFuture.empty())
+        text += "\nravlet: WARNING: " + outcome.ConvertedFile + " was " + FutureCaptureText(s.SavedInFuture);
     if (s.LostReasons.size() > ReasonsListed) {
         long more = 0;
         for (size_t i = ReasonsListed; i < s.LostReasons.size(); ++i) more += s.LostReasons[i].Count;

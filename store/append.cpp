@@ -33,8 +33,8 @@ struct AppendDirState {
 };
 AppendDirState AppendDir;
 
+// The directory's lock stays (dirlock.h): it goes with the run's end.
 void ForgetAppendDir() {
-    DirLockLeave();
     NameCacheClose();
     if (AppendDir.Fd >= 0) close(AppendDir.Fd);
     AppendDir = AppendDirState();
@@ -189,6 +189,13 @@ OpenedFile FindOrCreate(const std::string& name, int access) {
         NameCacheRemove(stored);  // gone since: its event, or a fresh listing, tells the rest
         NameCacheCatchUp();
     }
+    if (NameCacheUnlisted()) {
+        // The folder cannot be listed: the symbol's file may be there in
+        // another letter case, and a new one would split it over two.
+        OpenedFile f;
+        f.Code = ErrFolderUnlisted;
+        return f;
+    }
     OpenedFile f = OpenInAppendDir(name, access | O_CREAT | O_EXCL, ErrPathNotFound);
     if (f.Fd >= 0) {
         NameCacheAdd(name);
@@ -232,19 +239,12 @@ OpenedFile OpenForAppend(const std::string& name, int access) {
             if (!Missing(f)) return f;
         }
     }
-    DirLockResult lock = DirLock();
-    if (lock == DirStopped) {
-        OpenedFile f;
-        f.Stopped = true;
-        return f;
-    }
-    OpenedFile f = FindOrCreate(name, access);
-    if (lock == DirLocked) DirUnlock();
-    return f;
+    return FindOrCreate(name, access);
 }
 
 // Writes a record with one write. After a short write the file is cut back
-// to its old length, so that no half record stays.
+// to its old length, so that no half record stays; the rest written once
+// more tells why it stopped (a full disk, a quota, the file-size limit).
 int WriteRecord(int fd, std::string_view bytes) {
     if (bytes.empty()) return 0;
     ssize_t n;
@@ -252,26 +252,34 @@ int WriteRecord(int fd, std::string_view bytes) {
         n = write(fd, bytes.data(), bytes.size());
     } while (n < 0 && errno == EINTR);
     if (n == (ssize_t)bytes.size()) return 0;
+    int code = ErrDiskFull;
     if (n < 0) {
-        int code = DosErrnoCode(errno, ErrDeviceIO);
+        code = DosErrnoCode(errno, ErrDeviceIO);
         return code == ErrPathFileAccess ? ErrDeviceIO : code;
     }
+    ssize_t more;
+    do {
+        more = write(fd, bytes.data() + n, bytes.size() - (size_t)n);
+    } while (more < 0 && errno == EINTR);
+    if (more < 0 && (errno == EFBIG || errno == EDQUOT)) code = DosErrnoCode(errno, ErrDiskFull);
+    if (more > 0) n += more;
     off_t end = lseek(fd, 0, SEEK_CUR);
     if (end >= n) {
         if (ftruncate(fd, end - n) != 0) {
             // Nothing more can be done; the short record stays.
         }
     }
-    return ErrDiskFull;
+    return code;
 }
 
 // The file's end has a mark or a tail that this write would change: cut
-// off, or a record torn in its volume finished by one longer than it (the
-// same record again, with its line end, is a record of its own).
+// off, or a record torn in its volume (or before its line end) finished by
+// the run's first record there that the file does not hold, which begins
+// with it: the record being written when a run was killed.
 bool Finishes(const FileEndTail& t, std::string_view bytes) {
     size_t n = bytes.size();
     if (n >= 2 && bytes.compare(n - 2, 2, "\r\n") == 0) n -= 2;
-    return t.Shape == FileEndDoubtful && !t.Mark && n > t.Bytes.size() && bytes.compare(0, t.Bytes.size(), t.Bytes) == 0;
+    return t.Shape == FileEndDoubtful && !t.Mark && n >= t.Bytes.size() && bytes.compare(0, t.Bytes.size(), t.Bytes) == 0;
 }
 
 bool ChangesEnd(const FileEndTail& t, std::string_view bytes) {
@@ -306,14 +314,14 @@ int WriteAfterTail(int fd, const FileEndTail& t, std::string_view bytes, DosTail
 // mark removed, a torn record cut off or finished.
 int MendEnd(int fd, FileEndTail t, std::string_view bytes, DosTailNote& note) {
     if (t.Mark) {
-        if (ftruncate(fd, t.Size - 1) != 0) {
+        if (ftruncate(fd, t.MarkAt) != 0) {
             note.Mark = DosTailLeftUncut;
             return WriteAfterTail(fd, t, bytes, note);
         }
         // What stood before a mark was not torn by a kill.
         note.Mark = DosTailRepaired;
         t.Mark = false;
-        t.Size -= 1;
+        t.Size = t.MarkAt;
         if (t.Shape == FileEndDoubtful) t.Shape = FileEndWhole;
         if (t.Shape == FileEndTorn) t.Shape = FileEndOther;
         return WriteAfterTail(fd, t, bytes, note);
@@ -336,45 +344,26 @@ int MendEnd(int fd, FileEndTail t, std::string_view bytes, DosTailNote& note) {
 }
 
 // The run's first write to a file whose end was seen as t (see
-// store/fileend.h for what is done with it). The end is changed under the
-// mutex, so that no other run changes it too, and only while no other run
-// converts here, whose record being written a torn one could be.
+// store/fileend.h for what is done with it). The end is changed only under
+// the directory's lock, which the run has held since it looked at the file:
+// no other run writes there, so a torn record is a dead run's.
 int AppendMended(int fd, FileEndTail t, std::string_view bytes, DosTailNote& note) {
     if (!ChangesEnd(t, bytes)) return WriteAfterTail(fd, t, bytes, note);
-    DirLockResult lock = DirLock();
-    if (lock != DirLocked) {
-        // A stop while waiting for the mutex: another run holds it.
-        NoteLeft(t, lock == DirStopped ? DosTailLeftBusy : DosTailLeftUnlocked, note);
-    } else {
-        if (!ReadFileEndTail(fd, -1, t)) {
-            DirUnlock();
-            return DosErrnoCode(errno, ErrDeviceIO);
-        }
-        if (ChangesEnd(t, bytes) && DirOtherRunConverting()) {
-            NoteLeft(t, DosTailLeftBusy, note);
-        } else if (ChangesEnd(t, bytes)) {
-            int code = MendEnd(fd, t, bytes, note);
-            DirUnlock();
-            return code;
-        }
-        DirUnlock();
-    }
+    if (DirLock() == DirLocked) return MendEnd(fd, t, bytes, note);
     // Left as it is. Looked at once more just before the write: a tail that
     // has got its line end meanwhile was another run's record being written.
+    NoteLeft(t, DosTailLeftUnlocked, note);
     if (!ReadFileEndTail(fd, -1, t)) return DosErrnoCode(errno, ErrDeviceIO);
     if (t.Shape == FileEndNone && !t.Mark) note = DosTailNote{};
     return WriteAfterTail(fd, t, bytes, note);
 }
 
 // A file this run made and could not write to goes again while it is
-// still empty, under the mutex, so that no other run's record goes with it
-// (another run that wrote there first finds it removed and writes again).
+// still empty (another program that wrote there first finds it removed and
+// writes again).
 void RemoveIfEmpty(int fd, const std::string& name) {
-    DirLockResult lock = DirLock();
-    if (lock == DirStopped) return;
     struct stat st;
     if (fstat(fd, &st) == 0 && st.st_size == 0 && st.st_nlink > 0 && UnlinkInAppendDir(name)) NameCacheRemove(name);
-    if (lock == DirLocked) DirUnlock();
 }
 
 // The first look at a file: its end, and with a planned record, the run's
@@ -393,8 +382,10 @@ int LookAtFile(int fd, uint32_t planned, FileEndState& e) {
 }
 
 // The tail is a whole record, record (with its CR LF) without its line end.
+// (One at a page boundary without its CR is not counted as held: the first
+// write finishes it, store/fileend.h.)
 bool TailIsRecord(const FileEndTail& t, std::string_view record) {
-    if (t.Shape != FileEndWhole && t.Shape != FileEndDoubtful) return false;
+    if (t.Shape != FileEndWhole) return false;
     size_t n = t.Bytes.size() - (t.Bytes.back() == '\r' ? 1 : 0);
     return record.size() == n + 2 && record.compare(0, n, t.Bytes, 0, n) == 0;
 }
@@ -503,6 +494,33 @@ void AfterWrite(const OpenedFile& f, bool first, FileEndState* end, AppendTry& r
     if (code == 0 && !r.Done.Skipped) r.Done.FirstInRun = NameCacheMarkWritten(f.Name);
 }
 
+// A file that may be read but not written (a read-only file, or file
+// system): a planned record it held before the run is already stored, not
+// lost. Its records are counted at the first such look, as for a file
+// written to.
+bool HeldInUnwritable(const std::string& name, std::string_view bytes, uint32_t planned) {
+    if (planned == NoPlan) return false;
+    std::string stored;
+    if (!NameCacheFind(name, stored)) stored = name;
+    FileEndState* end = FileEndFind(stored);
+    if (end == nullptr) {
+        std::string host = AppendDirPath(stored);
+        int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+        int fd = AppendDir.Fd >= 0 ? openat(AppendDir.Fd, host.c_str(), flags) : open(host.c_str(), flags);
+        if (fd < 0) return false;
+        struct stat st;
+        bool file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        end = &FileEndOf(stored);
+        int code = file ? LookAtFile(fd, planned, *end) : ErrBadFileMode;
+        close(fd);
+        if (code != 0 || end->Tail.Size == 0) {
+            FileEndDrop(stored);
+            return false;
+        }
+    }
+    return FileEndTake(*end, bytes);
+}
+
 // Appends bytes; a planned record (RunPlanAdd's number, or NoPlan) that
 // its file held before this run is not appended again. The file's end is
 // looked at, once in the run, before the run's first write there, whatever
@@ -514,6 +532,11 @@ AppendTry AppendBytes(const std::string& dosDir, const std::string& name, std::s
     if ((r.Done.Code = NameRefused(dosDir, name)) != 0) return r;
     bool first = false;  // the run's first write to this file is still to come
     OpenedFile f = OpenTarget(dosDir, name, first);
+    if (f.Fd < 0 && (f.Code == ErrPermissionDenied || f.Code == ErrReadOnlyFileSystem) &&
+        HeldInUnwritable(name, bytes, planned)) {
+        r.Done.Skipped = true;
+        return r;
+    }
     if (f.Fd < 0) {
         r.Done.Code = f.Code;
         r.Done.Stopped = f.Stopped;
@@ -526,6 +549,14 @@ AppendTry AppendBytes(const std::string& dosDir, const std::string& name, std::s
     bool looked = first && end == nullptr && !f.Made;
     if (looked && (r.Done.Code = FirstLook(f, planned, end)) != 0) return r;
     looked = looked && end != nullptr;
+    if (end != nullptr && end->Tail.HiddenLine > 0) {
+        // A DOS program stops reading at that mark: a record written after
+        // it would be lost to it, and taken for stored by the next run.
+        close(f.Fd);
+        r.Done.Code = ErrBehindMark;
+        r.Done.MarkLine = end->Tail.HiddenLine;
+        return r;
+    }
     std::string_view write = bytes;
     if (planned != NoPlan && end != nullptr && FileEndTake(*end, bytes)) {
         r.Done.Skipped = true;
@@ -638,5 +669,6 @@ DosAppended DosAppendRecordIn(const std::string& dosDir, const std::string& name
 
 void DosEndAppends() {
     ForgetAppendDir();
+    DirLockLeave();
     RunPlanClear();
 }

@@ -10,18 +10,20 @@
 // A write can still be cut short by SIGKILL (the kernel stops between two
 // pages), leaving a torn record at the end of one file. So before the run's
 // first write to a file (until DosCloseAll) its end is read, and what
-// follows its last line end is dealt with as store/fileend.h says: a last
-// Ctrl+Z removed, a record cut at a page boundary cut off, anything else
+// follows its last line end is dealt with as store/fileend.h says: an end
+// mark removed, a record cut at a page boundary cut off, anything else
 // left and given its line end, the bytes going after it. The append's Tail
 // tells what was done. A file that may be written but not read is not
-// written to before its end was seen (ErrEndUnreadable). Runs in one
-// directory know of each other (dirlock.h): the end of a file is changed
-// only while no other run converts there (a torn record could be that
-// run's record being written), and finding that a name is missing and
-// making its file is one step against the other runs, so that two
-// spellings make one file. Names are found through the name cache
-// (namecache.h), which follows the directory. A file the run made and
-// could not write to is removed again while it is empty.
+// written to before its end was seen (ErrEndUnreadable).
+//
+// Runs in one directory go one after the other (dirlock.h): the run takes
+// the directory's lock before its first look at a file there and keeps it
+// until DosEndAppends, so the records a file held, counted at that look,
+// are still all it holds when the run appends, a torn record is a dead
+// run's, and finding that a name is missing and making its file is one
+// step against other runs (two spellings make one file). Names are found
+// through the name cache (namecache.h), which follows the directory. A file
+// the run made and could not write to is removed again while it is empty.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +38,6 @@ enum DosTailKind {
     DosTailFinished,      // a record torn in its volume finished by the append
     DosTailCompleted,     // a whole last record given its line end
     DosTailLineEnded,     // a last line that is no record given its line end
-    DosTailLeftBusy,      // left: another run is converting in the directory
     DosTailLeftUnlocked,  // left: the directory cannot be locked
     DosTailLeftUncut,     // left: the file cannot be shortened
 };
@@ -53,6 +54,7 @@ struct DosAppended {
     bool Skipped = false;     // the file held the record before this run: not appended again
     bool FirstInRun = false;  // the first record this run wrote to that file
     DosTailNote Tail;         // what was done at the file's end
+    long MarkLine = 0;        // for ErrBehindMark: the line of the Ctrl+Z that hides text
 };
 
 // Appends record number planned of the run's plan (runplan.h), whose text
@@ -65,7 +67,7 @@ DosAppended DosAppendRecordIn(const std::string& dosDir, const std::string& name
 // The plan number of bytes that are no planned record.
 constexpr uint32_t NoPlan = UINT32_MAX;
 
-// Ends the run in the data directory: its lock goes, the plan is
+// Ends the run in the data directory: its locks go, the plan is
 // forgotten, and the end of each file is looked at again at the next first
 // append.
 void DosEndAppends();

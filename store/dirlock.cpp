@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
+#include <vector>
 
 
 namespace {
@@ -13,79 +15,71 @@ namespace {
 constexpr long WaitPollMs = 10;
 constexpr long WaitSayPolls = 100;  // a wait of a second (of naps) is shown
 
-struct DirLockState {
-    int Fd = -1;  // the directory open for reading, -1 without locks
-    std::string Folder;
+// A directory the run holds the lock of, known by its inode so that two
+// spellings of one folder share it.
+struct HeldDir {
+    int Fd = -1;
+    dev_t Dev = 0;
+    ino_t Ino = 0;
 };
-DirLockState Locks;
+std::vector<HeldDir> Held;
+bool CurrentHeld = false;  // the directory joined last is locked
 DirWaitFn OnWait = nullptr;
 
-}  // namespace
-
-void DirLockOnWait(DirWaitFn wait) { OnWait = wait; }
-
-DirLockResult DirLock() {
-    if (Locks.Fd < 0) return DirNoLock;
+// Takes the lock on fd, waiting for the run that holds it.
+DirLockResult Take(int fd, const std::string& folder) {
     long polls = 0;
     for (;;) {
-        if (flock(Locks.Fd, LOCK_EX | LOCK_NB) == 0) return DirLocked;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) return DirLocked;
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) return DirNoLock;
         // Another run holds it, perhaps stopped (SIGSTOP, a debugger): the
         // wait is shown and can be ended like any other.
         std::string notice;
-        if (++polls == WaitSayPolls) notice = "Waiting for another run converting in " + Locks.Folder;
+        if (++polls == WaitSayPolls) notice = "Waiting for another run converting in " + folder;
         if (OnWait != nullptr && OnWait(notice)) return DirStopped;
         timespec nap = {0, WaitPollMs * 1000000};
         nanosleep(&nap, nullptr);  // a signal cuts it short
     }
 }
 
-void DirUnlock() {
-    if (Locks.Fd >= 0) flock(Locks.Fd, LOCK_UN);
-}
+}  // namespace
 
-bool DirOtherRunConverting() {
-    if (Locks.Fd < 0) return true;
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = 0;
-    probe.l_len = 1;
-    if (fcntl(Locks.Fd, F_OFD_GETLK, &probe) != 0) return true;
-    return probe.l_type != F_UNLCK;
-}
+void DirLockOnWait(DirWaitFn wait) { OnWait = wait; }
+
+DirLockResult DirLock() { return CurrentHeld ? DirLocked : DirNoLock; }
+
+void DirUnlock() {}
 
 DirLockResult DirLockJoin(int dirFd, const std::string& hostDir, const std::string& folder) {
-    DirLockLeave();
-    Locks.Folder = folder;
-    Locks.Fd = dirFd >= 0 ? openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                          : open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (Locks.Fd < 0) return DirNoLock;
-    bool joined = false;
-    DirLockResult r = DirLock();
-    if (r == DirStopped) {
-        DirLockLeave();
-        return r;
-    }
-    if (r == DirLocked) {
-        struct flock lock {};
-        lock.l_type = F_RDLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = 0;
-        lock.l_len = 1;
-        joined = fcntl(Locks.Fd, F_OFD_SETLK, &lock) == 0;
-        DirUnlock();
-    }
-    if (!joined) {
-        DirLockLeave();
+    CurrentHeld = false;
+    int fd = dirFd >= 0 ? openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                        : open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return DirNoLock;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        close(fd);
         return DirNoLock;
     }
+    for (const HeldDir& h : Held)
+        if (h.Dev == st.st_dev && h.Ino == st.st_ino) {
+            close(fd);
+            CurrentHeld = true;
+            return DirLocked;
+        }
+    DirLockResult r = Take(fd, folder);
+    if (r != DirLocked) {
+        close(fd);
+        return r;
+    }
+    Held.push_back({fd, st.st_dev, st.st_ino});
+    CurrentHeld = true;
     return DirLocked;
 }
 
 void DirLockLeave() {
-    // Closing the handle ends this run's locks on the directory.
-    if (Locks.Fd >= 0) close(Locks.Fd);
-    Locks = DirLockState();
+    // Closing the handles ends the run's locks.
+    for (const HeldDir& h : Held) close(h.Fd);
+    Held.clear();
+    CurrentHeld = false;
 }

@@ -24,6 +24,41 @@ constexpr char EndMark = 26;  // Ctrl+Z
 
 bool Digit(char c) { return c >= '0' && c <= '9'; }
 
+// The line ends before the pending Ctrl+Z of NoteMarks.
+long PendingLine = 0;
+
+bool MarkByte(char c) { return c == EndMark || c == '\r' || c == '\n'; }
+
+// Where the end mark of s[0..n) starts: the first Ctrl+Z of the run of
+// Ctrl+Z, CR and LF bytes it ends in; n when that run holds none.
+size_t MarkStart(const char* s, size_t n) {
+    size_t from = n;
+    while (from > 0 && MarkByte(s[from - 1])) --from;
+    const void* z = memchr(s + from, EndMark, n - from);
+    return z == nullptr ? n : (size_t)(static_cast<const char*>(z) - s);
+}
+
+// The Ctrl+Z bytes of b[0..n), read at offset at after lines line ends:
+// pending the first one with only mark bytes after it so far (-1 for
+// none), hidden the line of the first one that other text follows.
+void NoteMarks(const char* b, size_t n, off_t at, long lines, off_t& pending, long& hidden) {
+    size_t i = 0;
+    while (i < n) {
+        if (pending >= 0) {
+            while (i < n && MarkByte(b[i])) ++i;
+            if (i == n) return;
+            if (hidden == 0) hidden = PendingLine + 1;
+            pending = -1;
+        }
+        const void* z = memchr(b + i, EndMark, n - i);
+        if (z == nullptr) return;
+        size_t zi = (size_t)(static_cast<const char*>(z) - b);
+        pending = at + (off_t)zi;
+        if (hidden == 0) PendingLine = lines + (long)std::count(b, b + zi, '\n');
+        i = zi + 1;
+    }
+}
+
 // s[at..end) is "%" and a value too wide for its field, or one that fits:
 // blanks, an optional "-", the whole part's digits, then for a price "."
 // and three decimals (a price whose whole part is 0 may have no digit
@@ -71,6 +106,22 @@ bool FieldStartOk(const char* s, size_t at, size_t end, bool price, size_t width
     // Digits can still go before a point not yet written; after it the
     // width is fixed.
     return point ? len + (3 - decimals) == width : len + 4 <= width;
+}
+
+// s[0..n) is as much of a record's head as n covers: the quoted date and
+// its comma, the date as the conversion's dates come back from FIXDATE: a
+// year of four digits, then month and day behind a "-" each.
+bool HeadOk(const char* s, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = (unsigned char)s[i];
+        bool ok = i == 0 || i == 11  ? c == '"'
+                  : i == 12          ? c == ','
+                  : i <= 4           ? Digit((char)c)
+                  : i == 5 || i == 8 ? c == '-'
+                                     : c > 32 && c <= 126 && c != '"';
+        if (!ok) return false;
+    }
+    return true;
 }
 
 // The tail t.Bytes (or one too long to keep) and what the file's last
@@ -266,9 +317,7 @@ FileEndCountsEntry* FileEndCountsFind(FileEndCounts& c, std::string_view text) {
 }
 
 bool FileEndWholeRecord(const char* s, size_t n) {
-    if (n < RecordHeadLength + 1 || !StartsAsRecord(std::string_view(s, n))) return false;
-    for (size_t i = 1; i < 11; ++i)
-        if ((unsigned char)s[i] < 32 || (unsigned char)s[i] > 126) return false;
+    if (n < RecordHeadLength + 1 || !HeadOk(s, RecordHeadLength)) return false;
     size_t at = 13, width = 0;
     if (PriceFieldsWalked(s, n, at, width) != 3) return false;
     for (size_t i = at; i < n; ++i)
@@ -277,17 +326,7 @@ bool FileEndWholeRecord(const char* s, size_t n) {
 }
 
 bool FileEndRecordStart(const char* s, size_t n) {
-    // The quoted date and its comma, as far as they go.
-    for (size_t i = 0; i < n && i < 13; ++i) {
-        unsigned char c = (unsigned char)s[i];
-        if (i == 0 || i == 11) {
-            if (c != '"') return false;
-        } else if (i == 12) {
-            if (c != ',') return false;
-        } else if (c < 32 || c > 126) {
-            return false;
-        }
-    }
+    if (!HeadOk(s, std::min<size_t>(n, RecordHeadLength))) return false;
     if (n <= 13) return true;
     size_t at = 13, width = 0;
     int walked = PriceFieldsWalked(s, n, at, width);
@@ -296,6 +335,45 @@ bool FileEndRecordStart(const char* s, size_t n) {
     if (memchr(s + at, ',', n - at) != nullptr) return false;
     return FieldStartOk(s, at, n, false, 0);
 }
+
+namespace {
+
+// Reads the EndLook bytes (or fewer) before end into window.
+bool ReadBefore(int fd, off_t end, std::string& window) {
+    size_t want = (size_t)std::min<off_t>(end, (off_t)EndLook);
+    window.assign(want, '\0');
+    ssize_t got;
+    do {
+        got = pread(fd, window.data(), want, end - (off_t)want);
+    } while (got < 0 && errno == EINTR);
+    if (got != (ssize_t)want) {
+        if (got >= 0) errno = EIO;  // shortened meanwhile
+        return false;
+    }
+    return true;
+}
+
+// The tail before end (the file's size, or where its mark starts): what
+// follows the last line end there, and its shape.
+bool TailBefore(int fd, off_t end, FileEndTail& t) {
+    t.Last = '\n';
+    t.Bytes.clear();
+    std::string window;
+    if (!ReadBefore(fd, end, window)) return false;
+    size_t n = window.size();
+    if (n == 0) {
+        Classify(t, false);
+        return true;
+    }
+    t.Last = window[n - 1];
+    const char* lf = static_cast<const char*>(memrchr(window.data(), '\n', n));
+    size_t start = lf == nullptr ? 0 : (size_t)(lf - window.data()) + 1;
+    t.Bytes.assign(window, start, n - start);
+    Classify(t, lf == nullptr && (off_t)n < end);
+    return true;
+}
+
+}  // namespace
 
 bool ReadFileEndTail(int fd, off_t size, FileEndTail& t) {
     t = FileEndTail{};
@@ -306,28 +384,14 @@ bool ReadFileEndTail(int fd, off_t size, FileEndTail& t) {
     }
     t.Size = size;
     if (size == 0) return true;
-    size_t want = (size_t)std::min<off_t>(size, (off_t)EndLook);
-    std::string window(want, '\0');
-    ssize_t got;
-    do {
-        got = pread(fd, window.data(), want, size - (off_t)want);
-    } while (got < 0 && errno == EINTR);
-    if (got != (ssize_t)want) {
-        if (got >= 0) errno = EIO;  // shortened meanwhile
-        return false;
-    }
-    size_t end = want;  // of the bytes looked at
-    if (window[end - 1] == EndMark && (end == 1 || window[end - 2] != EndMark)) {
+    std::string window;
+    if (!ReadBefore(fd, size, window)) return false;
+    size_t mark = MarkStart(window.data(), window.size());
+    if (mark < window.size()) {
         t.Mark = true;
-        --end;
+        t.MarkAt = size - (off_t)(window.size() - mark);
     }
-    if (end == 0) return true;
-    t.Last = window[end - 1];
-    const char* lf = static_cast<const char*>(memrchr(window.data(), '\n', end));
-    size_t start = lf == nullptr ? 0 : (size_t)(lf - window.data()) + 1;
-    t.Bytes.assign(window, start, end - start);
-    Classify(t, lf == nullptr && (off_t)want < size);
-    return true;
+    return TailBefore(fd, t.Mark ? t.MarkAt : size, t);
 }
 
 bool FileEndLook(int fd, off_t size, FileEndTail& t, FileEndCounts& held) {
@@ -336,7 +400,9 @@ bool FileEndLook(int fd, off_t size, FileEndTail& t, FileEndCounts& held) {
     LineCounter counter(held);
     std::string& line = t.Bytes;  // a line across two reads, then the tail
     bool tooLong = false;         // that line is longer than any record
-    char last[2] = {'\n', '\n'};  // the file's last two bytes
+    char last = '\n';             // the file's last byte
+    long lines = 0;               // line ends before this read
+    off_t pendingZ = -1;          // a Ctrl+Z with only mark bytes after it so far
     bool sizeKnown = size >= 0;
     off_t at = 0;
     for (;;) {
@@ -363,10 +429,10 @@ bool FileEndLook(int fd, off_t size, FileEndTail& t, FileEndCounts& held) {
             sizeKnown = true;
         }
         if (got == 0) break;
-    const char* b = buffer.data();
+        const char* b = buffer.data();
         size_t n = (size_t)got, from = 0;
-        last[0] = n >= 2 ? b[n - 2] : last[1];
-        last[1] = b[n - 1];
+        last = b[n - 1];
+        NoteMarks(b, n, at, lines, pendingZ, t.HiddenLine);
         while (const char* lf = static_cast<const char*>(memchr(b + from, '\n', n - from))) {
             size_t end = (size_t)(lf - b);
             if (line.empty() && !tooLong) {
@@ -378,6 +444,7 @@ bool FileEndLook(int fd, off_t size, FileEndTail& t, FileEndCounts& held) {
             line.clear();
             tooLong = false;
             from = end + 1;
+            ++lines;
         }
         if (!tooLong && line.size() + (n - from) <= DosRecordMax + 1) {
             line.append(b + from, n - from);
@@ -391,16 +458,23 @@ bool FileEndLook(int fd, off_t size, FileEndTail& t, FileEndCounts& held) {
     }
     size = at;
     t.Size = size;
-    if (size > 0 && last[1] == EndMark && (size == 1 || last[0] != EndMark)) {
+    if (pendingZ >= 0) {
+        // Ended by a mark: the tail is what stands before it.
         t.Mark = true;
-        if (!line.empty()) line.pop_back();
-        t.Last = size >= 2 ? last[0] : '\n';
-    } else if (size > 0) {
-        t.Last = last[1];
+        t.MarkAt = pendingZ;
+        long hidden = t.HiddenLine;
+        if (!TailBefore(fd, pendingZ, t)) return false;
+        t.HiddenLine = hidden;
+        if (t.Shape != FileEndTorn && !t.Bytes.empty()) counter.Count(t.Bytes.data(), t.Bytes.size());
+        return true;
     }
+    if (size > 0) t.Last = last;
     Classify(t, tooLong);
-    // A tail that stays is a line of the file.
-    if (t.Shape != FileEndTorn && !t.Bytes.empty()) counter.Count(t.Bytes.data(), t.Bytes.size());
+    // A tail that stays is a line of the file. One that may be a record
+    // cut in its volume is the run's record being written when it was
+    // killed: it is used at the first write (store/append.h), not counted.
+    if (t.Shape != FileEndTorn && t.Shape != FileEndDoubtful && !t.Bytes.empty())
+        counter.Count(t.Bytes.data(), t.Bytes.size());
     return true;
 }
 

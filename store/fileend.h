@@ -4,9 +4,11 @@
 // The rule for what follows the file's last line end (its tail), dealt with
 // just before the run's first write to the file:
 // - nothing: the file is well ended, the record goes after it;
-// - one Ctrl+Z as the very last byte (the DOS end mark, after which a DOS
-//   program reads nothing): removed, and what is left is looked at as
-//   below; a Ctrl+Z with any byte after it (another Ctrl+Z too) stays;
+// - an end mark: a run of Ctrl+Z, CR and LF bytes after the last line
+//   that holds a Ctrl+Z (after a Ctrl+Z a DOS program reads nothing):
+//   removed from its first Ctrl+Z on, and what is left is looked at as
+//   below. A Ctrl+Z with other text after it, anywhere in the file, hides
+//   that text from DOS programs: nothing is written after it (HiddenLine);
 // - a record cut by a kill: a kill tears a write only at a page boundary of
 //   the file (a multiple of 4096 bytes), so only a tail that ends exactly at
 //   one and is a proper start of a record in the form this program writes
@@ -72,7 +74,9 @@ enum FileEndShape {
 
 struct FileEndTail {
     FileEndShape Shape = FileEndNone;
-    bool Mark = false;     // the last byte is a Ctrl+Z alone; Shape tells what is before it
+    bool Mark = false;     // the file ends in an end mark; Shape tells what is before it
+    off_t MarkAt = 0;      // where the mark starts (its first Ctrl+Z)
+    long HiddenLine = 0;   // the line (from 1) of a Ctrl+Z with other text after it, 0 for none
     off_t Size = 0;        // of the file
     char Last = '\n';      // the last byte before a mark
     std::string Bytes;     // after the last line end, without a mark; empty for one

@@ -31,6 +31,7 @@ struct NameCacheState {
     bool NoWatch = false;  // the run asked for no more watch: each miss reads the directory
     int Wd = -1;           // the directory's watch on the instance, -1 without one
     bool Stale = false;    // the watch missed events: read the directory again
+    bool Unlisted = false;  // the last read of the directory failed: its names are unknown
     // Entries: a flags byte, the name, a NUL. Removed ones stay until the
     // dead bytes are half the buffer.
     char* Text = nullptr;
@@ -201,6 +202,7 @@ void Rescan() {
     int fd = Cache.DirFd >= 0 ? openat(Cache.DirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                               : open(Cache.HostDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* d = fd < 0 ? nullptr : fdopendir(fd);
+    Cache.Unlisted = d == nullptr;
     if (d == nullptr) {
         if (fd >= 0) close(fd);
         return;  // nothing known: every name is asked for afresh
@@ -346,6 +348,8 @@ void NameCacheUnwatch() {
 }
 
 bool NameCacheWatched() { return Cache.Wd >= 0 && !Cache.Stale; }
+
+bool NameCacheUnlisted() { return Cache.Unlisted; }
 
 uint64_t NameCacheForgetCount() { return Cache.Forgets; }
 

@@ -28,6 +28,9 @@ void NameCacheClose();
 // Does a watch tell of every change? False: each miss reads the directory
 // (or, before the first, nothing has been read).
 bool NameCacheWatched();
+// The directory could not be read at the last look (a folder that may be
+// written but not listed, mode 0333): which names it holds is not known.
+bool NameCacheUnlisted();
 // The run needs no more word of names made by others (each file it still
 // writes to is found): the watch goes now, long before the process ends,
 // and each miss from here reads the directory.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,8 +16,10 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "base/dateseam.h"
+#include "base/datetext.h"
 #include "base/errtrap.h"
 #include "base/globals.h"
 #include "base/globalsseam.h"
@@ -72,9 +75,19 @@ struct ConvertTest : ::testing::Test {
         support::RemoveTree(Root);
     }
 
+    // A capture saved at noon of the run's day, unless a test says otherwise.
     std::string Capture(const std::string& bytes) {
         std::string path = Dir + "/CAPTURE.TXT";
         std::ofstream(path, std::ios::binary) << bytes;
+        std::string today = DateText();  // MM-DD-YYYY
+        std::tm noon{};
+        noon.tm_year = std::stoi(today.substr(6)) - 1900;
+        noon.tm_mon = std::stoi(today.substr(0, 2)) - 1;
+        noon.tm_mday = std::stoi(today.substr(3, 2));
+        noon.tm_hour = 12;
+        noon.tm_isdst = -1;
+        timespec times[2] = {{std::mktime(&noon), 0}, {std::mktime(&noon), 0}};
+        utimensat(AT_FDCWD, path.c_str(), times, 0);
         return path;
     }
     void Run(const std::string& bytes, float echo = -1, float factor = 1) {
@@ -543,7 +556,38 @@ TEST_F(ConvertTest, AFileThatMayNotBeReadGetsNoRecordBehindAnEndNotSeen) {
     EXPECT_EQ(Stk("WO.STK"), r1);
 }
 
-// A full disk: the files the run made and could not write go again.
+// Text after a Ctrl+Z is hidden from DOS programs: no record goes after it.
+// The same quote under two spellings of a new symbol: one file, both
+// records (the file held neither before the run).
+TEST_F(ConvertTest, TheSameQuoteInTwoSpellingsIntoANewFileIsStoredTwice) {
+    Run(Quote("ABC", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n" +
+            Quote("abc", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n",
+        0);
+    const std::string r = "\"1992-05-14\",1.000,1.000,1.000,1\r\n";
+    EXPECT_EQ(Stk("ABC.STK"), r + r);
+    EXPECT_EQ(Written(), std::vector<std::string>{"ABC.STK"});
+    EXPECT_EQ(Result.RecordsStored, 2);
+    EXPECT_EQ(Result.RecordsAlready, 0);
+}
+
+TEST_F(ConvertTest, NoRecordIsStoredBehindACtrlZThatTextFollows) {
+    const std::string Kept = "\"1992-05-13\",45.250,44.125,44.875,12345\r\n";
+    const std::string before = Kept + "\x1a\r\n" + Kept;
+    std::ofstream(Dir + "/XYZ.STK", std::ios::binary) << before;
+    Run(Quote("XYZ", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n" +
+            Quote("ABC", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n",
+        0);
+    EXPECT_EQ(Stk("XYZ.STK"), before);
+    EXPECT_EQ(Stk("ABC.STK"), "\"1992-05-14\",1.000,1.000,1.000,1\r\n");
+    EXPECT_EQ(Result.RecordsLost, 1);
+    EXPECT_EQ(Result.RecordsStored, 1);
+    ASSERT_EQ(Result.LostReasons.size(), 1u);
+    EXPECT_EQ(Result.LostReasons[0].Why,
+              "a Ctrl+Z mark at line 2 hides what follows it from DOS programs; run ravlet --mend");
+}
+
+// A write refused (here by the file-size limit): the files the run made
+// and could not write go again.
 TEST_F(ConvertTest, AFullDiskLeavesNoEmptyFile) {
     std::string capture;
     for (const char* sym : {"AAA", "BBB", "CCC", "AAA"}) capture += Quote(sym, "1", "1.000", "1.000", "1.000", "05/14") + "\r\n";
@@ -555,7 +599,7 @@ TEST_F(ConvertTest, AFullDiskLeavesNoEmptyFile) {
         Result = CONVERT(path, Data, 0, 1);
         return std::to_string(Result.RecordsLost) + " lost: " + Result.LostReasons.at(0).Why;
     });
-    EXPECT_EQ(outcome, "4 lost: disk full");
+    EXPECT_EQ(outcome, "4 lost: the file would grow beyond the file size limit (ulimit -f)");
     EXPECT_TRUE(Written().empty());
 }
 
@@ -602,7 +646,8 @@ TEST_F(ConvertTest, TheEndOfAFileIsMendedAndSaidSo) {
         {body + "\x1a", Kept + r,
          {"COMPLETED " + target + ": removed the end-of-file mark",
           "COMPLETED " + target + ": added the line end of its last record"}},
-        {Kept + "\x1a\r\n", Kept + "\x1a\r\n" + r, {}},
+        {Kept + "\x1a\r\n", Kept + r, {"COMPLETED " + target + ": removed the end-of-file mark"}},
+        {Kept + "\x1a\n\x1a", Kept + r, {"COMPLETED " + target + ": removed the end-of-file mark"}},
     };
     for (const Case& c : cases) {
         std::ofstream(Dir + "/XYZ.STK", std::ios::binary) << c.Before;
@@ -1028,24 +1073,23 @@ TEST_F(ConvertTest, ATornRecordIsCutReportedAndCountedAndTheRecordsFollowIt) {
     }
 }
 
-TEST_F(ConvertTest, ATornRecordIsLeftAndReportedWhileAnotherRunConvertsIntoTheDirectory) {
+TEST_F(ConvertTest, ARunWaitsForAnotherConvertingIntoTheDirectoryAndThenRepairs) {
     std::ofstream(Dir + "/XYZ.STK", std::ios::binary) << Kept + Torn;
-    // Another run holds its lock on the data directory.
+    // Another run holds the data directory's lock for a while: the torn
+    // record is its record being written until it ends, so nothing is
+    // looked at before.
     int other = open(Dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct flock lock {};
-    lock.l_type = F_RDLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_len = 1;
-    ASSERT_EQ(fcntl(other, F_OFD_SETLK, &lock), 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    std::thread ends([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(Stk("XYZ.STK"), Kept + Torn);
+        close(other);
+    });
     Run(Quote("XYZ", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n", 0);
-    close(other);
-    // The torn record stays, and the new one stands whole on a line of its own.
-    EXPECT_EQ(Stk("XYZ.STK"), Kept + Torn + "\r\n\"1992-05-14\",1.000,1.000,1.000,1\r\n");
-    EXPECT_EQ(Shown(), Rows({"INCOMPLETE RECORD LEFT IN " + Data + "XYZ.STK: another run is converting",
-                             ".END OF DATA", "1 incomplete record left in place"}));
-    EXPECT_EQ(CellAt(8, 1).Fg, 4);
-    EXPECT_EQ(Result.TornLeft, 1);
-    EXPECT_EQ(Result.TornRepaired, 0);
+    ends.join();
+    EXPECT_EQ(Stk("XYZ.STK"), Kept + "\"1992-05-14\",1.000,1.000,1.000,1\r\n");
+    EXPECT_EQ(Result.TornLeft, 0);
+    EXPECT_EQ(Result.TornRepaired, 1);
     EXPECT_EQ(Result.RecordsLost, 0);
 }
 
@@ -1061,6 +1105,27 @@ TEST_F(ConvertTest, AReadOnlyFileKeepsWhatItHeld) {
     });
     EXPECT_EQ(outcome, "1 lost, error " + std::to_string(ErrPermissionDenied));
     EXPECT_EQ(Stk("RO.STK"), "old\r\n");
+}
+
+// A read-only file that holds a record already loses nothing of it: only
+// the records it lacks are not stored.
+TEST_F(ConvertTest, AReadOnlyFileThatHoldsTheRecordHasItStored) {
+    const std::string r1 = "\"1992-05-13\",1.000,1.000,1.000,1\r\n";
+    std::ofstream(Dir + "/RO.STK", std::ios::binary) << "old\r\n" + r1;
+    fs::permissions(Dir + "/RO.STK", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(Dir, fs::perms::all);
+    std::string outcome = InChild([&] {
+        if (!support::DropRootRights()) return std::string("root kept");
+        Run(Quote("RO", "1", "1.000", "1.000", "1.000", "05/13") + "\r\n" +
+                Quote("RO", "2", "1.000", "1.000", "1.000", "05/14") + "\r\n" +
+                Quote("RO", "1", "1.000", "1.000", "1.000", "05/13") + "\r\n",
+            0);
+        return std::to_string(Result.RecordsAlready) + " already, " + std::to_string(Result.RecordsLost) + " lost: " +
+               Result.LostReasons.at(0).Why;
+    });
+    // The second copy of the record held is a record of its own.
+    EXPECT_EQ(outcome, "1 already, 2 lost: permission denied");
+    EXPECT_EQ(Stk("RO.STK"), "old\r\n" + r1);
 }
 
 TEST_F(ConvertTest, ALongLineIsShownAndCutByItsKeptPart) {

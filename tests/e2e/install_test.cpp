@@ -26,6 +26,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The columns a UTF-8 line takes: man draws bullets and hyphens as
+// characters of more than one byte.
+size_t ShownWidth(const std::string& line) {
+    size_t n = 0;
+    for (unsigned char c : line)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
 struct RunResult {
     int Status = -1;   // exit status, -1 when the command did not exit normally
     std::string Out;
@@ -228,9 +237,9 @@ TEST_F(InstallTest, HelpAndManualNameTheSameThings) {
     EXPECT_EQ(rows.back(), "The whole manual: man -l " + HomeShort(ManPage()));
     rows.pop_back();
     for (const std::string& line : rows)
-        EXPECT_LE(line.size(), 80u) << line;
+        EXPECT_LE(ShownWidth(line), 80u) << line;
     for (const std::string& line : SplitLines(man.Out))
-        EXPECT_LE(line.size(), 80u) << line;
+        EXPECT_LE(ShownWidth(line), 80u) << line;
 
     ::testing::internal::CaptureStdout();
     PrintVersion();

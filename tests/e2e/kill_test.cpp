@@ -191,7 +191,14 @@ void KillAndRunAgain(const KillCase& c) {
 
         // The next run mends, and adds what the killed one had not stored.
         RunResult after = RunProgram(dir.Path, options_after);
-        ASSERT_EQ(after.Status, 0) << after.Out;
+        // What the run met, when it fails: its report, its standard error (a
+        // sanitizer's or a library's words go there) and how it ended.
+        ASSERT_EQ(after.Status, 0) << "after kill " << k << " (at " << options.KillAfterSeconds << " s, the killed run "
+                                   << (killed.Signal != 0 ? "ended by signal " + std::to_string(killed.Signal)
+                                                          : "ended with status " + std::to_string(killed.Status))
+                                   << "): signal " << after.Signal << (after.Hung ? ", hung" : "") << "\nstdout:\n"
+                                   << after.Out << "\nstderr:\n"
+                                   << after.Err;
         for (const auto& [name, ref] : reference)
             ASSERT_EQ(ReadFile(dir / ("DATA/" + name)), ref) << name << " after kill " << k;
         for (const std::string& name : torn) {

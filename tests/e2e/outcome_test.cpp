@@ -106,16 +106,22 @@ TEST(ReadError, StopsTheRunWithItsMessageAndNoPartialRecord) {
         long long FailAfter;
         int WholeLines;
         bool Echo;
+        bool Note = false;  // a line that is no quote line after the first WholeLines
     };
+    const std::string note = "a note\r\n";
     const Case cases[] = {
         {"inside line 101", 100 * line + 30, 100, true},
         {"on a line end", 2000 * line, 2000, false},
         {"before anything", 0, 0, true},
+        {"just after a line that is no quote line", 100 * line + (long long)note.size(), 100, false, true},
+        {"just after a note, echo on", 100 * line + (long long)note.size(), 100, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         RunDir dir;
-        WriteFile(dir / "DATA/CAP.TXT", NumberedCapture(5000));
+        std::string capture = NumberedCapture(5000);
+        if (c.Note) capture.insert((size_t)(100 * line), note);
+        WriteFile(dir / "DATA/CAP.TXT", capture);
         RunOptions o;
         o.Args = {"/FCAP.TXT"};
         if (!c.Echo) o.Args.push_back("/NE");
@@ -124,13 +130,59 @@ TEST(ReadError, StopsTheRunWithItsMessageAndNoPartialRecord) {
         RunResult r = RunProgram(dir.Path, o);
         EXPECT_EQ(r.Signal, 0);
         EXPECT_EQ(r.Status, 2);
-        EXPECT_NE(r.Out.find("CANNOT READ DATA\\CAP.TXT after line " + std::to_string(c.WholeLines) +
+        EXPECT_NE(r.Out.find("CANNOT READ DATA\\CAP.TXT after line " + std::to_string(c.WholeLines + (c.Note ? 1 : 0)) +
                              ": device I/O error"),
                   std::string::npos)
             << r.Out.substr(r.Out.size() > 3000 ? r.Out.size() - 3000 : 0);
         EXPECT_EQ(r.Out.find("END OF DATA"), std::string::npos);
         EXPECT_TRUE(StkFilesIn(dir / "DATA") == NumberedFiles(c.WholeLines)) << "the whole lines, nothing more";
     }
+    support::RemoveTree(build);
+}
+
+// A close() that fails with EIO for a file whose name ends in FAIL_NAME, as
+// NFS reports there a write it could not flush.
+const char* const CloseShim = R"(
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+extern "C" int close(int fd) {
+    static auto real = (int (*)(int))dlsym(RTLD_NEXT, "close");
+    char link[64], path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t len = readlink(link, path, sizeof path - 1);
+    const char* name = getenv("FAIL_NAME");
+    size_t nl = name ? strlen(name) : 0;
+    int r = real(fd);
+    if (r == 0 && nl > 0 && len >= (ssize_t)nl && memcmp(path + len - nl, name, nl) == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return r;
+}
+)";
+
+TEST(CloseError, TheRecordIsNotStoredAndSaidSo) {
+    std::string build = support::MakeExecDir("shim");
+    WriteFile(build + "/shim.cpp", CloseShim);
+    std::string cmd = std::string("'") + RAVLET_CXX_COMPILER + "' -shared -fPIC -O1 -o '" + build + "/shim.so' '" +
+                      build + "/shim.cpp' -ldl";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    RunDir dir;
+    WriteFile(dir / "DATA/CAP.TXT", "\r\n" + Quote("NFS", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n" +
+                                        Quote("OK", "1", "1.000", "1.000", "1.000", "05/14") + "\r\n");
+    RunOptions o;
+    o.Args = {"/FCAP.TXT", "/NE"};
+    o.Preload = build + "/shim.so";
+    o.Env = {"FAIL_NAME=/NFS.STK"};
+    RunResult r = RunProgram(dir.Path, o);
+    EXPECT_EQ(r.Signal, 0);
+    EXPECT_EQ(r.Status, 1) << r.Out << r.Err;
+    EXPECT_NE(r.Out.find("1 not stored: DATA\\NFS.STK: device I/O error"), std::string::npos) << r.Out;
+    EXPECT_EQ(ReadFile(dir / "DATA/OK.STK"), "\"1992-05-14\",1.000,1.000,1.000,1\r\n");
     support::RemoveTree(build);
 }
 

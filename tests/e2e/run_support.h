@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -118,6 +120,8 @@ inline StartedRun StartProgram(const std::string& dir, const RunOptions& o) {
         for (const auto& a : o.Args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(RAVLET_BINARY, argv.data());
+        // Said where the test prints it: a binary being linked again, say.
+        dprintf(2, "cannot start %s: %s\n", RAVLET_BINARY, strerror(errno));
         _exit(127);
     }
     return run;

@@ -19,6 +19,7 @@
 #include "dos/doserror.h"
 #include "dos/errortext.h"
 #include "store/closeall.h"
+#include "store/dirlock.h"
 #include "store/namecache.h"
 #include "store/runplan.h"
 #include "support/child.h"
@@ -181,7 +182,7 @@ TEST_F(AppendTest, ShortWriteLeavesNoHalfRecord) {
         r += DosAppend("C:\\DATA\\BIG.STK", "fits").Code == 0 ? " ok" : " fail";
         return r;
     });
-    EXPECT_EQ(got, "fail:61 ok");
+    EXPECT_EQ(got, "fail:" + std::to_string(ErrFileSizeLimit) + " ok");
     // (Its last line gets its line end first.)
     EXPECT_EQ(ReadFile(T / "c/DATA/BIG.STK"), "12345\r\nfits");
 }
@@ -193,21 +194,25 @@ const std::string Next = "\"1992-05-14\",46.000,45.000,45.500,2000\r\n";
 
 // Takes the shared lock a converting run holds on a directory, as another
 // process would: a lock of another open file description.
+// Another run converting in the directory: it holds the directory's lock.
 struct RunLockHolder {
     int Fd = -1;
     explicit RunLockHolder(const std::string& dir) {
         Fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        struct flock lock {};
-        lock.l_type = F_RDLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = 0;
-        lock.l_len = 1;
-        if (Fd < 0 || fcntl(Fd, F_OFD_SETLK, &lock) != 0) ADD_FAILURE() << "cannot lock " << dir;
+        if (Fd < 0 || flock(Fd, LOCK_EX | LOCK_NB) != 0) ADD_FAILURE() << "cannot lock " << dir;
     }
     ~RunLockHolder() {
         if (Fd >= 0) close(Fd);
     }
 };
+
+// The wait for another run: the notices seen, a stop after a few looks.
+std::vector<std::string> WaitNotices;
+int WaitLooks = 0;
+bool StopAfterLooks(const std::string& notice) {
+    if (!notice.empty()) WaitNotices.push_back(notice);
+    return ++WaitLooks >= 150;
+}
 
 // A whole record of n bytes without its line end, in one of the forms the
 // records take: plain, negative, "%" marks for values too wide, blanks
@@ -253,6 +258,12 @@ void CheckTails(DosPathTest& t, const std::vector<TailCase>& cases, const std::s
     }
 }
 
+// The first n bytes of a record of values too wide for their fields.
+std::string LongTorn(size_t n) {
+    return std::string("\"1992-05-14\",%123456789012345.000,%123456789012345.000,%123456789012345.000,%1234567890123")
+        .substr(0, n);
+}
+
 // A line that brings what follows it to the end of a page of the file.
 std::string PadTo4096(const std::string& after) { return std::string(4096 - after.size() - 2, 'x') + "\r\n"; }
 
@@ -275,6 +286,8 @@ TEST_F(AppendTest, TheFirstAppendInARunCutsOnlyWhatAKillCanHaveMade) {
         "\"12/02/26\",45.500,44.750,45.375,9870",      // an 8-character date
         "\"Split 2 for 1 on 2026-12-03\"",
         "a note",
+        // Short quoted lines a person writes: no date of this program's form.
+        "\"NOTE\"", "\"Split 2:1\"", "\"12/02/26\"", "\"x\"", "\"1992/05/14\",1.000", "\"NOTE 1992-\",",
     };
     std::vector<TailCase> cases = {
         {"empty", "", Next, none, 0, none},
@@ -286,6 +299,14 @@ TEST_F(AppendTest, TheFirstAppendInARunCutsOnlyWhatAKillCanHaveMade) {
          torn.size(), none},
         {"torn in the date at a page boundary", PadTo4096("\"1992-05") + "\"1992-05", PadTo4096("\"1992-05") + Next,
          DosTailRepaired, 8, none},
+        // A long record (values too wide for their fields) torn after 64
+        // bytes and more.
+        {"torn at 70 bytes at a page boundary", PadTo4096(LongTorn(70)) + LongTorn(70), PadTo4096(LongTorn(70)) + Next,
+         DosTailRepaired, 70, none},
+        {"torn at 64 bytes at a page boundary", PadTo4096(LongTorn(64)) + LongTorn(64), PadTo4096(LongTorn(64)) + Next,
+         DosTailRepaired, 64, none},
+        {"torn at 75 bytes at a page boundary", PadTo4096(LongTorn(75)) + LongTorn(75), PadTo4096(LongTorn(75)) + Next,
+         DosTailRepaired, 75, none},
         {"torn after a price's comma", PadTo4096("\"1992-05-14\",46.000,") + "\"1992-05-14\",46.000,",
          PadTo4096("\"1992-05-14\",46.000,") + Next, DosTailRepaired, 20, none},
         // Anywhere else no kill cut it: it stays and gets its line end.
@@ -301,17 +322,21 @@ TEST_F(AppendTest, TheFirstAppendInARunCutsOnlyWhatAKillCanHaveMade) {
         {"whole, its CR written", Whole + body + "\r", Whole + Next + Next, DosTailCompleted, body.size() + 1, none},
         {"whole in an LF-only file", "\"1992-05-13\",1.000,1.000,1.000,1\n" + body,
          "\"1992-05-13\",1.000,1.000,1.000,1\n" + Next + Next, DosTailCompleted, body.size(), none},
-        // The DOS end mark: one as the very last byte goes, any other stays.
+        // The DOS end mark: a run of Ctrl+Z, CR and LF after the last line
+        // goes from its first Ctrl+Z on.
         {"end mark", Whole + "\x1a", Whole + Next, none, 0, DosTailRepaired},
+        {"end mark and CR LF", Whole + "\x1a\r\n", Whole + Next, none, 0, DosTailRepaired},
+        {"end mark and LF", Whole + "\x1a\n", Whole + Next, none, 0, DosTailRepaired},
+        {"two end marks", Whole + "\x1a\x1a", Whole + Next, none, 0, DosTailRepaired},
+        {"end marks on lines of their own", Whole + "\r\n\x1a\r\n\x1a\r\n", Whole + "\r\n" + Next, none, 0,
+         DosTailRepaired},
+        {"end mark and CR LF after a whole record", Whole + body + "\x1a\r\n", Whole + Next + Next, DosTailCompleted,
+         body.size(), DosTailRepaired},
         {"end mark alone", "\x1a", Next, none, 0, DosTailRepaired},
         {"end mark after a whole record", Whole + body + "\x1a", Whole + Next + Next, DosTailCompleted, body.size(),
          DosTailRepaired},
         {"end mark after what looks torn: no kill wrote it", PadTo4096(torn + "\x1a") + torn + "\x1a",
          PadTo4096(torn + "\x1a") + torn + "\r\n" + Next, ended, 0, DosTailRepaired},
-        {"two end marks", Whole + "\x1a\x1a", Whole + "\x1a\x1a\r\n" + Next, ended, 0, none},
-        {"end mark with bytes after it", Whole + "\x1a" "x", Whole + "\x1a" "x\r\n" + Next, ended, 0, none},
-        {"end mark inside a torn record", Whole + "\"1992-05-14\x1a" "1", Whole + "\"1992-05-14\x1a" "1\r\n" + Next,
-         ended, 0, none},
         // Anything else stays, the record on a line of its own after it.
         {"a note and CR", Whole + "a note\r", Whole + "a note\r\n" + Next, ended, 0, none},
         {"a CR inside", Whole + "\"1992\r-05", Whole + "\"1992\r-05\r\n" + Next, ended, 0, none},
@@ -339,6 +364,40 @@ TEST_F(AppendTest, TheFirstAppendInARunCutsOnlyWhatAKillCanHaveMade) {
     EXPECT_EQ(done.Code, 0);
     EXPECT_EQ(ReadFile(T / "c/DATA/T1.STK"), PadTo4096("\"19") + Next);
     EXPECT_EQ(done.Tail.Kind, DosTailRepaired);
+}
+
+// A Ctrl+Z with other text after it hides that text from DOS programs:
+// nothing is written after it, the file stays as it is, and the line of
+// the mark is told, for every record of the run to that file.
+TEST_F(AppendTest, NothingIsWrittenBehindACtrlZThatTextFollows) {
+    const std::string body = Next.substr(0, Next.size() - 2);
+    struct HiddenCase {
+        const char* Name;
+        std::string Before;
+        long Line;
+    };
+    const std::string big(70000, 'x');  // the mark in the second buffer read
+    const HiddenCase cases[] = {
+        {"a byte after the mark", Whole + "\x1a" "x", 2},
+        {"a record after a mark line", Whole + "\x1a\r\n" + Whole, 2},
+        {"a mark inside a torn record", Whole + "\"1992-05-14\x1a" "1", 2},
+        {"a mark in the first line", "\x1a" + Whole + Whole, 1},
+        {"marks, then text, then a final mark", Whole + "\x1a\x1a\r\n" + Whole + "\x1a", 2},
+        {"a mark far into the file", Whole + big + "\r\n" + Whole + "\x1a\r\n" + body + "\r\n", 4},
+    };
+    for (const HiddenCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DosCloseAll();
+        WriteFile(T / "c/DATA/Z.STK", c.Before);
+        for (int record = 0; record < 2; ++record) {
+            uint32_t n = RunPlanAdd("C:\\DATA\\Z.STK", Next);
+            DosAppended done = DosAppendRecord("C:\\DATA\\Z.STK", n);
+            EXPECT_EQ(done.Code, ErrBehindMark);
+            EXPECT_EQ(done.MarkLine, c.Line);
+        }
+        EXPECT_EQ(ReadFile(T / "c/DATA/Z.STK"), c.Before);
+    }
+    EXPECT_EQ(BehindMarkText(7), "a Ctrl+Z mark at line 7 hides what follows it from DOS programs; run ravlet --mend");
 }
 
 // A start of a record is what some more bytes make a whole record of.
@@ -402,8 +461,9 @@ TEST_F(AppendTest, AWholeRecordWithoutItsLineEndIsKeptAtEveryLength) {
 
 // The tails a kill can leave of one record, cut after each of its bytes: a
 // kill stops a write at a page boundary of the file. There, cut before its
-// volume, the record is torn and cut off; cut inside its volume, it looks
-// whole, and is finished when the same record is written again. Anywhere
+// volume, the record is torn and cut off; cut inside its volume or before
+// its CR, it looks whole, and is finished when the same record is written
+// first. Anywhere
 // else no kill cut it: it keeps what it holds and gets its line end.
 TEST_F(AppendTest, ARecordCutAfterEachOfItsBytes) {
     const std::string body = Next.substr(0, Next.size() - 2);
@@ -421,13 +481,9 @@ TEST_F(AppendTest, ARecordCutAfterEachOfItsBytes) {
             atPageOther.push_back({name, pad + tail, pad + other, DosTailRepaired, cut, DosTailNone});
         } else if (cut <= body.size()) {
             elsewhere.push_back({name, Whole + tail, Whole + tail + "\r\n" + Next, DosTailCompleted, cut, DosTailNone});
-            // Cut before its CR it is the whole record: the same written
-            // again is a copy of its own.
-            if (cut < body.size()) {
-                atPage.push_back({name, pad + tail, pad + Next, DosTailFinished, cut, DosTailNone});
-            } else {
-                atPage.push_back({name, pad + tail, pad + tail + "\r\n" + Next, DosTailCompleted, cut, DosTailNone});
-            }
+            // Cut before its CR it is the record the killed run was writing
+            // as well: the same written first gets only its line end.
+            atPage.push_back({name, pad + tail, pad + Next, DosTailFinished, cut, DosTailNone});
             atPageOther.push_back(
                 {name, pad + tail, pad + tail + "\r\n" + other, DosTailCompleted, cut, DosTailNone});
         } else {
@@ -471,6 +527,66 @@ std::string AppendAsARun(const std::string& dosPath, const std::vector<std::stri
     return skipped;
 }
 
+// Two records of one day and prices whose volumes begin alike (12 and 123):
+// a tail at a page boundary that reads as the shorter may be the longer cut
+// in its volume. It is the record the killed run was writing, the first of
+// the run's records there that the file does not hold, and is used once.
+TEST_F(AppendTest, ATailThatReadsAsOneRecordAndBeginsAnotherIsUsedOnce) {
+    const std::string x = "\"1992-05-14\",1.000,1.000,1.000,12\r\n";
+    const std::string y = "\"1992-05-14\",1.000,1.000,1.000,123\r\n";
+    const std::string cut = x.substr(0, x.size() - 2);  // x without its line end, y cut in its volume
+    struct Case {
+        std::string Name, Before;
+        std::vector<std::string> Records;
+        std::string After, Skipped;
+    };
+    const Case cases[] = {
+        {"the longer first, torn", PadTo4096(cut) + cut, {y, x}, PadTo4096(cut) + y + x, ".."},
+        {"the shorter first and held, the longer torn", PadTo4096(x + cut) + x + cut, {x, y}, PadTo4096(x + cut) + x + y,
+         "=."},
+        {"the shorter without its line end, no kill", PadTo4096(cut) + cut, {x, y}, PadTo4096(cut) + x + y, ".."},
+        {"the same tail, another run's order", PadTo4096(cut) + cut, {x, x, y}, PadTo4096(cut) + x + x + y, "..."},
+        // Held copies of X, X, Y against a file of X and Y: one copy each.
+        {"copies held", x + y, {x, x, y}, x + y + x, "=.="},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        DosCloseAll();
+        std::string name = "P" + std::to_string(++n) + ".STK";
+        WriteFile(T / ("c/DATA/" + name), c.Before);
+        EXPECT_EQ(AppendAsARun("C:\\DATA\\" + name, c.Records), c.Skipped);
+        EXPECT_EQ(ReadFile(T / ("c/DATA/" + name)), c.After);
+    }
+}
+
+// Names that only begin with the wanted one, enough of them that some
+// share its slot of the name table: none is taken for it, in either case.
+TEST_F(AppendTest, ANameThatOnlyBeginsWithTheWantedOneIsNotIt) {
+    // The names longer by a suffix that the table of a small folder puts in
+    // the slot of XYZ.STK itself (its hash: FNV-1a of the name in upper
+    // case, 1,024 slots), as XYZ.STK.525 is.
+    auto slot = [](const std::string& name) {
+        uint32_t h = 2166136261u;
+        for (char c : name) h = (h ^ (unsigned char)DosFold(c)) * 16777619u;
+        return h & 1023;
+    };
+    std::vector<std::string> longer;
+    for (int n = 0; longer.size() < 4; ++n)
+        if (slot("XYZ.STK." + std::to_string(n)) == slot("XYZ.STK")) longer.push_back("XYZ.STK." + std::to_string(n));
+    for (const std::string& n : longer) WriteFile(T / ("c/DATA/" + n), "other\r\n");
+    EXPECT_EQ(DosAppend("C:\\DATA\\XYZ.STK", Next).Code, 0);
+    EXPECT_EQ(DosAppend("C:\\DATA\\abc.stk", Next).Code, 0);
+    for (const std::string& n : longer) EXPECT_EQ(ReadFile(T / ("c/DATA/" + n)), "other\r\n") << n;
+    EXPECT_EQ(ReadFile(T / "c/DATA/XYZ.STK"), Next);
+    EXPECT_EQ(ReadFile(T / "c/DATA/abc.stk"), Next);
+    DosCloseAll();
+    // The next run looks the names up in the other case as well.
+    EXPECT_EQ(DosAppend("C:\\DATA\\xyz.stk", Whole).Code, 0);
+    EXPECT_EQ(ReadFile(T / "c/DATA/XYZ.STK"), Next + Whole);
+    EXPECT_FALSE(Exists(T / "c/DATA/xyz.stk"));
+}
+
 TEST_F(AppendTest, ARecordItsFileHeldIsNotAppendedAgain) {
     const std::string older = "\"1992-05-12\",44.000,43.000,43.500,1000\r\n";
     const std::string today = "\"1992-05-20\",47.000,46.000,46.500,500\r\n";
@@ -488,7 +604,9 @@ TEST_F(AppendTest, ARecordItsFileHeldIsNotAppendedAgain) {
         // A last record without line end that the run holds gets its line
         // end: the file ends as if the record had been written.
         {"held without its line end", Whole + body, {Next, Whole}, Whole + Next, "=="},
-        {"held without its line end, at a page boundary", PadTo4096(body) + body, {Next}, PadTo4096(body) + Next, "="},
+        // At a page boundary it may be cut in its volume: not held, but the
+        // record the killed run was writing, which the first write finishes.
+        {"held without its line end, at a page boundary", PadTo4096(body) + body, {Next}, PadTo4096(body) + Next, "."},
         {"held with LF only", "\"1992-05-14\",46.000,45.000,45.500,2000\n", {Next}, "\"1992-05-14\",46.000,45.000,45.500,2000\n", "="},
         // Wherever it lies, whatever the dates around it say.
         {"behind older ones", Next + Many(older, 30), {Next}, Next + Many(older, 30), "="},
@@ -621,29 +739,40 @@ TEST_F(AppendTest, ARecordIsFoundAnywhereInALongFile) {
     EXPECT_EQ(ReadFile(T / "c/DATA/LONG.STK"), file + first);
 }
 
-TEST_F(AppendTest, ATornRecordIsLeftWhileAnotherRunConvertsInTheDirectory) {
+TEST_F(AppendTest, ARunWaitsForAnotherConvertingInTheDirectoryAndAStopEndsTheWait) {
     const std::string torn = "\"1992-05-14\",46.0";
     const std::string before = PadTo4096(Whole + torn) + Whole;
     WriteFile(T / "c/DATA/A.STK", before + torn);
-    WriteFile(T / "c/DATA/B.STK", before + torn);
+    WaitNotices.clear();
+    WaitLooks = 0;
+    DirLockOnWait(StopAfterLooks);
     {
         RunLockHolder other(T / "c/DATA");
         DosAppended done = DosAppend("C:\\DATA\\A.STK", Next);
+        EXPECT_TRUE(done.Stopped);
         EXPECT_EQ(done.Code, 0);
-        EXPECT_EQ(done.Tail.Kind, DosTailLeftBusy);
-        EXPECT_EQ(done.Tail.Bytes, torn.size());
-        // Left whole on its own line, the record after it on one of its own.
-        EXPECT_EQ(ReadFile(T / "c/DATA/A.STK"), before + torn + "\r\n" + Next);
-        // A new file is made all the same.
-        EXPECT_EQ(DosAppend("C:\\DATA\\NEW.STK", Next).Code, 0);
-        EXPECT_EQ(ReadFile(T / "c/DATA/NEW.STK"), Next);
+        // Nothing written or changed while the other run converts.
+        EXPECT_EQ(ReadFile(T / "c/DATA/A.STK"), before + torn);
+        EXPECT_EQ(WaitNotices, std::vector<std::string>{"Waiting for another run converting in C:\\DATA"});
         DosCloseAll();
     }
-    // That run has ended: the next one repairs.
-    DosAppended done = DosAppend("C:\\DATA\\B.STK", Next);
+    DirLockOnWait(nullptr);
+    // That run has ended: the next one repairs, and keeps the lock until
+    // its end, so that another run now waits for it.
+    DosAppended done = DosAppend("C:\\DATA\\A.STK", Next);
     EXPECT_EQ(done.Code, 0);
     EXPECT_EQ(done.Tail.Kind, DosTailRepaired);
-    EXPECT_EQ(ReadFile(T / "c/DATA/B.STK"), before + Next);
+    EXPECT_EQ(ReadFile(T / "c/DATA/A.STK"), before + Next);
+    int probe = open((T / "c/DATA").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    EXPECT_NE(flock(probe, LOCK_SH | LOCK_NB), 0) << "the lock went before the run ended";
+    // Code that takes the lock again for a step of its own keeps it so.
+    EXPECT_EQ(DirLock(), DirLocked);
+    DirUnlock();
+    EXPECT_NE(flock(probe, LOCK_SH | LOCK_NB), 0) << "DirUnlock let the run's lock go";
+    DosCloseAll();
+    EXPECT_EQ(flock(probe, LOCK_SH | LOCK_NB), 0) << "the lock stayed after the run ended";
+    close(probe);
 }
 
 TEST_F(AppendTest, AFileThatMayNotBeReadIsNotWrittenBehindAnEndNotSeen) {
@@ -668,7 +797,7 @@ TEST_F(AppendTest, AFileThatMayNotBeReadIsNotWrittenBehindAnEndNotSeen) {
     EXPECT_EQ(BasicErrorCode(ErrEndUnreadable), ErrPermissionDenied);
 }
 
-// A full disk: a file this run made and could not write to goes again; one
+// A write refused: a file this run made and could not write to goes again; one
 // that held something, or that another run wrote to meanwhile, stays.
 TEST_F(AppendTest, ANewFileThatCouldNotBeWrittenIsRemovedAgain) {
     WriteFile(T / "c/DATA/OLD.STK", Whole);
@@ -681,7 +810,8 @@ TEST_F(AppendTest, ANewFileThatCouldNotBeWrittenIsRemovedAgain) {
             r += std::to_string(DosAppend(std::string("C:\\DATA\\") + name, Next).Code) + " ";
         return r;
     });
-    EXPECT_EQ(got, "61 61 61 61 ");
+    const std::string limit = std::to_string(ErrFileSizeLimit) + " ";
+    EXPECT_EQ(got, limit + limit + limit + limit);
     EXPECT_FALSE(Exists(T / "c/DATA/NEW1.STK"));
     EXPECT_FALSE(Exists(T / "c/DATA/new2.stk"));
     EXPECT_EQ(ReadFile(T / "c/DATA/OLD.STK"), Whole);
@@ -695,6 +825,20 @@ TEST_F(AppendTest, AReadOnlyFileSystemIsSaidSo) {
     EXPECT_EQ(DosErrorText(DosErrnoCode(EROFS, ErrFileNotFound), "C:\\DATA\\A.STK"), "read-only file system");
     EXPECT_EQ(BasicErrorCode(DosErrnoCode(EROFS, ErrFileNotFound)), ErrPermissionDenied);
     EXPECT_EQ(DosErrorText(DosErrnoCode(EACCES, ErrFileNotFound), "C:\\DATA\\A.STK"), "permission denied");
+}
+
+TEST_F(AppendTest, AFullDiskAQuotaAndTheFileSizeLimitAreToldApart) {
+    struct Case {
+        int Errno;
+        const char* Text;
+    };
+    for (const Case& c : {Case{ENOSPC, "disk full"}, Case{EDQUOT, "disk quota exceeded"},
+                          Case{EFBIG, "the file would grow beyond the file size limit (ulimit -f)"}}) {
+        int code = DosErrnoCode(c.Errno, ErrFileNotFound);
+        EXPECT_EQ(DosErrorText(code, "C:\\DATA\\A.STK"), c.Text);
+        // To the trap, each is the disk full of BASIC.
+        EXPECT_EQ(BasicErrorCode(code), ErrDiskFull);
+    }
 }
 
 // ---- Wildcards ----
