@@ -82,6 +82,7 @@ struct MeetingCase {
     Meeting How;
     int FirstDays[2], SecondDays[2];
 };
+void PrintTo(const MeetingCase& c, std::ostream* os) { *os << c.Name; }
 
 class RunsAtOnceTest : public ::testing::TestWithParam<MeetingCase> {};
 
