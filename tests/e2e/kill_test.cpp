@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -234,6 +237,37 @@ void KillAndRunAgain(const KillCase& c) {
     EXPECT_GE(killedMidway, KillPoints);
     std::printf("kill points tried: %d, killed while writing: %d, torn records repaired: %d\n", tried, killedMidway,
                 tornSeen);
+}
+
+// A killed process of the clock library leaves its shared memory named by
+// its pid, and pids come round again: a run that gets the pid of a process
+// that left only the shared memory (killed between the library's two
+// removals at exit, say) still starts, converts and reports.
+TEST(KillTest, ARunWithThePidOfADeadOneThatLeftItsClockMemoryStartsAllTheSame) {
+    RunDir dir;
+    WriteFile(dir / "DATA/Q.TXT", Quote("XYZ", "12345", "45.250", "44.125", "44.875", "05/14") + "\r\n");
+    RunOptions options;
+    options.Args = {"/FQ.TXT", "/NE"};
+    WriteFile(dir / ".keys", "");
+    pid_t pid = fork();
+    if (pid == 0) {
+        char left[64];
+        std::snprintf(left, sizeof left, "/dev/shm/faketime_shm_%ld", (long)getpid());
+        int fd = open(left, O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0) _exit(125);
+        close(fd);
+        ExecProgram(dir.Path, options);
+    }
+    ASSERT_GT(pid, 0);
+    support::ChildEnded(pid, true);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    std::string out = ReadFile(dir / ".out"), err = ReadFile(dir / ".err");
+    ASSERT_NE(WEXITSTATUS(status), 125) << "the dead process's memory could not be made";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "stdout:\n" << out << "\nstderr:\n" << err;
+    EXPECT_NE(out.find("ravlet: 1 record stored in 1 file"), std::string::npos) << out;
+    EXPECT_EQ(ReadFile(dir / "DATA/XYZ.STK"), "\"1992-05-14\",45.250,44.125,44.875,12345\r\n");
 }
 
 TEST(KillTest, AKilledRunLeavesTheFirstRecordsAndTheNextRunRepairsATornOne) { KillAndRunAgain({7, false, false}); }
