@@ -143,19 +143,24 @@ void KillAndRunAgain(const KillCase& c) {
     }
     ASSERT_EQ(total, (size_t)Quotes + held - already);
 
-    // Kill moments are drawn over the length of a run, which a busy machine
-    // stretches or shrinks; a run that ended before its kill gives the
-    // length for the next moments, and more moments are tried until enough
+    // Kill moments are drawn over the part of a run in which it writes, which
+    // a busy machine stretches, shrinks and shifts: a kill that found nothing
+    // written yet moves the start of that part to its moment, one that found
+    // everything written (or a run that ended first) moves its end there.
+    // Where the two have crossed (the machine's pace changed), moments are
+    // drawn over the whole run again. More moments are tried until enough
     // fell while records were being written.
     RunOptions options_after = options;
     int killedMidway = 0, tried = 0, tornSeen = 0;
     double span = full.Seconds;
+    double from = 0.02 * span, to = 0.98 * span;
     for (int k = 0; killedMidway < KillPoints && k < 4 * KillPoints; ++k, ++tried) {
         Restore(dir / "DATA", before);
-        std::uniform_real_distribution<double> moment(0.02 * span, 0.98 * span);
+        if (to - from < 0.02 * span) from = 0.02 * span, to = 0.98 * span;
+        std::uniform_real_distribution<double> moment(from, to);
         options.KillAfterSeconds = moment(random);
         RunResult killed = RunProgram(dir.Path, options);
-        if (killed.Signal == 0) span = killed.Seconds;
+        if (killed.Signal == 0) span = killed.Seconds, to = std::min(to, killed.Seconds);
         ASSERT_FALSE(killed.Hung);
 
         std::map<std::string, std::string> files = StkFiles(dir / "DATA");
@@ -185,10 +190,14 @@ void KillAndRunAgain(const KillCase& c) {
                 ASSERT_LT(written, (size_t)Quotes);
                 EXPECT_EQ(torn[0], order[written]) << "at kill " << k;
             }
-            if (killed.Signal == SIGKILL && written > 0 && written < (size_t)Quotes) ++killedMidway;
         } else {
             written -= held;
-            if (killed.Signal == SIGKILL && written > 0 && written < total - held) ++killedMidway;
+        }
+        const size_t all = c.History ? total - held : (size_t)Quotes;
+        if (killed.Signal == SIGKILL) {
+            if (written == 0 && torn.empty()) from = std::max(from, options.KillAfterSeconds);
+            if (written == all) to = std::min(to, options.KillAfterSeconds);
+            if (written > 0 && written < all) ++killedMidway;
         }
         tornSeen += (int)torn.size();
 
