@@ -60,11 +60,14 @@ size_t CountLines(const std::string& text) {
 }
 
 // The captures killed: how often a quote has a time of day, whether the
-// dates run newest first, and whether the files hold records before.
+// dates run newest first, whether the files hold records before, and
+// whether a second run of the capture, started with the first, is killed
+// too, after the first.
 struct KillCase {
     int TimeOfDayEvery;
     bool NewestFirst;
     bool History;
+    bool TwoRuns = false;
 };
 
 // A date of the hundred days before the run's (1992-05-14), oldest first.
@@ -159,8 +162,24 @@ void KillAndRunAgain(const KillCase& c) {
         if (to - from < 0.02 * span) from = 0.02 * span, to = 0.98 * span;
         std::uniform_real_distribution<double> moment(from, to);
         options.KillAfterSeconds = moment(random);
-        RunResult killed = RunProgram(dir.Path, options);
-        if (killed.Signal == 0) span = killed.Seconds, to = std::min(to, killed.Seconds);
+        RunResult killed;
+        bool bothKilled = true;
+        if (!c.TwoRuns) {
+            killed = RunProgram(dir.Path, options);
+            if (killed.Signal == 0) span = killed.Seconds, to = std::min(to, killed.Seconds);
+        } else {
+            // The second waits for the first's lock, goes on where the
+            // first was killed, mending what it left, and is killed as well.
+            RunOptions second = options;
+            second.KillAfterSeconds += std::uniform_real_distribution<double>(0, to - from)(random);
+            StartedRun first = StartProgram(dir.Path, options);
+            StartedRun next = StartProgram(dir.Path, second);
+            RunResult one = WaitProgram(first);
+            killed = WaitProgram(next);
+            ASSERT_FALSE(one.Hung);
+            if (one.Signal == 0) span = one.Seconds, to = std::min(to, one.Seconds);
+            bothKilled = one.Signal == SIGKILL;
+        }
         ASSERT_FALSE(killed.Hung);
 
         std::map<std::string, std::string> files = StkFiles(dir / "DATA");
@@ -194,9 +213,9 @@ void KillAndRunAgain(const KillCase& c) {
             written -= held;
         }
         const size_t all = c.History ? total - held : (size_t)Quotes;
-        if (killed.Signal == SIGKILL) {
+        if (killed.Signal == SIGKILL && bothKilled) {
             if (written == 0 && torn.empty()) from = std::max(from, options.KillAfterSeconds);
-            if (written == all) to = std::min(to, options.KillAfterSeconds);
+            if (written == all && !c.TwoRuns) to = std::min(to, options.KillAfterSeconds);
             if (written > 0 && written < all) ++killedMidway;
         }
         tornSeen += (int)torn.size();
@@ -279,10 +298,60 @@ TEST(KillTest, ARunWithThePidOfADeadOneThatLeftItsClockMemoryStartsAllTheSame) {
     EXPECT_EQ(ReadFile(dir / "DATA/XYZ.STK"), "\"1992-05-14\",45.250,44.125,44.875,12345\r\n");
 }
 
+// What a run killed inside a write at a 4096-byte boundary leaves, met by
+// two runs of the capture started together: the one that comes second finds
+// the file mended and full, so the tail is mended once, nothing is stored
+// twice, and no torn record stays inside the file. A person's line of each
+// length at the top moves the boundary through every place of the record
+// it cuts.
+TEST(KillTest, ATornRecordMetByTwoRunsAtOnceIsMendedOnce) {
+    RunDir dir, other;  // the second run's reports apart, its data directory the first's
+    WriteFile(other / "KVELDRIN.DEF", "\"" + dir / "DATA" + "\",0,A,B,C,D,COLOR\r\n");
+    std::string capture;
+    for (int i = 0; i < 160; ++i)
+        capture += Quote("XYZ", std::to_string(100000 + i * 37), "45.250", "44.125", "44.875", DayText(i % 100)) + "\r\n";
+    WriteFile(dir / "Q.TXT", capture);
+    WriteFile(other / "Q.TXT", capture);
+    RunOptions options;
+    options.Args = {"/F.\\Q.TXT", "/NE"};
+    RunResult full = RunProgram(dir.Path, options);
+    ASSERT_EQ(full.Status, 0) << full.Out << full.Err;
+    const std::string records = ReadFile(dir / "DATA/XYZ.STK");
+    const size_t length = records.find("\r\n") + 2;  // every record's, here
+    ASSERT_GT(records.size(), 4096u + 2 * length);
+    int torn = 0;
+    for (size_t shift = 0; shift < length; ++shift) {
+        const std::string reference = "Notes " + std::string(shift, 'x') + "\r\n" + records;
+        WriteFile(dir / "DATA/XYZ.STK", reference.substr(0, 4096));
+        bool cut = reference.compare(4094, 2, "\r\n") != 0;
+        StartedRun a = StartProgram(dir.Path, options), b = StartProgram(other.Path, options);
+        RunResult ra = WaitProgram(a), rb = WaitProgram(b);
+        ASSERT_EQ(ra.Status, 0) << "shift " << shift << "\n" << ra.Out << ra.Err;
+        ASSERT_EQ(rb.Status, 0) << "shift " << shift << "\n" << rb.Out << rb.Err;
+        EXPECT_EQ(ReadFile(dir / "DATA/XYZ.STK"), reference) << "shift " << shift;
+        auto mended = [](const RunResult& r) {
+            return r.Out.find("REPAIRED") != std::string::npos || r.Out.find("COMPLETED") != std::string::npos;
+        };
+        EXPECT_EQ((int)mended(ra) + (int)mended(rb), cut ? 1 : 0)
+            << "shift " << shift << "\n" << ra.Out << "\n" << rb.Out;
+        torn += cut;
+    }
+    EXPECT_GE(torn, (int)length - 1);
+}
+
 TEST(KillTest, AKilledRunLeavesTheFirstRecordsAndTheNextRunRepairsATornOne) { KillAndRunAgain({7, false, false}); }
 
 TEST(KillTest, QuotesOfATimeOfDayAmongOthersIntoFilesThatHeldRecords) { KillAndRunAgain({5, false, true}); }
 
 TEST(KillTest, ANewestFirstCaptureIntoFilesThatHeldRecords) { KillAndRunAgain({5, true, true}); }
+
+// Two runs of one capture started together into the same files: the first
+// killed, the second (which waited for it) killed after it; the next run
+// leaves every file as one full run writes it.
+TEST(KillTest, TwoRunsStartedTogetherBothKilledAndTheNextRunLeavesTheFullFiles) {
+    KillAndRunAgain({7, false, false, true});
+}
+
+TEST(KillTest, TwoRunsStartedTogetherBothKilledIntoFilesThatHeldRecords) { KillAndRunAgain({5, true, true, true}); }
 
 }  // namespace
