@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <ctime>
-#include <vector>
 
 
 namespace {
@@ -15,14 +14,14 @@ namespace {
 constexpr long WaitPollMs = 10;
 constexpr long WaitSayPolls = 100;  // a wait of a second (of naps) is shown
 
-// A directory the run holds the lock of, known by its inode so that two
+// The directory the run holds the lock of, known by its inode so that two
 // spellings of one folder share it.
 struct HeldDir {
     int Fd = -1;
     dev_t Dev = 0;
     ino_t Ino = 0;
 };
-std::vector<HeldDir> Held;
+HeldDir Held;
 bool CurrentHeld = false;  // the directory joined last is locked
 DirWaitFn OnWait = nullptr;
 
@@ -61,25 +60,28 @@ DirLockResult DirLockJoin(int dirFd, const std::string& hostDir, const std::stri
         close(fd);
         return DirNoLock;
     }
-    for (const HeldDir& h : Held)
-        if (h.Dev == st.st_dev && h.Ino == st.st_ino) {
-            close(fd);
-            CurrentHeld = true;
-            return DirLocked;
-        }
+    if (Held.Fd >= 0 && Held.Dev == st.st_dev && Held.Ino == st.st_ino) {
+        close(fd);
+        CurrentHeld = true;
+        return DirLocked;
+    }
+    // Another directory (the data directory removed and made again while
+    // the run went on): the run writes no more in the one it held, which is
+    // given up before the wait, so that no run waits while holding a lock.
+    DirLockLeave();
     DirLockResult r = Take(fd, folder);
     if (r != DirLocked) {
         close(fd);
         return r;
     }
-    Held.push_back({fd, st.st_dev, st.st_ino});
+    Held = {fd, st.st_dev, st.st_ino};
     CurrentHeld = true;
     return DirLocked;
 }
 
 void DirLockLeave() {
-    // Closing the handles ends the run's locks.
-    for (const HeldDir& h : Held) close(h.Fd);
-    Held.clear();
+    // Closing the handle ends the run's lock.
+    if (Held.Fd >= 0) close(Held.Fd);
+    Held = HeldDir();
     CurrentHeld = false;
 }

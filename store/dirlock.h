@@ -9,10 +9,12 @@
 // A run that waits for the lock longer than a second says so, and a stop
 // asked for meanwhile ends the wait (both through DirLockOnWait). No key is
 // waited for while the lock is held: the run ends its appends first.
-// Every directory a run joins (a symbol can name a folder of its own) stays
-// locked until the run ends. Without a lock (a directory that cannot be
-// opened or locked) the directory is used all the same; the ends of its
-// files are left as they are.
+// A run appends into one directory only (a symbol never names a folder):
+// it holds one lock. Should the directory it joined give way to another
+// (removed and made again meanwhile), the first lock is given up before the
+// new one is waited for. Without a lock (a directory that cannot be opened
+// or locked) the directory is used all the same; the ends of its files are
+// left as they are.
 #pragma once
 #include <string>
 
@@ -33,10 +35,11 @@ void DirLockOnWait(DirWaitFn wait);
 // Makes the directory (dirFd an O_PATH handle, or -1 and hostDir relative
 // to the current directory) the one the run works in, and takes its lock
 // for the rest of the run, waiting for another run that holds it; folder
-// names it in the waiting line. A directory joined before in the run is
-// held already. DirStopped when a stop came during the wait.
+// names it in the waiting line. The directory joined before in the run is
+// held already; another one gives that lock up. DirStopped when a stop came
+// during the wait.
 DirLockResult DirLockJoin(int dirFd, const std::string& hostDir, const std::string& folder);
-// Ends the run's locks on every directory it joined.
+// Ends the run's lock.
 void DirLockLeave();
 
 // The lock of the directory the run works in: DirLocked at once while the

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -57,11 +60,14 @@ size_t CountLines(const std::string& text) {
 }
 
 // The captures killed: how often a quote has a time of day, whether the
-// dates run newest first, and whether the files hold records before.
+// dates run newest first, whether the files hold records before, and
+// whether a second run of the capture, started with the first, is killed
+// too, after the first.
 struct KillCase {
     int TimeOfDayEvery;
     bool NewestFirst;
     bool History;
+    bool TwoRuns = false;
 };
 
 // A date of the hundred days before the run's (1992-05-14), oldest first.
@@ -140,19 +146,40 @@ void KillAndRunAgain(const KillCase& c) {
     }
     ASSERT_EQ(total, (size_t)Quotes + held - already);
 
-    // Kill moments are drawn over the length of a run, which a busy machine
-    // stretches or shrinks; a run that ended before its kill gives the
-    // length for the next moments, and more moments are tried until enough
+    // Kill moments are drawn over the part of a run in which it writes, which
+    // a busy machine stretches, shrinks and shifts: a kill that found nothing
+    // written yet moves the start of that part to its moment, one that found
+    // everything written (or a run that ended first) moves its end there.
+    // Where the two have crossed (the machine's pace changed), moments are
+    // drawn over the whole run again. More moments are tried until enough
     // fell while records were being written.
     RunOptions options_after = options;
     int killedMidway = 0, tried = 0, tornSeen = 0;
     double span = full.Seconds;
+    double from = 0.02 * span, to = 0.98 * span;
     for (int k = 0; killedMidway < KillPoints && k < 4 * KillPoints; ++k, ++tried) {
         Restore(dir / "DATA", before);
-        std::uniform_real_distribution<double> moment(0.02 * span, 0.98 * span);
+        if (to - from < 0.02 * span) from = 0.02 * span, to = 0.98 * span;
+        std::uniform_real_distribution<double> moment(from, to);
         options.KillAfterSeconds = moment(random);
-        RunResult killed = RunProgram(dir.Path, options);
-        if (killed.Signal == 0) span = killed.Seconds;
+        RunResult killed;
+        bool bothKilled = true;
+        if (!c.TwoRuns) {
+            killed = RunProgram(dir.Path, options);
+            if (killed.Signal == 0) span = killed.Seconds, to = std::min(to, killed.Seconds);
+        } else {
+            // The second waits for the first's lock, goes on where the
+            // first was killed, mending what it left, and is killed as well.
+            RunOptions second = options;
+            second.KillAfterSeconds += std::uniform_real_distribution<double>(0, to - from)(random);
+            StartedRun first = StartProgram(dir.Path, options);
+            StartedRun next = StartProgram(dir.Path, second);
+            RunResult one = WaitProgram(first);
+            killed = WaitProgram(next);
+            ASSERT_FALSE(one.Hung);
+            if (one.Signal == 0) span = one.Seconds, to = std::min(to, one.Seconds);
+            bothKilled = one.Signal == SIGKILL;
+        }
         ASSERT_FALSE(killed.Hung);
 
         std::map<std::string, std::string> files = StkFiles(dir / "DATA");
@@ -182,10 +209,14 @@ void KillAndRunAgain(const KillCase& c) {
                 ASSERT_LT(written, (size_t)Quotes);
                 EXPECT_EQ(torn[0], order[written]) << "at kill " << k;
             }
-            if (killed.Signal == SIGKILL && written > 0 && written < (size_t)Quotes) ++killedMidway;
         } else {
             written -= held;
-            if (killed.Signal == SIGKILL && written > 0 && written < total - held) ++killedMidway;
+        }
+        const size_t all = c.History ? total - held : (size_t)Quotes;
+        if (killed.Signal == SIGKILL && bothKilled) {
+            if (written == 0 && torn.empty()) from = std::max(from, options.KillAfterSeconds);
+            if (written == all && !c.TwoRuns) to = std::min(to, options.KillAfterSeconds);
+            if (written > 0 && written < all) ++killedMidway;
         }
         tornSeen += (int)torn.size();
 
@@ -236,10 +267,91 @@ void KillAndRunAgain(const KillCase& c) {
                 tornSeen);
 }
 
+// A killed process of the clock library leaves its shared memory named by
+// its pid, and pids come round again: a run that gets the pid of a process
+// that left only the shared memory (killed between the library's two
+// removals at exit, say) still starts, converts and reports.
+TEST(KillTest, ARunWithThePidOfADeadOneThatLeftItsClockMemoryStartsAllTheSame) {
+    RunDir dir;
+    WriteFile(dir / "DATA/Q.TXT", Quote("XYZ", "12345", "45.250", "44.125", "44.875", "05/14") + "\r\n");
+    RunOptions options;
+    options.Args = {"/FQ.TXT", "/NE"};
+    WriteFile(dir / ".keys", "");
+    pid_t pid = fork();
+    if (pid == 0) {
+        char left[64];
+        std::snprintf(left, sizeof left, "/dev/shm/faketime_shm_%ld", (long)getpid());
+        int fd = open(left, O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0) _exit(125);
+        close(fd);
+        ExecProgram(dir.Path, options);
+    }
+    ASSERT_GT(pid, 0);
+    support::ChildEnded(pid, true);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    std::string out = ReadFile(dir / ".out"), err = ReadFile(dir / ".err");
+    ASSERT_NE(WEXITSTATUS(status), 125) << "the dead process's memory could not be made";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "stdout:\n" << out << "\nstderr:\n" << err;
+    EXPECT_NE(out.find("ravlet: 1 record stored in 1 file"), std::string::npos) << out;
+    EXPECT_EQ(ReadFile(dir / "DATA/XYZ.STK"), "\"1992-05-14\",45.250,44.125,44.875,12345\r\n");
+}
+
+// What a run killed inside a write at a 4096-byte boundary leaves, met by
+// two runs of the capture started together: the one that comes second finds
+// the file mended and full, so the tail is mended once, nothing is stored
+// twice, and no torn record stays inside the file. A person's line of each
+// length at the top moves the boundary through every place of the record
+// it cuts.
+TEST(KillTest, ATornRecordMetByTwoRunsAtOnceIsMendedOnce) {
+    RunDir dir, other;  // the second run's reports apart, its data directory the first's
+    WriteFile(other / "KVELDRIN.DEF", "\"" + dir / "DATA" + "\",0,A,B,C,D,COLOR\r\n");
+    std::string capture;
+    for (int i = 0; i < 160; ++i)
+        capture += Quote("XYZ", std::to_string(100000 + i * 37), "45.250", "44.125", "44.875", DayText(i % 100)) + "\r\n";
+    WriteFile(dir / "Q.TXT", capture);
+    WriteFile(other / "Q.TXT", capture);
+    RunOptions options;
+    options.Args = {"/F.\\Q.TXT", "/NE"};
+    RunResult full = RunProgram(dir.Path, options);
+    ASSERT_EQ(full.Status, 0) << full.Out << full.Err;
+    const std::string records = ReadFile(dir / "DATA/XYZ.STK");
+    const size_t length = records.find("\r\n") + 2;  // every record's, here
+    ASSERT_GT(records.size(), 4096u + 2 * length);
+    int torn = 0;
+    for (size_t shift = 0; shift < length; ++shift) {
+        const std::string reference = "Notes " + std::string(shift, 'x') + "\r\n" + records;
+        WriteFile(dir / "DATA/XYZ.STK", reference.substr(0, 4096));
+        bool cut = reference.compare(4094, 2, "\r\n") != 0;
+        StartedRun a = StartProgram(dir.Path, options), b = StartProgram(other.Path, options);
+        RunResult ra = WaitProgram(a), rb = WaitProgram(b);
+        ASSERT_EQ(ra.Status, 0) << "shift " << shift << "\n" << ra.Out << ra.Err;
+        ASSERT_EQ(rb.Status, 0) << "shift " << shift << "\n" << rb.Out << rb.Err;
+        EXPECT_EQ(ReadFile(dir / "DATA/XYZ.STK"), reference) << "shift " << shift;
+        auto mended = [](const RunResult& r) {
+            return r.Out.find("REPAIRED") != std::string::npos || r.Out.find("COMPLETED") != std::string::npos;
+        };
+        EXPECT_EQ((int)mended(ra) + (int)mended(rb), cut ? 1 : 0)
+            << "shift " << shift << "\n" << ra.Out << "\n" << rb.Out;
+        torn += cut;
+    }
+    EXPECT_GE(torn, (int)length - 1);
+}
+
 TEST(KillTest, AKilledRunLeavesTheFirstRecordsAndTheNextRunRepairsATornOne) { KillAndRunAgain({7, false, false}); }
 
 TEST(KillTest, QuotesOfATimeOfDayAmongOthersIntoFilesThatHeldRecords) { KillAndRunAgain({5, false, true}); }
 
 TEST(KillTest, ANewestFirstCaptureIntoFilesThatHeldRecords) { KillAndRunAgain({5, true, true}); }
+
+// Two runs of one capture started together into the same files: the first
+// killed, the second (which waited for it) killed after it; the next run
+// leaves every file as one full run writes it.
+TEST(KillTest, TwoRunsStartedTogetherBothKilledAndTheNextRunLeavesTheFullFiles) {
+    KillAndRunAgain({7, false, false, true});
+}
+
+TEST(KillTest, TwoRunsStartedTogetherBothKilledIntoFilesThatHeldRecords) { KillAndRunAgain({5, true, true, true}); }
 
 }  // namespace

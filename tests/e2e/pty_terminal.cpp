@@ -102,6 +102,7 @@ bool PtyStart(PtyTerminal& t, const std::vector<std::string>& args, const std::v
     if (pid < 0) return false;
     if (pid == 0) {
         if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
+        support::ClearFakeTimeLeftovers();
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

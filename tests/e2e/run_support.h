@@ -76,54 +76,58 @@ struct StartedRun {
     std::chrono::steady_clock::time_point Start;
 };
 
+// In a forked child: becomes the program in dir as the options say, its
+// clock starting at noon on 1992-05-14 unless they say otherwise.
+[[noreturn]] inline void ExecProgram(const std::string& dir, const RunOptions& o) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    int in = o.StdinFd >= 0 ? o.StdinFd : open(".keys", O_RDONLY);
+    int out = o.StdoutFd >= 0              ? o.StdoutFd
+              : !o.StdoutPath.empty() ? open(o.StdoutPath.c_str(), O_WRONLY)
+                                      : open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int err = open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || out < 0 || err < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (o.OneCpu) {
+        cpu_set_t cpus, one;
+        CPU_ZERO(&cpus);
+        CPU_ZERO(&one);
+        int first = -1;
+        if (sched_getaffinity(0, sizeof cpus, &cpus) == 0)
+            for (int c = 0; c < CPU_SETSIZE && first < 0; ++c)
+                if (CPU_ISSET(c, &cpus)) first = c;
+        if (first < 0) _exit(126);
+        CPU_SET(first, &one);
+        if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(126);
+    }
+    for (const auto& e : o.Env) putenv(const_cast<char*>(e.c_str()));
+    support::ClearFakeTimeLeftovers();
+    if (o.WithoutRootRights && !support::DropRootRights()) _exit(126);
+    // The signal a test sends reaches the program as it would from a
+    // terminal, even when this test runs as a background job.
+    if (o.KillSignal != SIGKILL) signal(o.KillSignal, SIG_DFL);
+    for (std::string e : support::FakeTimeEnv()) {
+        if (!o.Preload.empty() && e.rfind("LD_PRELOAD=", 0) == 0) e = "LD_PRELOAD=" + o.Preload + ":" + e.substr(11);
+        if (e.rfind("FAKETIME=", 0) == 0) e = "FAKETIME=" + o.FakeTime;
+        putenv(strdup(e.c_str()));
+    }
+    std::vector<char*> argv{const_cast<char*>(RAVLET_BINARY)};
+    for (const auto& a : o.Args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(RAVLET_BINARY, argv.data());
+    // Said where the test prints it: a binary being linked again, say.
+    dprintf(2, "cannot start %s: %s\n", RAVLET_BINARY, strerror(errno));
+    _exit(127);
+}
+
 // Starts the program in dir, its clock starting at noon on 1992-05-14
 // unless the options say otherwise.
 inline StartedRun StartProgram(const std::string& dir, const RunOptions& o) {
     WriteFile(dir + "/.keys", o.Keys);
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    int first = -1;
-    if (o.OneCpu && sched_getaffinity(0, sizeof cpus, &cpus) == 0)
-        for (int c = 0; c < CPU_SETSIZE && first < 0; ++c)
-            if (CPU_ISSET(c, &cpus)) first = c;
     StartedRun run{-1, dir, o, std::chrono::steady_clock::now()};
     run.Pid = fork();
-    if (run.Pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        int in = o.StdinFd >= 0 ? o.StdinFd : open(".keys", O_RDONLY);
-        int out = o.StdoutFd >= 0              ? o.StdoutFd
-                  : !o.StdoutPath.empty() ? open(o.StdoutPath.c_str(), O_WRONLY)
-                                          : open(".out", O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        int err = open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (in < 0 || out < 0 || err < 0) _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        if (o.OneCpu) {
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            if (first < 0) _exit(126);
-            CPU_SET(first, &one);
-            if (sched_setaffinity(0, sizeof one, &one) != 0) _exit(126);
-        }
-        for (const auto& e : o.Env) putenv(const_cast<char*>(e.c_str()));
-        if (o.WithoutRootRights && !support::DropRootRights()) _exit(126);
-        // The signal a test sends reaches the program as it would from a
-        // terminal, even when this test runs as a background job.
-        if (o.KillSignal != SIGKILL) signal(o.KillSignal, SIG_DFL);
-        for (std::string e : support::FakeTimeEnv()) {
-            if (!o.Preload.empty() && e.rfind("LD_PRELOAD=", 0) == 0) e = "LD_PRELOAD=" + o.Preload + ":" + e.substr(11);
-            if (e.rfind("FAKETIME=", 0) == 0) e = "FAKETIME=" + o.FakeTime;
-            putenv(strdup(e.c_str()));
-        }
-        std::vector<char*> argv{const_cast<char*>(RAVLET_BINARY)};
-        for (const auto& a : o.Args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(RAVLET_BINARY, argv.data());
-        // Said where the test prints it: a binary being linked again, say.
-        dprintf(2, "cannot start %s: %s\n", RAVLET_BINARY, strerror(errno));
-        _exit(127);
-    }
+    if (run.Pid == 0) ExecProgram(dir, o);
     return run;
 }
 

@@ -775,6 +775,29 @@ TEST_F(AppendTest, ARunWaitsForAnotherConvertingInTheDirectoryAndAStopEndsTheWai
     close(probe);
 }
 
+// The data directory removed and made again while a run appends: the run
+// goes on in the new one under its lock, and the removed one's lock goes
+// (no name leads there any more, and no run waits while holding a lock).
+TEST_F(AppendTest, ADirectoryMadeAgainMidRunTakesTheRunsLock) {
+    const std::string dir = T / "c/DATA";
+    ASSERT_EQ(DosAppend("C:\\DATA\\A.STK", Whole).Code, 0);
+    int old = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(old, 0);
+    EXPECT_NE(flock(old, LOCK_SH | LOCK_NB), 0) << "no lock while the run appends";
+    support::RemoveTree(dir);
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    ASSERT_EQ(DosAppend("C:\\DATA\\A.STK", Next).Code, 0);
+    EXPECT_EQ(ReadFile(dir + "/A.STK"), Next);
+    int made = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(made, 0);
+    EXPECT_NE(flock(made, LOCK_SH | LOCK_NB), 0) << "the new directory is not locked";
+    EXPECT_EQ(flock(old, LOCK_SH | LOCK_NB), 0) << "the removed directory's lock stayed";
+    DosCloseAll();
+    EXPECT_EQ(flock(made, LOCK_SH | LOCK_NB), 0) << "the lock stayed after the run ended";
+    close(made);
+    close(old);
+}
+
 TEST_F(AppendTest, AFileThatMayNotBeReadIsNotWrittenBehindAnEndNotSeen) {
     // A file that may be written but not read cannot be looked at: its
     // records are not stored, so that none is glued to its last line or
