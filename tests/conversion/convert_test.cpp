@@ -1001,8 +1001,8 @@ TEST_F(ConvertTest, ARecordThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
     // XYZ.STK is a directory: it cannot be opened for appending.
     fs::create_directory(Dir + "/XYZ.STK");
     Run(q1 + "\r\n" + q2 + "\r\n" + q1 + "\r\n", 0);
-    EXPECT_EQ(Shown(), (std::vector<std::string>{"!.!END OF DATA", "2 records could not be stored",
-                                                 "  2 not stored: " + Dir + "/XYZ.STK is a folder, not a file"}));
+    EXPECT_EQ(Shown(), Rows({"!.!END OF DATA", "2 records could not be stored",
+                             "  2 not stored: " + Dir + "/XYZ.STK is a folder, not a file"}));
     EXPECT_EQ(Stk("OK.STK"), "\"1992-05-14\",2.000,2.000,2.000,2\r\n");
     EXPECT_TRUE(fs::is_empty(Dir + "/XYZ.STK"));
     EXPECT_EQ(Result.RecordsStored, 1);

@@ -121,7 +121,13 @@ TEST(EndOfRun, TheLastLineSaysWhatWasStoredAndInWhichHostFolder) {
         if (at != std::string::npos) line.replace(at, 6, Real(dir.Path));
         std::string got;
         for (const std::string& l : EndLines(r.Out)) got += (got.empty() ? "" : "|") + l;
-        EXPECT_EQ(got, line) << c.Name;
+        // A path too long for a row is cut after a "/": joined again with a
+        // blank there, as a break at a blank would be.
+        auto unbroken = [](std::string s) {
+            for (size_t p; (p = s.find("/ ")) != std::string::npos;) s.erase(p + 1, 1);
+            return s;
+        };
+        EXPECT_EQ(unbroken(got), unbroken(line)) << c.Name;
         // The files went where the line says.
         if (c.Settings && !c.LoseXyz && c.Status == 0 && !c.Args.empty()) {
             EXPECT_EQ(ReadFile(dir / "DATA/XYZ.STK"), XyzRecords) << c.Name;

@@ -52,7 +52,15 @@ TEST(Readme, QuickStartSampleIsWhatTheSamplePrints) {
     at += marker.size();
     std::string shown = text.substr(at, text.find("```", at) - at);
 
-    e2e::RunDir dir;
+    // A folder named as the script names its own, so that the end line is as
+    // long as the sample's, whatever TMPDIR is.
+    char made[] = "/tmp/ravlet-example-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    struct ExampleDir {
+        std::string Path;
+        ~ExampleDir() { std::filesystem::remove_all(Path); }
+        std::string operator/(const std::string& rel) const { return Path + "/" + rel; }
+    } dir{made};
     e2e::WriteFile(dir / "KVELDRIN.DEF", e2e::ReadFile(Source + "/examples/KVELDRIN.DEF"));
     e2e::WriteFile(dir / "DATA/QUOTES.TXT", e2e::ReadFile(Source + "/examples/QUOTES.TXT"));
     e2e::RunOptions o;
