@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -27,16 +26,19 @@ TEST(Readme, HasAtMostFourThousandWords) {
     EXPECT_LE(words, 4000u);
 }
 
-// Links to files of the tree lead to files that are there; two pages come
-// with the work on --check and on runs that meet, and may not be here yet.
+// Links to files of the tree lead to files that are there.
 TEST(Readme, LocalLinksLeadToFiles) {
     std::string text = Readme();
-    std::regex link(R"(\]\(([^)#:]+)(#[^)]*)?\))");
     int seen = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), link); it != std::sregex_iterator(); ++it) {
-        std::string target = (*it)[1];
+    // Each "](target)" whose target is a path in the tree (no scheme), its
+    // "#anchor" aside.
+    for (size_t at = 0; (at = text.find("](", at)) != std::string::npos; at += 2) {
+        size_t end = text.find(')', at + 2);
+        if (end == std::string::npos) break;
+        std::string target = text.substr(at + 2, end - at - 2);
+        target = target.substr(0, target.find('#'));
+        if (target.empty() || target.find(':') != std::string::npos) continue;
         ++seen;
-        if (target == "docs/check-and-mend.md" || target == "docs/runs-that-meet.md") continue;
         EXPECT_TRUE(std::filesystem::exists(Source + "/" + target)) << target;
     }
     EXPECT_GE(seen, 5);
