@@ -89,6 +89,16 @@ std::map<std::string, std::string> Files(const std::string& dir) {
     return files;
 }
 
+// The names of the files that differ between two looks at a folder, "" when none.
+std::string Changed(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& now) {
+    std::string names;
+    for (const auto& [name, bytes] : now)
+        if (!before.count(name) || before.at(name) != bytes) names += name + " ";
+    for (const auto& [name, bytes] : before)
+        if (!now.count(name)) names += name + " (gone) ";
+    return names;
+}
+
 bool Exists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
@@ -221,7 +231,7 @@ TEST(MendMeetsConversion, AConversionWaitsForAStoppedMendThenConvertsIntoTheMend
     bool told = WaitFor([&] { return ReadFile(other / ".err").find(Waiting) != std::string::npos || Ended(convert.Pid); }, 30);
     EXPECT_TRUE(told);
     EXPECT_FALSE(Ended(convert.Pid)) << "the conversion did not wait for the mend";
-    EXPECT_EQ(Files(dir / "DATA"), held) << "written while the mend held the lock";
+    EXPECT_EQ(Changed(held, Files(dir / "DATA")), "") << "written while the mend held the lock";
 
     kill(mend.Pid, SIGCONT);
     RunResult mended = WaitProgram(mend);
@@ -250,7 +260,7 @@ TEST(MendMeetsConversion, AMendWaitsForAStoppedConversionThenMendsWhatItStored) 
     bool told = WaitFor([&] { return ReadFile(dir / ".err").find(line) != std::string::npos || Ended(mend.Pid); }, 30);
     EXPECT_TRUE(told);
     EXPECT_FALSE(Ended(mend.Pid)) << "the mend did not wait for the conversion";
-    EXPECT_EQ(Files(dir / "DATA"), before) << "mended while the conversion held the lock";
+    EXPECT_EQ(Changed(before, Files(dir / "DATA")), "") << "mended while the conversion held the lock";
     EXPECT_FALSE(Exists(dir / "DATA/MENDED"));
 
     kill(convert.Pid, SIGCONT);
@@ -326,7 +336,7 @@ TEST(MendMeetsConversion, CtrlCEndsTheMendsWaitForAConversionWithNothingChanged)
         EXPECT_TRUE(WIFSIGNALED(mend.Term.Status) && WTERMSIG(mend.Term.Status) == SIGINT) << mend.Term.Status;
         EXPECT_NE(mend.Screen().find("Stopped while waiting for the other run: nothing changed."), std::string::npos)
             << mend.Screen();
-        EXPECT_EQ(Files(dir / "DATA"), before);
+        EXPECT_EQ(Changed(before, Files(dir / "DATA")), "");
         EXPECT_FALSE(Exists(dir / "DATA/MENDED"));
     }
 }
