@@ -324,10 +324,10 @@ TEST(MendMeetsConversion, CtrlCEndsTheMendsWaitForAConversionWithNothingChanged)
         if (asked) {
             ASSERT_TRUE(mend.Shows("(y/N)")) << mend.Screen();
             // The conversion begins while the question is asked.
-            ASSERT_EQ(flock(lock, LOCK_EX), 0);
+            ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
             PtySend(mend.Term, "y\r");
         } else {
-            ASSERT_EQ(flock(lock, LOCK_EX), 0);
+            ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
         }
         ASSERT_TRUE(mend.Shows(Waiting + "DATA (Ctrl+C stops)")) << mend.Screen();
         PtySend(mend.Term, "\x03");
