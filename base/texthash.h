@@ -38,5 +38,10 @@ inline uint32_t TextHash(std::string_view text) {
         w = LoadShort(text.data() + at, text.size() - at);
     }
     h = (h ^ w) * 0xC4CEB9FE1A85EC53u;
+    // A product's low bits see only the low bits of its factors: the last
+    // bytes (a date's day, a name's last digits) went into the high ones,
+    // and a table takes the low ones. Mixed down once more.
+    h ^= h >> 32;
+    h *= 0xFF51AFD7ED558CCDu;
     return (uint32_t)(h ^ (h >> 29));
 }

@@ -14,6 +14,7 @@
 #include "base/errtrap.h"
 #include "base/globals.h"
 #include "check/checkdir.h"
+#include "console/signals.h"
 #include "dos/doserror.h"
 #include "dos/dospath.h"
 #include "dos/errortext.h"
@@ -185,16 +186,27 @@ bool WaitNotice(const std::string& notice) {
         ClearProgress();
         std::fprintf(stderr, "%s (Ctrl+C stops)\n", notice.c_str());
     }
-    return false;
+    return StopAsked();
 }
 
-// Takes the data folder's lock: false when there is none to take.
+// Takes the data folder's lock: false when there is none to take. A stop
+// (Ctrl+C, a signal) while waiting for it ends the program before any
+// change, by that signal; once the lock is held, a stop is a kill again,
+// which leaves each file as it was or mended.
 bool Lock() {
     DirLockOnWait(WaitNotice);
     int pathFd = open(R.Host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    bool locked = DirLockJoin(pathFd, R.Host, R.Folder) == DirLocked && DirLock() == DirLocked;
+    SignalsInstall(false);
+    DirLockResult got = DirLockJoin(pathFd, R.Host, R.Folder);
+    SignalsRemove();
     if (pathFd >= 0) close(pathFd);
-    if (!locked) {
+    if (got == DirStopped || StopAsked()) {
+        DirLockLeave();
+        Say("Stopped while waiting for the other run: nothing changed.");
+        std::fflush(stdout);
+        DieBy(StopSignal() != 0 ? StopSignal() : SIGINT);
+    }
+    if (got != DirLocked || DirLock() != DirLocked) {
         DirLockLeave();
         return false;
     }
