@@ -23,7 +23,8 @@ class ManualCommandTest : public ::testing::TestWithParam<ManualCase> {};
 // The manual is found where the program's install or clone put it.
 TEST_P(ManualCommandTest, PointsToThePageBesideTheProgram) {
     const ManualCase& c = GetParam();
-    std::string root = support::MakeTempDir("manual");
+    support::ScratchDir scratch("manual");
+    const std::string& root = scratch.Path;
     for (const std::string& file : c.Files) WriteFile(root + "/" + file, "x");
     std::string expected = c.Page.empty() ? "man ravlet" : "man -l " + HomeShort(root + "/" + c.Page);
     EXPECT_EQ(ManualCommand(root + "/" + c.Files.front()), expected);
