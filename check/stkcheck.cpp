@@ -419,13 +419,20 @@ struct Pass {
             Tell(f);
         }
 
+        // A Ctrl+Z hides from a DOS program whatever follows it: a record, a
+        // person's text on a later line, or text after it on its own line.
+        // Marks with nothing after them but line ends are the end mark.
+        bool textAfterOwnMark =
+            marks && raw.find_first_not_of(EndMark, raw.find(EndMark)) != std::string_view::npos;
+        bool hiddenByEarlier = MarkLines > 0 && !clean.empty();
         if (marks) {
             if (MarkLines == 0) MarkFirst = Line;
             ++MarkLines;
         }
-        if (holdsRecord) {
-            R.LastRecordLine = Line;
+        if (holdsRecord) R.LastRecordLine = Line;
+        if (holdsRecord || hiddenByEarlier || textAfterOwnMark) {
             if (MarkLines > 0) {
+                R.LastHiddenLine = Line;
                 R.Count[CheckCtrlZ] += MarkLines;
                 CheckFinding f;
                 f.Kind = CheckCtrlZ;
@@ -462,7 +469,8 @@ struct Pass {
         if (!Out.On()) return;
         if (torn && S.MayCut) return;  // cut, as a run cuts it
         // Sorted, a line may go before records: no mark of it may hide them.
-        bool before = S.Sort || (SeenBefore != nullptr && Line <= SeenBefore->LastRecordLine);
+        bool before = S.Sort || (SeenBefore != nullptr && Line <= std::max(SeenBefore->LastRecordLine,
+                                                                             SeenBefore->LastHiddenLine));
         std::string_view text = before ? clean : raw;
         if (torn) {
             // Left as it is, without a line end: it may be another run's record.

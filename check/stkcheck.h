@@ -16,7 +16,7 @@
 // - records glued on one line are split, each on a line of its own (a
 //   person's line they were glued to stays as the line before them);
 // - a record repeated keeps its first copy;
-// - Ctrl+Z bytes on lines up to the last record go; every line end becomes
+// - Ctrl+Z bytes on lines up to the last record or text they hide go; every line end becomes
 //   CR LF; a byte-order mark goes;
 // - only with Sort: records put in date order, stable, each person's line
 //   with the record before it (lines before the first record stay first),
@@ -44,7 +44,7 @@ enum CheckKind {
     CheckOrder,       // a date before the one of the record before it
     CheckFuture,      // a date after today
     CheckUnreal,      // a date that is no day of the calendar
-    CheckCtrlZ,       // a Ctrl+Z with records after it (or on their line)
+    CheckCtrlZ,       // a Ctrl+Z with records or text after it (or on a record's line)
     CheckLfOnly,      // lines ended by LF alone
     CheckCrOnly,      // lines ended by CR alone
     CheckBom,         // a byte-order mark at the start
@@ -84,6 +84,7 @@ struct CheckResult {
     long Lines = 0, Records = 0, Notes = 0;
     long Count[CheckKinds] = {};  // lines found of each kind (once per file for Bom)
     long LastRecordLine = 0;      // the last line holding a record, 0 for none
+    long LastHiddenLine = 0;      // the last line a Ctrl+Z before it (or in it) hides, 0 for none
     off_t Size = 0;               // bytes read
     int Error = 0;                // errno of a read or write that failed
 };

@@ -29,12 +29,12 @@ constexpr long ShownPerKind = 5;  // lines told of one kind in one file; the res
 const char* const KindOne[CheckKinds] = {
     "last line without line end", "torn last record", "line of glued records", "repeated record",
     "date stored with other values", "date out of order", "date after today", "date that is no real date",
-    "Ctrl+Z before records", "LF-only line end", "CR-only line end", "byte-order mark",
+    "Ctrl+Z before text", "LF-only line end", "CR-only line end", "byte-order mark",
     "symbol split over two names"};
 const char* const KindMany[CheckKinds] = {
     "last lines without line end", "torn last records", "lines of glued records", "repeated records",
     "dates stored with other values", "dates out of order", "dates after today", "dates that are no real date",
-    "Ctrl+Z before records", "LF-only line ends", "CR-only line ends", "byte-order marks",
+    "Ctrl+Z before text", "LF-only line ends", "CR-only line ends", "byte-order marks",
     "symbols split over two names"};
 
 std::string Count(long n, CheckKind k) { return std::to_string(n) + " " + (n == 1 ? KindOne[k] : KindMany[k]); }
@@ -110,7 +110,7 @@ std::string Describe(const CheckFinding& f) {
     case CheckUnreal: return "\"" + date + "\" is no real date (left: correct it by hand)";
     case CheckCtrlZ:
         return "a Ctrl+Z; a DOS program reads nothing after it (" + std::to_string(f.Count) +
-               (f.Count == 1 ? " line" : " lines") + " with one before a record)";
+               (f.Count == 1 ? " line" : " lines") + " with one before text or a record)";
     case CheckLfOnly: return Count(f.Count, CheckLfOnly) + " (the first here)";
     case CheckCrOnly: return Count(f.Count, CheckCrOnly) + " (the first here)";
     case CheckBom: return "a byte-order mark at its start";
@@ -147,7 +147,7 @@ std::string Plan(const CheckResult& r, const CheckSettings& s) {
     if (r.Count[CheckTorn] && s.MayCut) add("the torn last record is cut");
     if (r.Count[CheckGlued]) add(Count(r.Count[CheckGlued], CheckGlued) + " split");
     if (r.Count[CheckRepeat]) add(Count(r.Count[CheckRepeat], CheckRepeat) + " removed, the first copies kept");
-    if (r.Count[CheckCtrlZ]) add("Ctrl+Z before records removed");
+    if (r.Count[CheckCtrlZ]) add("Ctrl+Z before text or records removed");
     if (r.Count[CheckLfOnly] || r.Count[CheckCrOnly]) add("line ends made CR LF");
     if (r.Count[CheckBom]) add("the byte-order mark removed");
     if (r.Count[CheckOrder] && s.Sort) add("records put in date order");

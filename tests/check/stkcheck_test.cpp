@@ -62,7 +62,11 @@ std::vector<Shape> Shapes() {
         {"no real date", L(A) + L(Unreal), {{CheckUnreal, 2}}, ""},
         {"ctrl-z before records", L(A) + "\x1a" + L(B), {{CheckCtrlZ, 2}}, L(A) + L(B)},
         {"ctrl-z line before records", L(A) + L("\x1a") + L(B), {{CheckCtrlZ, 2}}, L(A) + L("") + L(B)},
-        {"ctrl-z with only notes after", L(A) + L("\x1a" + Note), {}, ""},
+        // A conversion stores nothing behind a Ctrl+Z that text follows: the
+        // mend must free such a file too.
+        {"ctrl-z with only notes after", L(A) + L("\x1a" + Note), {{CheckCtrlZ, 2}}, L(A) + L(Note)},
+        {"ctrl-z line before a note", L(A) + L("\x1a") + L(Note), {{CheckCtrlZ, 2}}, L(A) + L("") + L(Note)},
+        {"ctrl-z after the last note", L(A) + L(Note + "\x1a"), {}, ""},
         {"end mark", L(A) + "\x1a", {}, ""},
         {"end mark after a record without line end", A + "\x1a", {{CheckNoLineEnd, 1}}, L(A) + "\x1a"},
         {"lf only", A + "\n" + B + "\n", {{CheckLfOnly, 1}}, L(A) + L(B)},
