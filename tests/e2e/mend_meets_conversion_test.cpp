@@ -320,14 +320,17 @@ TEST(MendMeetsConversion, CtrlCEndsTheMendsWaitForAConversionWithNothingChanged)
         Fill(dir, 2, other);
         const std::map<std::string, std::string> before = Files(dir / "DATA");
         int lock = open((dir / "DATA").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // With --yes the conversion holds the lock before the mend starts, so
+        // that the mend cannot take it first.
+        if (!asked) {
+            ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+        }
         TerminalMend mend(dir, asked ? std::vector<std::string>{"--mend"} : std::vector<std::string>{"--mend", "--yes"});
         if (asked) {
             ASSERT_TRUE(mend.Shows("(y/N)")) << mend.Screen();
             // The conversion begins while the question is asked.
             ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
             PtySend(mend.Term, "y\r");
-        } else {
-            ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
         }
         ASSERT_TRUE(mend.Shows(Waiting + "DATA (Ctrl+C stops)")) << mend.Screen();
         PtySend(mend.Term, "\x03");
