@@ -176,16 +176,7 @@ TEST(CheckAndMendTest, AnotherFolderNamedOnTheCommandLine) {
 }
 
 // A file of n records, each repeated, a person's line and LF-only ends.
-std::string Worn(int i) {
-    std::string text = L("notes on S" + std::to_string(i));
-    for (int d = 1; d <= 28; ++d) {
-        char rec[64];
-        std::snprintf(rec, sizeof rec, "\"1992-02-%02d\",%d.000,1.000,1.000,%d", d, i % 90 + 10, d);
-        text += std::string(rec) + (d % 2 ? "\n" : "\r\n");
-        if (d % 3 == 0) text += L(rec);
-    }
-    return text;
-}
+std::string Worn(int i) { return WornHistory("S", i); }
 
 TEST(CheckAndMendTest, KillsAtRandomMomentsLeaveEachFileOldOrMended) {
     RunDir dir;

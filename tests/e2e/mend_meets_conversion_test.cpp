@@ -37,16 +37,7 @@ const std::string Waiting = "Waiting for another run converting in ";
 std::string Target(int i) { return "Z" + std::to_string(i) + ".STK"; }
 
 // A file of repeats and LF-only line ends, T0000.STK and on.
-std::string Worn(int i) {
-    std::string text = L("notes on T" + std::to_string(i));
-    for (int d = 1; d <= 28; ++d) {
-        char rec[64];
-        std::snprintf(rec, sizeof rec, "\"1992-02-%02d\",%d.000,1.000,1.000,%d", d, i % 90 + 10, d);
-        text += std::string(rec) + (d % 2 ? "\n" : "\r\n");
-        if (d % 3 == 0) text += L(rec);
-    }
-    return text;
-}
+std::string Worn(int i) { return WornHistory("T", i); }
 std::string WornName(int i) {
     char n[16];
     std::snprintf(n, sizeof n, "T%04d.STK", i);
@@ -102,15 +93,6 @@ std::string Changed(const std::map<std::string, std::string>& before, const std:
 bool Exists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
-}
-
-bool WaitFor(const std::function<bool()>& done, double seconds) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 // The state letter of a process ('T' when stopped).

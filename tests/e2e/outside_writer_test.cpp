@@ -90,15 +90,6 @@ std::string BuildNoWatchShim(const std::string& dir) {
     return std::system(cmd.c_str()) == 0 ? dir + "/nowatch.so" : "";
 }
 
-bool WaitFor(const std::function<bool()>& done, double seconds) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 class OutsideWriter : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {

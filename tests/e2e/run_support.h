@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -173,6 +174,30 @@ inline RunResult RunProgram(const std::string& dir, const RunOptions& o) { retur
 // A private directory with a data directory DATA and a settings file that
 // names it, tones silent; removed with everything in it.
 // Exec puts it in the build tree, for runs that execute a file of their own.
+// Polls done every 2 ms until it holds (true) or seconds have passed (false).
+inline bool WaitFor(const std::function<bool()>& done, double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// A price history worn as old converters and hand edits leave one: a
+// person's line naming it by tag and i, 28 records of February 1992 with
+// every third repeated, and every other line ended by LF alone.
+inline std::string WornHistory(const std::string& tag, int i) {
+    std::string text = "notes on " + tag + std::to_string(i) + "\r\n";
+    for (int d = 1; d <= 28; ++d) {
+        char rec[64];
+        std::snprintf(rec, sizeof rec, "\"1992-02-%02d\",%d.000,1.000,1.000,%d", d, i % 90 + 10, d);
+        text += std::string(rec) + (d % 2 ? "\n" : "\r\n");
+        if (d % 3 == 0) text += std::string(rec) + "\r\n";
+    }
+    return text;
+}
+
 struct RunDir {
     std::string Path;
     explicit RunDir(bool exec = false) : Path(exec ? support::MakeExecDir("e2e") : support::MakeTempDir("e2e")) {
