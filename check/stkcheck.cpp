@@ -306,6 +306,17 @@ struct Pass {
     void Tell(CheckFinding f) {
         if (Report != nullptr) Report(Context, f);
     }
+    // A finding of the current line about a record's date, counted and told.
+    void TellDate(CheckKind kind, std::string_view date, long other = 0, std::string_view before = {}) {
+        ++R.Count[kind];
+        CheckFinding f;
+        f.Kind = kind;
+        f.Line = Line;
+        f.Other = other;
+        f.Text = date;
+        f.Before = before;
+        Tell(f);
+    }
     void Put(std::string_view text, bool record, std::string_view date) {
         if (!Out.On()) return;
         if (!S.Sort) {
@@ -324,52 +335,18 @@ struct Pass {
         ++R.Records;
         uint32_t hash = TextHash(text);
         if (const Seen::Entry* e = Records.FindText(text, hash)) {
-            ++R.Count[CheckRepeat];
-            CheckFinding f;
-            f.Kind = CheckRepeat;
-            f.Line = Line;
-            f.Other = e->Line;
-            f.Text = Seen::DateOf(text);
-            Tell(f);
+            TellDate(CheckRepeat, Seen::DateOf(text), e->Line);
             return false;
         }
         std::string_view date = Seen::DateOf(text);
-        if (const Seen::Entry* first = Records.Add(text, hash, Line)) {
-            ++R.Count[CheckConflict];
-            CheckFinding f;
-            f.Kind = CheckConflict;
-            f.Line = Line;
-            f.Other = first->Line;
-            f.Text = date;
-            Tell(f);
-        }
+        if (const Seen::Entry* first = Records.Add(text, hash, Line)) TellDate(CheckConflict, date, first->Line);
         long day;
         if (!DayOfDate(std::string(date), day)) {
-            ++R.Count[CheckUnreal];
-            CheckFinding f;
-            f.Kind = CheckUnreal;
-            f.Line = Line;
-            f.Text = date;
-            Tell(f);
+            TellDate(CheckUnreal, date);
             return true;
         }
-        if (S.Today.size() == 10 && DateBefore(S.Today.data(), date.data())) {
-            ++R.Count[CheckFuture];
-            CheckFinding f;
-            f.Kind = CheckFuture;
-            f.Line = Line;
-            f.Text = date;
-            Tell(f);
-        }
-        if (HaveLast && DateBefore(date.data(), LastDate)) {
-            ++R.Count[CheckOrder];
-            CheckFinding f;
-            f.Kind = CheckOrder;
-            f.Line = Line;
-            f.Text = date;
-            f.Before = std::string_view(LastDate, 10);
-            Tell(f);
-        }
+        if (S.Today.size() == 10 && DateBefore(S.Today.data(), date.data())) TellDate(CheckFuture, date);
+        if (HaveLast && DateBefore(date.data(), LastDate)) TellDate(CheckOrder, date, 0, std::string_view(LastDate, 10));
         memcpy(LastDate, date.data(), 10);
         HaveLast = true;
         return true;
