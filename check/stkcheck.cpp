@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -458,18 +459,13 @@ struct Pass {
         Put(text, false, {});
     }
     void Finish() {
-        if (LfFirst > 0) {
+        // Line ends are told once per file: the first such line and their count.
+        for (auto [kind, first] : {std::pair{CheckLfOnly, LfFirst}, std::pair{CheckCrOnly, CrFirst}}) {
+            if (first == 0) continue;
             CheckFinding f;
-            f.Kind = CheckLfOnly;
-            f.Line = LfFirst;
-            f.Count = R.Count[CheckLfOnly];
-            Tell(f);
-        }
-        if (CrFirst > 0) {
-            CheckFinding f;
-            f.Kind = CheckCrOnly;
-            f.Line = CrFirst;
-            f.Count = R.Count[CheckCrOnly];
+            f.Kind = kind;
+            f.Line = first;
+            f.Count = R.Count[kind];
             Tell(f);
         }
         if (S.Sort && Out.On()) {

@@ -177,9 +177,10 @@ bool DosReadLineView(DosFile& file, std::string_view& line, std::string& spill) 
 
 bool DosAtEnd(DosFile& file) { return !MoreBytes(file); }
 
-int DosRewind(DosFile& file) {
-    if (file.Fd < 0) return ErrBadFileMode;
-    if (lseek(file.Fd, 0, SEEK_SET) != 0) return DosErrnoCode(errno, ErrDeviceIO);
+namespace {
+
+// What a read has learned of the file, forgotten: the next read starts afresh.
+void ForgetReading(DosFile& file) {
     file.Pos = file.Len = 0;
     file.SourceDone = false;
     file.LastWasCR = false;
@@ -187,6 +188,14 @@ int DosRewind(DosFile& file) {
     file.LineEnded = false;
     file.LinesRead = 0;
     file.ReadError = 0;
+}
+
+}  // namespace
+
+int DosRewind(DosFile& file) {
+    if (file.Fd < 0) return ErrBadFileMode;
+    if (lseek(file.Fd, 0, SEEK_SET) != 0) return DosErrnoCode(errno, ErrDeviceIO);
+    ForgetReading(file);
     return 0;
 }
 
@@ -197,13 +206,7 @@ void DosClose(DosFile& file) {
     file.Fd = -1;
     file.Buffer.reset();
     file.BufferSize = 0;
-    file.Pos = file.Len = 0;
-    file.SourceDone = false;
-    file.LastWasCR = false;
-    file.LineTruncated = false;
-    file.LineEnded = false;
-    file.LinesRead = 0;
-    file.ReadError = 0;
+    ForgetReading(file);
 }
 
 void DosCloseReads() {
